@@ -22,7 +22,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    // Hosts list and store the parameters in this order: append only.
+    // Hosts list and store the parameters in this order: never reorder them.
     // Arguments: minimum, maximum, step, skew, default.
     addFloat (layout, OSC1_WAVE,        0.0f,   1.0f,  0.01f, 1.0f, 0.0f);
     addFloat (layout, OSC2_WAVE,        0.0f,   1.0f,  0.01f, 1.0f, 0.0f);

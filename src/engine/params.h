@@ -9,9 +9,8 @@
 
     Hosts' projects, saved states and preset files store these identifier strings, their version
     hint and the order of the layout. A state written by one build must load into any other, so
-    none of the strings, versions or positions below may ever change, and a new parameter may only
-    be appended. Where a constant's name and its string disagree (OUTPUT_GAIN is "Synth Gain"),
-    the string is what counts.
+    none of the strings, versions or positions below may ever change. Where a constant's name and
+    its string disagree (OUTPUT_GAIN is "Synth Gain"), the string is what counts.
 
     Instanced modules form their identifiers as a family prefix ending in one blank followed by
     the instance number ("LFO Rate " + "1"). The capitalisation of each prefix is part of the
