@@ -1,5 +1,6 @@
 #include "modulation/Quantiser.h"
 
+#include "engine/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Scale.h"
 
@@ -61,14 +62,13 @@ Quantiser::Quantiser (juce::String sourceName, int /*number*/, ModMatrix* owner,
     for (auto& userScale : userScales)
         userScale.store (1);
 
-    // The quantiser has one instance and reads unnumbered IDs, which states and presets store:
-    // they must never change.
-    rootGetter = matrix->getModulatedParameterGetter ("Root Note");
-    userModeGetter = matrix->getModulatedParameterGetter ("User Mode");
-    scaleGetter = matrix->getModulatedParameterGetter ("Scale");
-    fromGetter = matrix->getModulatedParameterGetter ("Quant From");
-    rangeGetter = matrix->getModulatedParameterGetter ("Quant Range");
-    pitchGetter = matrix->getModulatedParameterGetter ("Midi Pitch");
+    // One instance only: its identifiers carry no number.
+    rootGetter = matrix->getModulatedParameterGetter (ROOT_NOTE.getParamID());
+    userModeGetter = matrix->getModulatedParameterGetter (QUANT_USER_MODE.getParamID());
+    scaleGetter = matrix->getModulatedParameterGetter (SCALE.getParamID());
+    fromGetter = matrix->getModulatedParameterGetter (QUANT_FROM.getParamID());
+    rangeGetter = matrix->getModulatedParameterGetter (QUANT_RANGE.getParamID());
+    pitchGetter = matrix->getModulatedParameterGetter (MIDI_PITCH.getParamID());
 }
 
 Quantiser::~Quantiser() = default;

@@ -1,5 +1,6 @@
 #include "modulation/QuilletMachine.h"
 
+#include "engine/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
@@ -7,12 +8,14 @@
 QuilletM::QuilletM (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (sourceName), owner, displayIndex)
 {
-    // Parameter IDs are stored in states and presets: these prefixes must never change.
-    const auto instance = juce::String (number);
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate 1");
-    flipGetter = matrix->getModulatedParameterGetter ("Quillet Flip " + instance);
-    changeGetter = matrix->getModulatedParameterGetter ("Quillet Change " + instance);
-    lengthGetter = matrix->getModulatedParameterGetter ("Quillet Sequence Length " + instance);
+    // The module exists once; its parameters are the instance-1 identifiers.
+    jassert (number == 1);
+    juce::ignoreUnused (number);
+
+    rateGetter = matrix->getModulatedParameterGetter (CLOCK_RATE_1.getParamID());
+    flipGetter = matrix->getModulatedParameterGetter (T1_FLIP.getParamID());
+    changeGetter = matrix->getModulatedParameterGetter (T1_CHANGE.getParamID());
+    lengthGetter = matrix->getModulatedParameterGetter (T1_SEQLEN.getParamID());
 
     shiftRegister = 1;
     length = 0;
@@ -37,12 +40,12 @@ void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
 {
     rateValue = rateGetter();
     flipValue = flipGetter();
-    const auto stepBeats = rates[(size_t) (int) (12.0f * rateValue)];
+    const auto stepBeats = rates[(size_t) juce::jlimit (0, (int) rates.size() - 1, (int) (12.0f * rateValue))];
 
     // Taken before the phase is re-derived, so a transport jump that drops the phase fires a
     // step at the first sample of the block.
     previousPhase = phase;
-    const auto synced = plainSyncedPhasor (stepBeats, clock);
+    const auto synced = StepPhasor::plainSynced (stepBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;
 }
@@ -78,8 +81,7 @@ void QuilletM::processSample()
     }
 
     previousPhase = phase;
-    const auto advanced = phase + phaseIncrement;
-    phase = advanced - std::trunc (advanced);
+    phase = StepPhasor::advance (phase, phaseIncrement);
     if (previousPhase - phase > 0.8f)
         wrapPending = true;
 
