@@ -1,0 +1,220 @@
+#pragma once
+
+#include "engine/Filter.h"
+#include "engine/MorphFilter.h"
+#include "engine/Osc.h"
+#include "engine/TanhClipper.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** The least work one stereo sample of the engine can cost: the signal path of the voice and the
+    four effects run on their bare DSP primitives with fixed settings. No matrix, no sources, no
+    parameter getters, no ramps, no coefficient refreshes. The engine's cost is judged against it.
+
+    The primitives are the engine's own where they are public (the oscillators, the ladder, the
+    tanh table, the state-variable filters, the delay line, the morphing filter); the phaser's
+    all-pass stages and the reverb's combs and all-passes are private to their units, so their
+    one-sample steps are written out here with the same arithmetic and the same buffer lengths.
+*/
+class EngineFloor
+{
+public:
+    void prepare (double sampleRate, int blockSize)
+    {
+        const juce::dsp::ProcessSpec mono { sampleRate, (juce::uint32) blockSize, 1 };
+        const juce::dsp::ProcessSpec stereo { sampleRate, (juce::uint32) blockSize, 2 };
+        rate = (float) sampleRate;
+
+        osc1.prepare (mono);
+        osc2.prepare (mono);
+        osc1.setWave (0.25f);
+        osc2.setWave (0.75f);
+
+        ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
+        ladder.prepare (mono);
+        ladder.setCutoffFrequencyHz (1200.0f);
+        ladder.setResonance (0.3f);
+        ladder.reset();
+
+        for (auto* f : { &voiceHighPass, &foldHighPass, &feedbackHighPass })
+        {
+            f->prepare (stereo);
+            f->setType (juce::dsp::StateVariableTPTFilterType::highpass);
+            f->setCutoffFrequency (5.0f);
+        }
+
+        tone.prepare (stereo);
+        tone.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        tone.setCutoffFrequency (6500.0f);
+
+        const auto g = std::tan (juce::MathConstants<double>::pi * 900.0 / sampleRate);
+        stageCoefficient = (float) (g / (1.0 + g));
+
+        line.setMaximumDelayInSamples ((int) (8.0 * sampleRate));
+        line.prepare (stereo);
+        delay0 = 0.25f * rate;
+        delay1 = 0.5f * rate;
+
+        morph.prepare (stereo);
+        morph.setCutoffFrequency (2000.0f);
+
+        foldStep = juce::MathConstants<float>::twoPi * 2000.0f / rate;
+        reverb.prepare ((int) sampleRate);
+    }
+
+    /** One stereo sample of the whole chain. */
+    void renderSample (float& left, float& right) noexcept
+    {
+        // Voice: two oscillators, saturator, high-pass, ladder, level.
+        const auto o1 = osc1.processSample (220.0f);
+        const auto o2 = osc2.processSample (330.0f);
+        const auto y = clipper.processSample (1.5f * (o1 + 0.5f * o2) * 0.5f);
+        const auto h = voiceHighPass.processSample (0, 0.4f * y);
+        const auto v = 0.8f * ladder.processSample (h);
+
+        // Distortion: tanh share, feedback of the last fold, sine fold, high-pass, wet blend.
+        const auto folded = 0.85f * clipper.processSample (v) + 0.15f * v + 0.9f * clipper.processSample (lastFold)
+                            - 0.4f * std::sin (foldStep * v);
+        lastFold = folded;
+        const auto d = foldHighPass.processSample (0, folded / 1.9f);
+        const auto shaped = 0.5f * d + 0.5f * v;
+
+        // Phaser: six all-passes per channel with feedback, then the mix.
+        float u[2] = { shaped, shaped };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto x = u[ch] - phaserFeedback[(size_t) ch];
+
+            for (auto& s : stageStates[(size_t) ch])
+            {
+                const auto a = stageCoefficient * (x - s);
+                const auto b = a + s;
+                s = b + a;
+                x = 2.0f * b - x;
+            }
+
+            phaserFeedback[(size_t) ch] = 0.3f * x;
+            u[ch] += (x - u[ch]) * 0.5f;
+        }
+
+        // Delay: two reads, tone low-pass, saturated and high-passed feedback, morphing return.
+        const auto in = u[0];
+        line.setDelay (delay0);
+        const auto r0 = line.popSample (0);
+        line.setDelay (delay1);
+        const auto r1 = line.popSample (1);
+        const auto f0 = tone.processSample (0, r0);
+        const auto f1 = tone.processSample (1, r1);
+        line.pushSample (0, feedbackHighPass.processSample (0, clipper.processSample (in + 0.5f * f0)));
+        line.pushSample (1, feedbackHighPass.processSample (1, clipper.processSample (in + 0.5f * f1)));
+        auto l = in + (morph.processSample (0, f0, 0.3f) - in) * 0.5f;
+        auto r = in + (morph.processSample (1, f1, 0.3f) - in) * 0.5f;
+
+        reverb.processSample (l, r);
+
+        left = 0.7f * l;
+        right = 0.7f * r;
+    }
+
+private:
+    /** The reverb's combs and all-passes at the reverb's lengths, with fixed gains. */
+    struct BareReverb
+    {
+        struct Ring
+        {
+            std::vector<float> buffer;
+            int index = 0;
+            float held = 0.0f;
+
+            float& current() noexcept { return buffer[(size_t) index]; }
+            void advance() noexcept
+            {
+                if (++index >= (int) buffer.size())
+                    index = 0;
+            }
+        };
+
+        void prepare (int rate)
+        {
+            static constexpr int combLengths[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+            static constexpr int allPassLengths[] = { 556, 441, 341, 225 };
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto spread = ch == 0 ? 0 : 23;
+
+                for (int i = 0; i < 8; ++i)
+                    combs[(size_t) ch][(size_t) i].buffer.assign ((size_t) ((combLengths[i] + spread) * rate / 44100), 0.0f);
+
+                for (int i = 0; i < 4; ++i)
+                    allPasses[(size_t) ch][(size_t) i].buffer.assign ((size_t) ((allPassLengths[i] + spread) * rate / 44100), 0.0f);
+            }
+        }
+
+        static float flush (float v) noexcept { return (v + 0.1f) - 0.1f; }
+
+        void processSample (float& left, float& right) noexcept
+        {
+            const auto in = (left + right) * 0.015f;
+            float out[2];
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float sum = 0.0f;
+
+                for (auto& c : combs[(size_t) ch])
+                {
+                    auto& slot = c.current();
+                    const auto o = slot;
+                    c.held = flush (o * 0.6f + c.held * 0.4f);
+                    slot = flush (in + c.held * 0.84f);
+                    c.advance();
+                    sum += o;
+                }
+
+                auto x = sum;
+
+                for (auto& a : allPasses[(size_t) ch])
+                {
+                    auto& slot = a.current();
+                    const auto b = slot;
+                    slot = flush (x + 0.5f * b);
+                    a.advance();
+                    x = b - x;
+                }
+
+                out[ch] = x;
+            }
+
+            const auto l = left;
+            const auto r = right;
+            left = l * 1.4f + out[0] * 0.6f + out[1] * 0.3f;
+            right = r * 1.4f + out[1] * 0.6f + out[0] * 0.3f;
+        }
+
+        std::array<std::array<Ring, 8>, 2> combs;
+        std::array<std::array<Ring, 4>, 2> allPasses;
+    };
+
+    float rate = 44100.0f;
+    Osc osc1, osc2;
+    TanhClipper clipper;
+    juce::dsp::StateVariableTPTFilter<float> voiceHighPass, foldHighPass, feedbackHighPass, tone;
+    Filter ladder;
+
+    float foldStep = 0.0f, lastFold = 0.0f;
+
+    float stageCoefficient = 0.0f;
+    std::array<std::array<float, 6>, 2> stageStates {};
+    std::array<float, 2> phaserFeedback {};
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    float delay0 = 1.0f, delay1 = 1.0f;
+    MorphFilter morph;
+
+    BareReverb reverb;
+};

@@ -1,0 +1,338 @@
+// Watches what the audio thread does inside processBlock: every heap allocation and release, every
+// lock it takes and every time it waits or yields. The global allocation functions of this test
+// binary are replaced here, and (outside ThreadSanitizer builds, whose runtime owns these entry
+// points) so are the C allocator and the blocking primitives of the threads library, so that
+// juce::CriticalSection, std::mutex, condition variables, semaphores, spin locks, yields and
+// sleeps are all seen. Only calls made while the calling thread carries the audio flag count.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#if ! defined(__SANITIZE_THREAD__)
+ #define VELLUMBRA_WATCH_LIBC 1
+ #include <dlfcn.h>
+ #include <pthread.h>
+ #include <sched.h>
+ #include <semaphore.h>
+ #include <time.h>
+ #include <unistd.h>
+#else
+ #define VELLUMBRA_WATCH_LIBC 0
+#endif
+
+namespace
+{
+// Constant-initialised and defined in the executable, so reading it needs no allocation and no
+// initialisation call, even from inside malloc.
+thread_local bool onAudioThread = false;
+
+std::atomic<long> allocationCount { 0 };
+std::atomic<long> releaseCount { 0 };
+std::atomic<long> lockCount { 0 };
+std::atomic<long> waitCount { 0 };
+
+inline void noteAllocation() noexcept
+{
+    if (onAudioThread)
+        allocationCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+inline void noteRelease (const void* p) noexcept
+{
+    if (onAudioThread && p != nullptr)
+        releaseCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+[[maybe_unused]] inline void noteLock() noexcept
+{
+    if (onAudioThread)
+        lockCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+[[maybe_unused]] inline void noteWait() noexcept
+{
+    if (onAudioThread)
+        waitCount.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+#if VELLUMBRA_WATCH_LIBC
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); }
+void* rawAllocateAligned (std::size_t alignment, std::size_t size) noexcept { return __libc_memalign (alignment, size); }
+void rawRelease (void* p) noexcept { __libc_free (p); }
+
+/** The next definition of a libc function after this executable's own. Resolved on first use:
+    glibc's own internal locking does not go through these public names, so the lookup cannot
+    come back here. */
+template <typename Fn>
+Fn nextDefinition (std::atomic<Fn>& cache, const char* name) noexcept
+{
+    auto fn = cache.load (std::memory_order_acquire);
+
+    if (fn == nullptr)
+    {
+        fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+        cache.store (fn, std::memory_order_release);
+    }
+
+    return fn;
+}
+} // namespace
+
+#define VELLUMBRA_FORWARD(kind, ret, name, params, args)                                \
+    extern "C" ret name params noexcept                                                 \
+    {                                                                                   \
+        kind();                                                                         \
+        static std::atomic<ret (*) params> next { nullptr };                            \
+        return nextDefinition (next, #name) args;                                       \
+    }
+
+extern "C" void* malloc (size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (size_t count, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, size_t size) noexcept
+{
+    noteAllocation();
+    noteRelease (p);
+    return __libc_realloc (p, size);
+}
+
+extern "C" void free (void* p) noexcept
+{
+    noteRelease (p);
+    __libc_free (p);
+}
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result == nullptr ? ENOMEM : 0;
+}
+
+extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_lock, (pthread_mutex_t* m), (m))
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_trylock, (pthread_mutex_t* m), (m))
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_timedlock, (pthread_mutex_t* m, const struct timespec* t), (m, t))
+VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_rdlock, (pthread_rwlock_t* l), (l))
+VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_wrlock, (pthread_rwlock_t* l), (l))
+VELLUMBRA_FORWARD (noteLock, int, pthread_spin_lock, (pthread_spinlock_t* l), (l))
+VELLUMBRA_FORWARD (noteWait, int, pthread_cond_wait, (pthread_cond_t* c, pthread_mutex_t* m), (c, m))
+VELLUMBRA_FORWARD (noteWait, int, pthread_cond_timedwait, (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t), (c, m, t))
+VELLUMBRA_FORWARD (noteWait, int, sem_wait, (sem_t* s), (s))
+VELLUMBRA_FORWARD (noteWait, int, sem_timedwait, (sem_t* s, const struct timespec* t), (s, t))
+VELLUMBRA_FORWARD (noteWait, int, sched_yield, (), ())
+VELLUMBRA_FORWARD (noteWait, int, nanosleep, (const struct timespec* a, struct timespec* b), (a, b))
+VELLUMBRA_FORWARD (noteWait, int, clock_nanosleep, (clockid_t c, int f, const struct timespec* a, struct timespec* b), (c, f, a, b))
+VELLUMBRA_FORWARD (noteWait, int, usleep, (useconds_t u), (u))
+
+#undef VELLUMBRA_FORWARD
+
+#else
+namespace
+{
+void* rawAllocate (std::size_t size) noexcept { return std::malloc (size); }
+void* rawAllocateAligned (std::size_t alignment, std::size_t size) noexcept
+{
+    void* p = nullptr;
+    return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
+}
+void rawRelease (void* p) noexcept { std::free (p); }
+} // namespace
+#endif
+
+//==============================================================================
+namespace
+{
+void* allocateOrThrow (std::size_t size)
+{
+    noteAllocation();
+
+    if (auto* p = rawAllocate (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    const auto a = juce::jmax ((std::size_t) alignment, sizeof (void*));
+
+    if (auto* p = rawAllocateAligned (a, size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void release (void* p) noexcept
+{
+    noteRelease (p);
+    rawRelease (p);
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+}
+
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+}
+
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+
+//==============================================================================
+namespace
+{
+constexpr bool watchesLocks = VELLUMBRA_WATCH_LIBC != 0;
+
+struct Tally
+{
+    long allocations = 0, releases = 0, locks = 0, waits = 0;
+};
+
+Tally tally()
+{
+    return { allocationCount.load(), releaseCount.load(), lockCount.load(), waitCount.load() };
+}
+
+Tally operator- (const Tally& a, const Tally& b)
+{
+    return { a.allocations - b.allocations, a.releases - b.releases, a.locks - b.locks, a.waits - b.waits };
+}
+
+/** What the calling thread does inside fn, counted as the audio thread's. */
+Tally whileOnAudioThread (const std::function<void()>& fn)
+{
+    const auto before = tally();
+    onAudioThread = true;
+    fn();
+    onAudioThread = false;
+    return tally() - before;
+}
+
+void expectQuiet (const Tally& t, const std::string& where)
+{
+    EXPECT_EQ (t.allocations, 0) << where;
+    EXPECT_EQ (t.releases, 0) << where;
+    EXPECT_EQ (t.locks, 0) << where;
+    EXPECT_EQ (t.waits, 0) << where;
+}
+} // namespace
+
+//==============================================================================
+// The watch itself: a quiet result below means nothing only if these are seen.
+TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
+{
+    enum Kind { allocates, locks, waits };
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        std::function<void()> run;
+    };
+
+    juce::CriticalSection criticalSection;
+    std::mutex mutex;
+
+    const Case cases[] = {
+        { "new", allocates, [] { delete new int (1); } },
+        { "new[]", allocates, [] { delete[] new float[16]; } },
+        { "aligned new", allocates, [] { struct alignas (64) Wide { float v[16]; }; delete new Wide(); } },
+        { "nothrow new", allocates, [] { delete new (std::nothrow) double (2.0); } },
+        { "std::vector", allocates, [] { std::vector<float> v; v.reserve (64); } },
+        { "juce::String", allocates, [] { juce::String s ("a string too long for any small-string buffer"); } },
+        { "juce::HeapBlock", allocates, [] { juce::HeapBlock<float> b (32); } },
+        { "juce::CriticalSection", locks, [&] { const juce::ScopedLock sl (criticalSection); } },
+        { "std::mutex", locks, [&] { const std::lock_guard<std::mutex> g (mutex); } },
+        { "try-lock", locks, [&] { const juce::ScopedTryLock sl (criticalSection); } },
+        { "yield", waits, [] { std::this_thread::yield(); } },
+        { "sleep", waits, [] { juce::Thread::sleep (1); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.kind != allocates && ! watchesLocks)
+            continue;
+
+        const auto t = whileOnAudioThread (c.run);
+
+        switch (c.kind)
+        {
+            case allocates: EXPECT_GT (t.allocations, 0) << c.name; EXPECT_GT (t.releases, 0) << c.name; break;
+            case locks:     EXPECT_GT (t.locks, 0) << c.name; break;
+            case waits:     EXPECT_GT (t.waits + t.locks, 0) << c.name; break;
+        }
+    }
+
+    // Only the flagged thread counts.
+    const auto before = tally();
+    delete new int (3);
+    { const juce::ScopedLock sl (criticalSection); }
+    const auto after = tally() - before;
+    EXPECT_EQ (after.allocations, 0);
+    EXPECT_EQ (after.locks, 0);
+}
