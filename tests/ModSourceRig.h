@@ -69,6 +69,13 @@ struct Rig
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
+    /** A host parameter's value in its own units, as a source reads it. */
+    float get (const juce::String& id) const
+    {
+        auto* p = processor.tree.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
+
     /** Sets the tempo the way the block road does. */
     void setTempo (float bpm, float sampleRate = 44100.0f)
     {
