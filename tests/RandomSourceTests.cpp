@@ -276,3 +276,26 @@ TEST (RandomSource, EveryFiftiethOutputReachesItsGraphQueue)
 
     EXPECT_EQ (rig.matrix.infoValue[4].load(), 0);
 }
+
+TEST (RandomSource, SyncedStepsLandOnTheGridWhateverTheBlockSize)
+{
+    // A sixteenth of 1600 samples: with blocks that divide it, steps begin exactly on block
+    // starts, where the grid's phase replaces the running one.
+    for (int blockSize : { 64, 100, 1600, 37 })
+    {
+        Rig rig (29);
+        rig.clock.samplesPerBeat = 25600.0f;
+        rig.clock.beatsPerSample = 1.0f / 25600.0f;
+        auto& random = rig.add<RandomSource> ("Random 1", 1);
+        rig.set ("Random Rate 1", 1.0f);
+        rig.set ("Random Sync 1", 1.0f);
+        rig.set ("Random Spread 1", 1.0f);
+
+        const auto out = rig.run (random, 1600 * 20, blockSize);
+        const auto steps = sourcerig::changes (out);
+        ASSERT_EQ (steps.size(), 19u) << "block size " << blockSize;
+
+        for (size_t k = 0; k < steps.size(); ++k)
+            EXPECT_NEAR (steps[k], 1600 * (int) (k + 1), 1) << "step " << k + 1 << " block size " << blockSize;
+    }
+}

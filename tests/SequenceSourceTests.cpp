@@ -192,3 +192,25 @@ TEST (SequenceSource, FreeStepLengthFollowsTheRate)
             EXPECT_NEAR (steps[i] - steps[i - 1], c.samples, 1.0 + c.samples * 0.002) << "rate " << c.rate;
     }
 }
+
+TEST (SequenceSource, SyncedStepsLandOnTheGridWhateverTheBlockSize)
+{
+    // A sixteenth of 1600 samples: with blocks that divide it, steps begin exactly on block
+    // starts, where the grid's phase and the running phase meet.
+    for (int blockSize : { 64, 100, 1600, 37 })
+    {
+        Rig rig;
+        rig.clock.samplesPerBeat = 25600.0f;
+        rig.clock.beatsPerSample = 1.0f / 25600.0f;
+        auto& seq = makeSequence (rig, 4.0f, 1.0f);
+
+        const auto out = rig.run (seq, 1600 * 20, blockSize);
+        const auto steps = sourcerig::changes (out);
+
+        EXPECT_EQ (out.front(), rig.get (valueIds[0])) << "block size " << blockSize;
+        ASSERT_EQ (steps.size(), 19u) << "block size " << blockSize;
+
+        for (size_t k = 0; k < steps.size(); ++k)
+            EXPECT_NEAR (steps[k], 1600 * (int) (k + 1), 1) << "step " << k + 1 << " block size " << blockSize;
+    }
+}
