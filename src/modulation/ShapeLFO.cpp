@@ -5,8 +5,8 @@
 
 namespace
 {
-// Moves from `from` toward `to` by k. Where the two lie on opposite sides of 0 the plain mix is
-// taken; otherwise the mix may not be carried past the target.
+// Moves from `from` toward `to` by k. The shape knob only ever gives k up to 1 (and slightly
+// below 0 just above shape 0.5), where both branches land on the straight line between the two.
 float crossfade (float from, float to, float k) noexcept
 {
     if ((from <= 0.0f && to >= 0.0f) || (from >= 0.0f && to <= 0.0f))
