@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -76,8 +77,9 @@ extern "C"
 
 namespace
 {
+constexpr bool newCountsItself = true;
+
 void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); }
-void* rawAllocateAligned (std::size_t alignment, std::size_t size) noexcept { return __libc_memalign (alignment, size); }
 void rawRelease (void* p) noexcept { __libc_free (p); }
 
 /** The next definition of a libc function after this executable's own. Resolved on first use:
@@ -162,14 +164,20 @@ VELLUMBRA_FORWARD (noteWait, int, usleep, (useconds_t u), (u))
 #undef VELLUMBRA_FORWARD
 
 #else
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                         void (*) (const volatile void*));
+
 namespace
 {
+// ThreadSanitizer owns malloc; its hooks see every allocation, including those that the
+// operator new below makes through malloc, so operator new does not count them again.
+constexpr bool newCountsItself = false;
+
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void* p) { noteRelease ((const void*) p); }
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+
 void* rawAllocate (std::size_t size) noexcept { return std::malloc (size); }
-void* rawAllocateAligned (std::size_t alignment, std::size_t size) noexcept
-{
-    void* p = nullptr;
-    return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
-}
 void rawRelease (void* p) noexcept { std::free (p); }
 } // namespace
 #endif
@@ -179,7 +187,8 @@ namespace
 {
 void* allocateOrThrow (std::size_t size)
 {
-    noteAllocation();
+    if (newCountsItself)
+        noteAllocation();
 
     if (auto* p = rawAllocate (size == 0 ? 1 : size))
         return p;
@@ -187,20 +196,41 @@ void* allocateOrThrow (std::size_t size)
     throw std::bad_alloc();
 }
 
+// Over-aligned blocks come from the plain allocator with room to align them and to keep the
+// original address just below the aligned one; the aligned deletes give that address back.
 void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
 {
-    noteAllocation();
+    if (newCountsItself)
+        noteAllocation();
+
     const auto a = juce::jmax ((std::size_t) alignment, sizeof (void*));
 
-    if (auto* p = rawAllocateAligned (a, size == 0 ? 1 : size))
-        return p;
+    if (auto* raw = static_cast<char*> (rawAllocate (size + a + sizeof (void*))))
+    {
+        const auto address = ((std::uintptr_t) raw + sizeof (void*) + a - 1) & ~(std::uintptr_t) (a - 1);
+        auto* aligned = reinterpret_cast<void**> (address);
+        aligned[-1] = raw;
+        return aligned;
+    }
 
     throw std::bad_alloc();
 }
 
+void releaseAligned (void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+
+    if (newCountsItself)
+        noteRelease (p);
+
+    rawRelease (static_cast<void**> (p)[-1]);
+}
+
 void release (void* p) noexcept
 {
-    noteRelease (p);
+    if (newCountsItself)
+        noteRelease (p);
     rawRelease (p);
 }
 } // namespace
@@ -234,14 +264,14 @@ void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, std::size_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
 
 //==============================================================================
 namespace
@@ -273,6 +303,13 @@ Tally whileOnAudioThread (const std::function<void()>& fn)
     return tally() - before;
 }
 
+/** Makes an allocation observable, so the compiler cannot drop a new and delete pair. */
+void keep (const void* p)
+{
+    static const void* volatile sink = nullptr;
+    sink = p;
+}
+
 void expectQuiet (const Tally& t, const std::string& where)
 {
     EXPECT_EQ (t.allocations, 0) << where;
@@ -299,13 +336,13 @@ TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
     std::mutex mutex;
 
     const Case cases[] = {
-        { "new", allocates, [] { delete new int (1); } },
-        { "new[]", allocates, [] { delete[] new float[16]; } },
-        { "aligned new", allocates, [] { struct alignas (64) Wide { float v[16]; }; delete new Wide(); } },
-        { "nothrow new", allocates, [] { delete new (std::nothrow) double (2.0); } },
-        { "std::vector", allocates, [] { std::vector<float> v; v.reserve (64); } },
-        { "juce::String", allocates, [] { juce::String s ("a string too long for any small-string buffer"); } },
-        { "juce::HeapBlock", allocates, [] { juce::HeapBlock<float> b (32); } },
+        { "new", allocates, [] { auto* p = new int (1); keep (p); delete p; } },
+        { "new[]", allocates, [] { auto* p = new float[16]; keep (p); delete[] p; } },
+        { "aligned new", allocates, [] { struct alignas (64) Wide { float v[16]; }; auto* p = new Wide(); keep (p); delete p; } },
+        { "nothrow new", allocates, [] { auto* p = new (std::nothrow) double (2.0); keep (p); delete p; } },
+        { "std::vector", allocates, [] { std::vector<float> v; v.reserve (64); keep (v.data()); } },
+        { "juce::String", allocates, [] { juce::String s ("a string too long for any small-string buffer"); keep (s.getCharPointer().getAddress()); } },
+        { "juce::HeapBlock", allocates, [] { juce::HeapBlock<float> b (32); keep (b.get()); } },
         { "juce::CriticalSection", locks, [&] { const juce::ScopedLock sl (criticalSection); } },
         { "std::mutex", locks, [&] { const std::lock_guard<std::mutex> g (mutex); } },
         { "try-lock", locks, [&] { const juce::ScopedTryLock sl (criticalSection); } },
