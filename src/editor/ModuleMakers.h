@@ -59,3 +59,109 @@ public:
         Derived::createControls (holder, name, N, ctx, grid, a, b);
     }
 };
+
+/*  The makers of the twenty modules. Each places its module's controls on the panel holder;
+    `number` is the module's instance number (0 for the slot panel and the control panel), which
+    the numbered modules append to their parameter IDs.
+*/
+struct OscMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct AmpEnvMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct FilterMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct ClockMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct QuilletMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct QuantMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct RandomMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct LFOMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct AccentMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct SequencerMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct EnvelopeMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct ModControlsMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct DistortionMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct PhaserMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct DelayMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct VerbMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
+
+struct ControlPanelMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout grid,
+                                int, int);
+};
