@@ -1,11 +1,21 @@
 #include "controls/Theme.h"
 #include "editor/ModuleMakers.h"
 #include "engine/PartManager.h"
+#include "modulation/Accent.h"
+#include "modulation/AmpEnvelope.h"
+#include "modulation/ClockTrigger.h"
+#include "modulation/Envelope.h"
+#include "modulation/LFO.h"
 #include "modulation/ModMatrix.h"
+#include "modulation/Quantiser.h"
+#include "modulation/QuilletMachine.h"
+#include "modulation/RandomSrc.h"
+#include "modulation/Sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace
 {
@@ -297,5 +307,139 @@ TEST_F (Registry, AStoredThemeThatExistsIsUsed)
 
     registry.currentTheme = "Main Theme";
     EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
+}
+//==============================================================================
+TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
+{
+    struct Module
+    {
+        const char* name;
+        size_t rows, columns;
+        bool hasSource;
+        int column, row;
+        bool createsSource;
+    };
+
+    const Module modules[] = {
+        { "Oscillators", 1, 10, false, 0, 0, false },  { "Amp Envelope", 1, 6, false, 10, 0, true },
+        { "Filter", 1, 6, false, 16, 0, false },       { "Clock", 1, 8, false, 0, 1, true },
+        { "Quillet", 1, 8, true, 8, 1, true },         { "Quant", 3, 6, false, 16, 1, true },
+        { "Random 1", 3, 4, true, 0, 2, true },        { "Random 2", 3, 4, true, 4, 2, true },
+        { "LFO 1", 3, 4, true, 8, 2, true },           { "LFO 2", 3, 4, true, 12, 2, true },
+        { "Accent", 1, 6, false, 16, 4, true },        { "Sequencer", 2, 10, true, 0, 5, true },
+        { "Envelope 1", 1, 12, true, 10, 5, true },    { "Envelope 2", 1, 12, true, 10, 6, true },
+        { "ModControls", 7, 4, false, 22, 0, false },  { "Distortion", 1, 2, false, 0, 7, false },
+        { "Phaser", 1, 6, false, 2, 7, false },        { "Delay", 1, 10, false, 8, 7, false },
+        { "Reverb", 1, 3, false, 18, 7, false },       { "Control", 1, 5, false, 21, 7, false },
+    };
+
+    ModMatrix matrix;
+    PartManager registry (&matrix);
+    configureParts (registry);
+
+    ASSERT_EQ (registry.order.size(), std::size (modules));
+    ASSERT_EQ (registry.parts.size(), std::size (modules));
+    EXPECT_EQ (registry.indexByName.at ("Reverb"), 18);
+
+    int cover[8][26] = {};
+    size_t sourceCount = 0;
+
+    for (size_t i = 0; i < std::size (modules); ++i)
+    {
+        const auto& m = modules[i];
+        EXPECT_EQ (registry.order[i], m.name) << i;
+        EXPECT_EQ (registry.indexByName.at (m.name), (int) i) << m.name;
+
+        const auto& part = registry.parts.at (m.name);
+        EXPECT_EQ (part.index, (int) i) << m.name;
+        EXPECT_EQ (part.name, m.name);
+        EXPECT_TRUE (part.initialised) << m.name;
+        EXPECT_NE (part.maker, nullptr) << m.name;
+        EXPECT_EQ (part.hasSource, m.hasSource) << m.name;
+        EXPECT_EQ (part.column, m.column) << m.name;
+        EXPECT_EQ (part.row, m.row) << m.name;
+        EXPECT_EQ (part.grid.cells, (std::vector<std::vector<int>> (m.rows, std::vector<int> (m.columns, 1)))) << m.name;
+        EXPECT_EQ (part.grid.rows, m.rows) << m.name;
+        EXPECT_EQ (part.grid.columns, m.columns) << m.name;
+
+        for (size_t r = 0; r < part.grid.rows; ++r)
+            for (size_t c = 0; c < part.grid.columns; ++c)
+            {
+                const int x = part.column + (int) c;
+                const int y = part.row + (int) r;
+                ASSERT_TRUE (x >= 0 && x < 26 && y >= 0 && y < 8) << m.name << " leaves the grid";
+                cover[y][x] += part.grid.cells[r][c] == 1 ? 1 : 0;
+            }
+
+        EXPECT_EQ (matrix.sources.count (m.name), m.createsSource ? 1u : 0u) << m.name;
+        sourceCount += m.createsSource ? 1 : 0;
+    }
+
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 26; ++x)
+            EXPECT_EQ (cover[y][x], 1) << "cell (" << x << ", " << y << ")";
+
+    EXPECT_EQ (matrix.sources.size(), sourceCount);
+
+    using IsKind = bool (*) (ModulationSource*);
+    const std::pair<const char*, IsKind> kinds[] = {
+        { "Amp Envelope", [] (ModulationSource* s) { return dynamic_cast<AmpEnvelope*> (s) != nullptr; } },
+        { "Clock", [] (ModulationSource* s) { return dynamic_cast<ClockTrigger*> (s) != nullptr; } },
+        { "Quillet", [] (ModulationSource* s) { return dynamic_cast<QuilletM*> (s) != nullptr; } },
+        { "Quant", [] (ModulationSource* s) { return dynamic_cast<Quantiser*> (s) != nullptr; } },
+        { "Random 1", [] (ModulationSource* s) { return dynamic_cast<RandomSource*> (s) != nullptr; } },
+        { "Random 2", [] (ModulationSource* s) { return dynamic_cast<RandomSource*> (s) != nullptr; } },
+        { "LFO 1", [] (ModulationSource* s) { return dynamic_cast<LFO*> (s) != nullptr; } },
+        { "LFO 2", [] (ModulationSource* s) { return dynamic_cast<LFO*> (s) != nullptr; } },
+        { "Accent", [] (ModulationSource* s) { return dynamic_cast<Accent*> (s) != nullptr; } },
+        { "Sequencer", [] (ModulationSource* s) { return dynamic_cast<Sequence*> (s) != nullptr; } },
+        { "Envelope 1", [] (ModulationSource* s) { return dynamic_cast<ModEnvelope*> (s) != nullptr; } },
+        { "Envelope 2", [] (ModulationSource* s) { return dynamic_cast<ModEnvelope*> (s) != nullptr; } },
+    };
+
+    for (auto [name, isKind] : kinds)
+    {
+        auto* source = matrix.sources.count (name) != 0 ? matrix.sources.at (name).get() : nullptr;
+        ASSERT_NE (source, nullptr) << name;
+        EXPECT_TRUE (isKind (source)) << name;
+        EXPECT_EQ (source->getName(), name);
+    }
+
+    std::vector<juce::String> firstByName;
+    for (const auto& [name, part] : registry.parts)
+        if (firstByName.size() < 5)
+            firstByName.push_back (name);
+    EXPECT_EQ (firstByName, (std::vector<juce::String> { "Accent", "Amp Envelope", "Clock", "Control", "Delay" }));
+}
+
+TEST_F (Registry, ConfiguredSourcesServeTheFixedBackRoutes)
+{
+    ModMatrix matrix;
+    PartManager registry (&matrix);
+    for (auto [id, flag, label] : { std::tuple { "Midi Pitch", false, "MIDI_bslt" },
+                                    std::tuple { "Triggers", false, "Trigger_bslt" },
+                                    std::tuple { "Accent Mod", true, "AccMod_bslt" },
+                                    std::tuple { "Amp Env Level", true, "AmpEnvLev_bslt" } })
+        matrix.addPseudoParameter (id, flag, label);
+
+    configureParts (registry);
+
+    const std::pair<const char*, const char*> backRoutes[] = {
+        { "Quant", "Midi Pitch" }, { "Clock", "Triggers" }, { "Accent", "Accent Mod" },
+        { "Amp Envelope", "Amp Env Level" }, { "Quillet", "Midi Pitch" },
+    };
+
+    for (auto [source, target] : backRoutes)
+        registry.addBackRouting (source, target);
+
+    ASSERT_EQ (matrix.backSlotCount.load(), std::size (backRoutes));
+    for (size_t i = 0; i < std::size (backRoutes); ++i)
+    {
+        EXPECT_EQ (matrix.backSlots[i].sourceName, backRoutes[i].first) << i;
+        EXPECT_EQ (matrix.backSlots[i].targetName, backRoutes[i].second) << i;
+    }
+
+    EXPECT_EQ (matrix.getNoteSources(), (std::vector<juce::String> { "Envelope 1", "Envelope 2", "LFO 1", "LFO 2",
+                                                                     "Quillet", "Random 1", "Random 2", "Sequencer" }));
 }
 } // namespace
