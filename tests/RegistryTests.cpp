@@ -78,10 +78,7 @@ struct ProbeSource : ModulationSource
     int preparedBlockSize = 0;
 };
 
-struct ProbeMaker
-{
-    static void createControls (PanelHolder&, juce::String, int, ContextAdapter, GridLayout, int, int) {}
-};
+struct ProbeMaker {};
 
 /** A maker that tells when it is destroyed and what createModulator was handed. */
 struct WatchedMaker : baseMaker
@@ -95,8 +92,6 @@ struct WatchedMaker : baseMaker
         seenContext = ctx;
         seenIndex = index;
     }
-
-    void createControls (PanelHolder&, juce::String, ContextAdapter, GridLayout, int, int) override {}
 
     bool& destroyed;
     juce::String seenName;
