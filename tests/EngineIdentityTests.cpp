@@ -1,0 +1,113 @@
+// The engine's output must not move by a single bit when its code is made faster. These tests pin
+// the rendered samples of the heavy patch to hashes taken from the code before it was optimised,
+// and check the parameter getters' shortcuts against the plain conversions they replace.
+
+#include "../bench/HeavyPatch.h"
+
+#include "modulation/Accent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &v, sizeof b);
+    return b;
+}
+
+std::uint64_t renderHash (double sampleRate, int blockSize, int numBlocks)
+{
+    HeavyPatch::Renderer renderer (sampleRate, blockSize, true, 20240601);
+
+    if (auto* accent = dynamic_cast<Accent*> (renderer.processor.matrix.sources.at ("Accent").get()))
+        accent->seedRandom (7);
+
+    std::uint64_t hash = 14695981039346656037ull;
+
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        renderer.render();
+        hash = renderer.hashBlock (hash);
+    }
+
+    return hash;
+}
+} // namespace
+
+// A deliberate change of the sound changes these hashes: take the new value from the failure
+// message only after listening to the change. An optimisation must never change them.
+TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
+{
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+        int numBlocks;
+        std::uint64_t hash;
+    };
+
+    const Case cases[] = {
+        { 48000.0, 256, 375, 0x0ull },
+        { 44100.0, 32, 2756, 0x0ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto hash = renderHash (c.sampleRate, c.blockSize, c.numBlocks);
+        EXPECT_EQ (hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << hash;
+    }
+}
+
+// The getters remember their last conversion; whatever the order of values they are fed, they
+// must give the same float as converting afresh, for every parameter's range, skewed or stepped.
+TEST (EngineIdentity, GettersMatchThePlainConversionsForEveryParameter)
+{
+    VellumbraAudioProcessor processor;
+    auto& matrix = processor.matrix;
+
+    // Repeats, returns to earlier values, range ends, signed zero, values between steps.
+    const float sequence[] = { 0.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.25f, 0.5f, -0.0f, 0.0f, 0.123456f, 0.3333333f,
+                               0.999999f, 1.0e-7f, 0.7f, 0.7f, 0.70000005f, 0.0f, 1.0f, 1.0f };
+
+    int checked = 0;
+
+    for (auto& [id, holder] : matrix.targets)
+    {
+        auto* parameter = holder->parameter;
+
+        if (parameter == nullptr)
+            continue;
+
+        auto units = matrix.getModulatedParameterGetter (id);
+        auto normalised = matrix.getModulatedNormalisedParameterGetter (id, false);
+
+        for (const bool routed : { false, true })
+        {
+            holder->routeCount.store (routed ? 1 : 0);
+
+            for (const auto v : sequence)
+            {
+                if (routed)
+                    holder->value.store (v);
+                else
+                    parameter->setValueNotifyingHost (v);
+
+                const auto expectedNormalised = routed ? v : parameter->getValue();
+                const auto expectedUnits = parameter->convertFrom0to1 (expectedNormalised);
+
+                ASSERT_EQ (bitsOf (normalised()), bitsOf (expectedNormalised)) << id << (routed ? " routed " : " ") << v;
+                ASSERT_EQ (bitsOf (units()), bitsOf (expectedUnits)) << id << (routed ? " routed " : " ") << v;
+                ++checked;
+            }
+        }
+
+        holder->routeCount.store (0);
+    }
+
+    EXPECT_EQ (checked, 115 * 2 * (int) std::size (sequence));
+}
