@@ -6,18 +6,6 @@
 
 namespace
 {
-    juce::PropertiesFile::Options settingsOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Vellumbra";
-        options.filenameSuffix = ".config";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-                                 .getChildFile ("Vellumbra/Config")
-                                 .getFullPathName();
-        options.osxLibrarySubFolder = "Application Support";
-        return options;
-    }
-
     bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
 }
 
@@ -27,13 +15,6 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
       partManager (&matrix),
       engine (matrix)
 {
-    partManager.settings.setStorageParameters (settingsOptions());
-    partManager.themes["Main Theme"] = std::make_unique<MainTheme>();
-    if (auto* userSettings = partManager.settings.getUserSettings())
-        partManager.currentTheme = userSettings->getValue ("theme", "Main Theme");
-    else
-        partManager.currentTheme = "Main Theme";
-
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
