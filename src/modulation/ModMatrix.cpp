@@ -1,0 +1,850 @@
+#include "modulation/ModMatrix.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+float clamp01 (float v) noexcept
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// Names of the slot parameters are saved in states: they must never change.
+const juce::String slotAmountPrefix ("Mod Slot Amount ");
+const juce::String slotPolarityPrefix ("Mod Slot Polarity ");
+const juce::String midiPitchId ("Midi Pitch");
+} // namespace
+
+//==============================================================================
+void ModMatrix::RouteGuard::enter() noexcept
+{
+    while (! tryEnter())
+        std::this_thread::yield();
+}
+
+ModMatrix::ModMatrix()
+{
+    for (int i = 0; i < numSlots; ++i)
+        slots[(size_t) i].id = i + 1;
+
+    emptyTrigger.flag = 1;
+
+    std::random_device device ("/dev/urandom");
+    std::array<std::uint32_t, 624> words;
+    for (auto& w : words)
+        w = device();
+
+    std::seed_seq seq (words.begin(), words.end());
+    randomEngine.seed (seq);
+}
+
+ModMatrix::~ModMatrix()
+{
+    delete pendingState.exchange (nullptr);
+}
+
+//==============================================================================
+bool ModMatrix::addSource (std::unique_ptr<ModulationSource> source)
+{
+    if (source == nullptr)
+        return false;
+
+    const auto name = source->getName();
+
+    if (sources.find (name) != sources.end())
+    {
+        jassertfalse;
+        return false;
+    }
+
+    sources.emplace (name, std::move (source));
+    return true;
+}
+
+bool ModMatrix::addParameterTarget (juce::RangedAudioParameter* parameter, juce::String group)
+{
+    if (parameter == nullptr)
+        return false;
+
+    const auto id = parameter->getParameterID();
+
+    if (targets.find (id) != targets.end())
+    {
+        jassertfalse;
+        return false;
+    }
+
+    targets.emplace (id, std::make_unique<TargetParameterInfo> (parameter, std::move (group)));
+    return true;
+}
+
+bool ModMatrix::addPseudoParameter (juce::String id, bool flag, juce::String label)
+{
+    if (targets.find (id) != targets.end())
+    {
+        jassertfalse;
+        return false;
+    }
+
+    targets.emplace (id, std::make_unique<TargetParameterInfo> (std::move (label), ! flag));
+    return true;
+}
+
+//==============================================================================
+std::function<float()> ModMatrix::getModulatedParameterGetter (const juce::String& id)
+{
+    auto it = targets.find (id);
+
+    if (it == targets.end())
+    {
+        jassertfalse;
+        return [] { return 0.0f; };
+    }
+
+    auto* holder = it->second.get();
+
+    if (holder->parameter != nullptr)
+        return [holder] { return holder->parameter->convertFrom0to1 (holder->getCurrentNormalised()); };
+
+    // A pseudo target carries a note number / 127; the note is recovered in float and truncated.
+    return [holder] { return (float) (int) (holder->getCurrentNormalised() * 127.0f); };
+}
+
+std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const juce::String& id, bool raw)
+{
+    auto it = targets.find (id);
+
+    if (it == targets.end())
+    {
+        jassertfalse;
+        return [] { return 0.0f; };
+    }
+
+    auto* holder = it->second.get();
+
+    if (holder->parameter != nullptr || raw)
+        return [holder] { return holder->getCurrentNormalised(); };
+
+    return [holder] { return holder->getCurrentNormalised() / 127.0f; };
+}
+
+//==============================================================================
+bool ModMatrix::isBackTarget (const juce::String& target)
+{
+    return target.contains ("_bslt") || target.contains ("Midi") || target.contains ("Trigger");
+}
+
+std::pair<int, bool> ModMatrix::getModSlot (const juce::String& source, const juce::String& target, int slot)
+{
+    const ScopedGuard sg (routeGuard);
+    return getModSlotLocked (source, target, slot);
+}
+
+std::pair<int, bool> ModMatrix::getModSlotLocked (const juce::String& source, const juce::String& target, int slot) const
+{
+    int freeIndex = -1;
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        if (! slots[(size_t) i].active.load())
+        {
+            freeIndex = i;
+            break;
+        }
+    }
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& s = slots[(size_t) i];
+
+        if (s.sourceName == source && s.targetName == target)
+            return { i, true };
+    }
+
+    if (slot == -1)
+        return { freeIndex, freeIndex < 0 };
+
+    if (slot >= 1 && slot <= numSlots)
+        return { slot - 1, false };
+
+    return { -1, true };
+}
+
+void ModMatrix::setOrUpdateRouting (bool update, const juce::String& source, const juce::String& target, int slot)
+{
+    if (isBackTarget (target))
+    {
+        routeBackModulation (source, target);
+        return;
+    }
+
+    if (! update)
+    {
+        routeModulation (source, target, slot);
+        return;
+    }
+
+    Report report;
+    {
+        const ScopedGuard sg (routeGuard);
+
+        for (auto& s : slots)
+        {
+            if (! s.active.load() || s.targetName != target)
+                continue;
+
+            // The pair asked for is already routed and staying: marking it would drop the route
+            // at the next block while the new request is refused as a duplicate.
+            if (s.sourceName == source && ! s.pendingRemoval.load())
+                continue;
+
+            s.active.store (false);
+            s.pendingRemoval.store (true);
+        }
+
+        report = routeModulationLocked (source, target, -1);
+    }
+
+    if (report.made)
+        updateListeners (source, target, ModSourceEvent::connected, report.slot);
+}
+
+void ModMatrix::routeModulation (const juce::String& source, const juce::String& target, int slot)
+{
+    Report report;
+    {
+        const ScopedGuard sg (routeGuard);
+        report = routeModulationLocked (source, target, slot);
+    }
+
+    if (report.made)
+        updateListeners (source, target, ModSourceEvent::connected, report.slot);
+}
+
+ModMatrix::Report ModMatrix::routeModulationLocked (const juce::String& source, const juce::String& target, int slot)
+{
+    auto sourceIt = sources.find (source);
+    auto targetIt = targets.find (target);
+
+    if (sourceIt == sources.end() || targetIt == targets.end())
+        return {};
+
+    const auto [index, refused] = getModSlotLocked (source, target, slot);
+
+    if (refused)
+        return {};
+
+    auto& s = slots[(size_t) index];
+    fillSlot (s, sourceIt->first, sourceIt->second.get(), targetIt->first, targetIt->second.get(), true);
+    return { true, s.id };
+}
+
+void ModMatrix::routeBackModulation (const juce::String& source, const juce::String& target)
+{
+    Report report;
+    {
+        const ScopedGuard sg (routeGuard);
+        report = routeBackModulationLocked (source, target);
+    }
+
+    if (report.made)
+        updateListeners (source, target, ModSourceEvent::connected, -1);
+}
+
+ModMatrix::Report ModMatrix::routeBackModulationLocked (const juce::String& source, const juce::String& target)
+{
+    auto sourceIt = sources.find (source);
+    auto targetIt = targets.find (target);
+
+    if (sourceIt == sources.end() || targetIt == targets.end())
+        return {};
+
+    const auto count = backSlotCount.load();
+    ModSlot* chosen = nullptr;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load() && s.source != nullptr && ! s.source->isQuantiser() && s.targetName == target)
+        {
+            chosen = &s;
+            break;
+        }
+    }
+
+    if (chosen == nullptr)
+    {
+        // Emptied back slots keep their place; new ones only ever go after the last in use.
+        if (count >= (size_t) numBackSlots)
+            return {};
+
+        chosen = &backSlots[count];
+        chosen->id = (int) count + 1;
+        fillSlot (*chosen, sourceIt->first, sourceIt->second.get(), targetIt->first, targetIt->second.get(), false);
+        backSlotCount.store (count + 1);
+    }
+    else
+    {
+        fillSlot (*chosen, sourceIt->first, sourceIt->second.get(), targetIt->first, targetIt->second.get(), false);
+    }
+
+    return { true, -1 };
+}
+
+void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, ModulationSource* source,
+                          const juce::String& targetKey, TargetParameterInfo* target, bool withGetters)
+{
+    slot.pendingRemoval.store (false);
+    slot.active.store (false);
+    waitForAudioReaders();
+
+    if (slot.target != nullptr)
+        slot.target->routeCount.fetch_sub (1);
+
+    // The names share the map keys' text, so emptying the slot on the audio thread later never
+    // frees a string there.
+    slot.sourceName = sourceKey;
+    slot.source = source;
+    slot.targetName = targetKey;
+    slot.target = target;
+
+    if (withGetters)
+    {
+        slot.amount = getModulatedParameterGetter (slotAmountPrefix + juce::String (slot.id));
+        slot.polarity = getModulatedParameterGetter (slotPolarityPrefix + juce::String (slot.id));
+    }
+    else
+    {
+        slot.amount = nullptr;
+        slot.polarity = nullptr;
+    }
+
+    target->routeCount.fetch_add (1);
+    slot.active.store (true, std::memory_order_release);
+}
+
+void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
+{
+    slot.active.store (false);
+    slot.pendingRemoval.store (false);
+
+    if (waitForReaders)
+        waitForAudioReaders();
+
+    slot.sourceName = juce::String();
+    slot.targetName = juce::String();
+    slot.source = nullptr;
+
+    if (slot.target != nullptr)
+        slot.target->routeCount.fetch_sub (1);
+
+    slot.target = nullptr;
+    // The getters hold one pointer each and live inside std::function's own storage: clearing
+    // them frees nothing.
+    slot.amount = nullptr;
+    slot.polarity = nullptr;
+}
+
+void ModMatrix::waitForAudioReaders() const noexcept
+{
+    const auto seq = readSequence.load (std::memory_order_seq_cst);
+
+    if ((seq & 1u) == 0)
+        return;
+
+    while (readSequence.load (std::memory_order_acquire) == seq)
+        std::this_thread::yield();
+}
+
+void ModMatrix::removeRouting (const juce::String& source, const juce::String& target)
+{
+    int reportedSlot = 0;
+    bool found = false;
+    {
+        const ScopedGuard sg (routeGuard);
+
+        for (auto& s : slots)
+        {
+            if (s.sourceName == source && s.targetName == target)
+            {
+                s.pendingRemoval.store (true);
+                reportedSlot = s.id;
+                found = true;
+                break;
+            }
+        }
+
+        if (! found)
+        {
+            const auto count = backSlotCount.load();
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                auto& s = backSlots[i];
+
+                if (s.sourceName == source && s.targetName == target)
+                {
+                    s.pendingRemoval.store (true);
+                    reportedSlot = -1;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    if (found)
+        updateListeners (source, target, ModSourceEvent::disconnected, reportedSlot);
+}
+
+bool ModMatrix::isActive (const juce::String& source)
+{
+    const ScopedGuard sg (routeGuard);
+    return isActiveLocked (source);
+}
+
+bool ModMatrix::isActiveLocked (const juce::String& source) const
+{
+    for (const auto& s : slots)
+        if (s.active.load() && s.sourceName == source)
+            return true;
+
+    const auto count = backSlotCount.load();
+
+    for (size_t i = 0; i < count; ++i)
+        if (backSlots[i].sourceName == source)
+            return true;
+
+    return false;
+}
+
+std::vector<ModMatrix::Routing> ModMatrix::getRoutings()
+{
+    std::vector<Routing> result;
+    result.reserve ((size_t) numSlots);
+
+    const ScopedGuard sg (routeGuard);
+
+    for (const auto& s : slots)
+        result.emplace_back (s.id, s.active.load(), s.sourceName, s.targetName);
+
+    return result;
+}
+
+std::vector<ModMatrix::Routing> ModMatrix::getBackRoutings()
+{
+    std::vector<Routing> result;
+    result.reserve ((size_t) numBackSlots);
+
+    const ScopedGuard sg (routeGuard);
+
+    for (int i = 0; i < numBackSlots; ++i)
+    {
+        const auto& s = backSlots[(size_t) i];
+        result.emplace_back (i, s.active.load(), s.sourceName, s.targetName);
+    }
+
+    return result;
+}
+
+std::vector<juce::String> ModMatrix::getNoteSources() const
+{
+    std::vector<juce::String> names;
+
+    for (const auto& [name, source] : sources)
+        if (source->isNoteSource())
+            names.push_back (name);
+
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+juce::String ModMatrix::getMidiNoteModulator()
+{
+    const ScopedGuard sg (routeGuard);
+    const auto count = backSlotCount.load();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& s = backSlots[i];
+
+        if (s.active.load() && s.source != nullptr && ! s.source->isQuantiser() && s.targetName == midiPitchId)
+            return s.sourceName;
+    }
+
+    return {};
+}
+
+void ModMatrix::clearRoutes()
+{
+    {
+        const ScopedGuard sg (routeGuard);
+
+        for (auto& s : slots)
+            emptySlot (s, true);
+
+        for (auto& s : backSlots)
+            emptySlot (s, true);
+
+        backSlotCount.store (0);
+    }
+
+    const juce::ScopedLock sl (partListenerLock);
+
+    for (auto& holder : partListeners)
+        holder.listener->resetPending.store (true);
+}
+
+void ModMatrix::updateListeners (const juce::String& source, const juce::String& target, ModSourceEvent event, int slot)
+{
+    const bool connected = event == ModSourceEvent::connected;
+
+    {
+        const juce::ScopedLock sl (partListenerLock);
+
+        for (auto& holder : partListeners)
+        {
+            if (connected)
+                holder.listener->partConnected (source);
+            else
+                holder.listener->partDisconnected (source);
+        }
+    }
+
+    const juce::ScopedLock sl (routingListenerLock);
+
+    for (auto& holder : routingListeners)
+        holder.listener->routeChanged (slot, source, target, connected);
+}
+
+//==============================================================================
+void ModMatrix::prepareToPlay (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+
+    triggerBufferSize = (size_t) juce::jmax (0, newBlockSize);
+    triggerBuffer.free();
+
+    if (triggerBufferSize > 0)
+        triggerBuffer.allocate (triggerBufferSize, true);
+
+    for (auto& [name, source] : sources)
+        source->prepareToPlay (newSampleRate, newBlockSize);
+
+    for (auto& [id, target] : targets)
+        target->blockSize = newBlockSize;
+}
+
+void ModMatrix::releaseResources()
+{
+    sampleRate = 0.0;
+    blockSize = 0;
+
+    for (size_t i = 0; i < triggerBufferSize; ++i)
+        triggerBuffer[i].level = 0.0f;
+
+    for (auto& [name, source] : sources)
+        source->releaseResources();
+
+    for (auto& [id, target] : targets)
+        target->value.store (0.0f);
+}
+
+//==============================================================================
+bool ModMatrix::isActiveInBlock (const ModulationSource* source) const noexcept
+{
+    for (const auto& s : slots)
+        if (s.active.load (std::memory_order_acquire) && s.source == source)
+            return true;
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+        if (backSlots[i].active.load (std::memory_order_acquire) && backSlots[i].source == source)
+            return true;
+
+    return false;
+}
+
+void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
+{
+    beginReading();
+
+    // The audio thread never waits for the guard: when a routing call holds it, the marked
+    // slots stay (and keep running) until a later block start.
+    if (routeGuard.tryEnter())
+    {
+        const auto count = backSlotCount.load();
+
+        for (size_t i = 0; i < count; ++i)
+            if (backSlots[i].pendingRemoval.load())
+                emptySlot (backSlots[i], false);
+
+        for (auto& s : slots)
+            if (s.pendingRemoval.load())
+                emptySlot (s, false);
+
+        routeGuard.exit();
+    }
+
+    openedCount = 0;
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+        {
+            s.target->startWriting();
+            openedWindows[(size_t) openedCount++] = s.target;
+        }
+    }
+
+    for (auto& s : slots)
+    {
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+        {
+            s.target->startWriting();
+            openedWindows[(size_t) openedCount++] = s.target;
+        }
+    }
+
+    for (auto& [name, source] : sources)
+        if (isActiveInBlock (source.get()))
+            source->prepareBlock (clock, numSamples);
+
+    currentQuantiserSlot = nullptr;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.source != nullptr && s.source->isQuantiser())
+        {
+            currentQuantiserSlot = &s;
+            break;
+        }
+    }
+
+    endReading();
+}
+
+void ModMatrix::runOnce (ModSlot& slot) noexcept
+{
+    auto* source = slot.source;
+    slot.processed.store (true, std::memory_order_relaxed);
+
+    for (int i = 0; i < ranCount; ++i)
+        if (ranThisSample[(size_t) i] == source)
+            return;
+
+    source->processSample();
+    ranThisSample[(size_t) ranCount++] = source;
+}
+
+void ModMatrix::processSample()
+{
+    beginReading();
+
+    ranCount = 0;
+
+    for (auto& s : slots)
+    {
+        s.processed.store (false, std::memory_order_relaxed);
+        s.baseTaken.store (false, std::memory_order_relaxed);
+    }
+
+    for (auto& s : backSlots)
+    {
+        s.processed.store (false, std::memory_order_relaxed);
+        s.baseTaken.store (false, std::memory_order_relaxed);
+    }
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (! s.active.load (std::memory_order_acquire) || s.source->isQuantiser())
+            continue;
+
+        runOnce (s);
+
+        if (s.source->generatesTriggers())
+            continue;
+
+        auto* target = s.target;
+        float base = 0.0f;
+
+        if (target->parameter != nullptr)
+            base = target->parameter->getValue();
+        else if (target->keepsValue)
+            base = target->value.load (std::memory_order_relaxed);
+
+        s.base = base;
+        s.baseTaken.store (true, std::memory_order_relaxed);
+        target->value.store (clamp01 (base + s.source->output), std::memory_order_relaxed);
+    }
+
+    for (auto& s : slots)
+        if (s.active.load (std::memory_order_acquire))
+            s.target->needsBaseRefresh = true;
+
+    for (auto& s : slots)
+    {
+        if (! s.active.load (std::memory_order_acquire))
+            continue;
+
+        auto* target = s.target;
+        runOnce (s);
+
+        // A trigger source adds nothing, but its target must not stay frozen at whatever value
+        // it last held: the getters read the stored value while a slot holds the target.
+        if (s.source->generatesTriggers())
+        {
+            if (target->needsBaseRefresh)
+            {
+                if (target->parameter != nullptr)
+                    target->value.store (target->parameter->getValue(), std::memory_order_relaxed);
+
+                target->needsBaseRefresh = false;
+            }
+
+            continue;
+        }
+
+        const float a = s.amount();
+        const float p = s.polarity();
+        const float o = s.source->output;
+
+        if (target->needsBaseRefresh)
+        {
+            if (target->parameter != nullptr)
+                target->value.store (target->parameter->getValue(), std::memory_order_relaxed);
+
+            target->needsBaseRefresh = false;
+        }
+
+        const float base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
+                               ? target->parameter->getValue()
+                               : target->value.load (std::memory_order_relaxed);
+
+        const float q = 2.0f * p - 1.0f;
+        const float sign = q < 0.0f ? -1.0f : 1.0f;
+
+        target->value.store (clamp01 (a * (sign * (o - 0.5f) + 0.5f * q) + base), std::memory_order_relaxed);
+    }
+
+    if (auto* qs = currentQuantiserSlot; qs != nullptr && qs->active.load (std::memory_order_acquire))
+    {
+        runOnce (*qs);
+        qs->target->value.store (qs->source->output, std::memory_order_relaxed);
+    }
+
+    endReading();
+}
+
+void ModMatrix::endBlock()
+{
+    beginReading();
+
+    for (auto& [name, source] : sources)
+        if (isActiveInBlock (source.get()))
+            source->completeBlock();
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+            s.target->endWriting();
+    }
+
+    for (auto& s : slots)
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+            s.target->endWriting();
+
+    // A slot switched off or refilled during the block no longer names the target whose window
+    // it opened; without this that window would stay open for good.
+    for (int i = 0; i < openedCount; ++i)
+        openedWindows[(size_t) i]->endWriting();
+
+    openedCount = 0;
+
+    endReading();
+}
+
+//==============================================================================
+int ModMatrix::addPartListener (PartListener* listener)
+{
+    const juce::ScopedLock sl (partListenerLock);
+    const int id = nextPartListenerId++;
+    partListeners.push_back ({ listener, id });
+    return id;
+}
+
+void ModMatrix::removePartListener (int id)
+{
+    const juce::ScopedLock sl (partListenerLock);
+    partListeners.erase (std::remove_if (partListeners.begin(), partListeners.end(),
+                                         [id] (const PartListenerHolder& h) { return h.id == id; }),
+                         partListeners.end());
+}
+
+int ModMatrix::addRoutingListener (RoutingListener* listener)
+{
+    const juce::ScopedLock sl (routingListenerLock);
+    const int id = nextRoutingListenerId++;
+    routingListeners.push_back ({ listener, id });
+    return id;
+}
+
+void ModMatrix::removeRoutingListener (int id)
+{
+    const juce::ScopedLock sl (routingListenerLock);
+    routingListeners.erase (std::remove_if (routingListeners.begin(), routingListeners.end(),
+                                            [id] (const RoutingListenerHolder& h) { return h.id == id; }),
+                            routingListeners.end());
+}
+
+InfoQueue* ModMatrix::getInfoQueue (const juce::String& name)
+{
+    for (auto& holder : infoHolders)
+        if (holder->name == name)
+            return &holder->queue;
+
+    infoHolders.push_back (std::make_unique<InfoHolder>());
+    infoHolders.back()->name = name;
+    return &infoHolders.back()->queue;
+}
+
+//==============================================================================
+void ModMatrix::publishPendingState (const void* data, int sizeInBytes)
+{
+    auto* block = new juce::MemoryBlock();
+
+    if (data != nullptr && sizeInBytes > 0)
+        block->append (data, (size_t) sizeInBytes);
+
+    delete pendingState.exchange (block);
+    stateLoadPending.exchange (true);
+}
+
+std::unique_ptr<juce::MemoryBlock> ModMatrix::takePendingState()
+{
+    return std::unique_ptr<juce::MemoryBlock> (pendingState.exchange (nullptr));
+}
+
+void ModMatrix::seedRandom (std::uint32_t seed)
+{
+    randomEngine.seed (seed);
+    uniform.reset();
+}

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "modulation/InfoQueue.h"
+#include "modulation/ModListeners.h"
+#include "modulation/ModSource.h"
+#include "modulation/TargetParameterInfo.h"
+#include "modulation/TriggerEvent.h"
+#include "modulation/tempophasor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+/** The hub of the modulation system: it owns every source (by module name) and every target
+    holder (by parameter ID), keeps the nine numbered route slots and the nine back-route slots,
+    and evaluates them once per sample on the audio thread.
+
+    Threads. Routing calls come from the message thread, and from the audio thread while it
+    applies a restored state. One guard serialises every change of a slot (filling, marking,
+    replacing, emptying, clearing) and every read of slot names off the audio thread; the audio
+    thread only ever tries it at block start and leaves marked slots for the next block when it
+    is held. The per-sample evaluation takes no lock: it reads a slot only after seeing it active
+    inside a reading section, and a filler switches a slot off and waits for any reading section
+    in flight to end before it rewrites the slot's fields, so the audio thread sees either the old
+    route or the new one, never a slot with some fields written.
+*/
+class ModMatrix
+{
+public:
+    static constexpr int numSlots = 9;
+    static constexpr int numBackSlots = 9;
+    static constexpr int numInfoCells = 20;
+
+    struct ModSlot
+    {
+        int id = 0;
+        juce::String sourceName;
+        juce::String targetName;
+        std::atomic<bool> active { false };
+        std::atomic<bool> processed { false };
+        std::atomic<bool> baseTaken { false };
+        std::atomic<bool> pendingRemoval { false };
+        ModulationSource* source = nullptr;
+        TargetParameterInfo* target = nullptr;
+        std::function<float()> amount;
+        std::function<float()> polarity;
+        float base = 0.0f;
+    };
+
+    struct InfoHolder
+    {
+        juce::String name;
+        InfoQueue queue;
+    };
+
+    struct PartListenerHolder
+    {
+        PartListener* listener = nullptr;
+        int id = 0;
+    };
+
+    struct RoutingListenerHolder
+    {
+        RoutingListener* listener = nullptr;
+        int id = 0;
+    };
+
+    /** (slot id or back position, active, source name, target ID). */
+    using Routing = std::tuple<int, bool, juce::String, juce::String>;
+
+    ModMatrix();
+    ~ModMatrix();
+
+    ModMatrix (const ModMatrix&) = delete;
+    ModMatrix& operator= (const ModMatrix&) = delete;
+
+    //==============================================================================
+    // Registration (message thread, while the processor is built).
+
+    /** Takes ownership of a source under its getName(). A name already held is refused (the new
+        source is destroyed, false returned): slots and getters point at the one held. Does not
+        prepare the source. */
+    bool addSource (std::unique_ptr<ModulationSource> source);
+
+    /** Adds the holder of a host parameter under its parameter ID; refused when the ID is held. */
+    bool addParameterTarget (juce::RangedAudioParameter* parameter, juce::String group);
+
+    /** Adds a pseudo target without host parameter: keepsValue = !flag, group = label. Refused
+        when the ID is already held. */
+    bool addPseudoParameter (juce::String id, bool flag, juce::String label);
+
+    //==============================================================================
+    // Getters (any thread; no lock, no allocation per call).
+
+    /** A reader of `id` in parameter units; for a pseudo target the note int(v * 127) as float. */
+    std::function<float()> getModulatedParameterGetter (const juce::String& id);
+
+    /** A reader of `id` normalised 0..1; for a pseudo target v when raw, else v / 127. */
+    std::function<float()> getModulatedNormalisedParameterGetter (const juce::String& id, bool raw);
+
+    //==============================================================================
+    // Routing.
+
+    /** The general entry: back targets go to routeBackModulation; update = replace the routes on
+        `target`; slot is 1..9 or -1 for the first free slot. */
+    void setOrUpdateRouting (bool update, const juce::String& source, const juce::String& target, int slot);
+
+    /** Makes a route in a numbered slot (1..9, or -1 for the first free one). */
+    void routeModulation (const juce::String& source, const juce::String& target, int slot);
+
+    /** Makes a back route, reusing in place the back slot of an earlier non-quantiser back route
+        onto the same target. */
+    void routeBackModulation (const juce::String& source, const juce::String& target);
+
+    /** The slot index (0-based) a new route would take and whether it is refused. */
+    std::pair<int, bool> getModSlot (const juce::String& source, const juce::String& target, int slot);
+
+    /** Marks the route of the pair for removal; the next block start empties it. */
+    void removeRouting (const juce::String& source, const juce::String& target);
+
+    /** Whether a route or back route uses the source. Not for the audio thread. */
+    bool isActive (const juce::String& source);
+
+    /** One entry per route slot, in id order, filled or not: a consistent copy. */
+    std::vector<Routing> getRoutings();
+
+    /** One entry per back slot (all nine), in position order, with the position 0..8. */
+    std::vector<Routing> getBackRoutings();
+
+    /** Names of the note sources, sorted. */
+    std::vector<juce::String> getNoteSources() const;
+
+    /** Source of the first active non-quantiser back route onto "Midi Pitch"; empty when none. */
+    juce::String getMidiNoteModulator();
+
+    /** Empties all eighteen slots, sets the back-slot count to 0 and raises every part
+        listener's reset flag. */
+    void clearRoutes();
+
+    /** Reports a route change to every part listener, then every routing listener. */
+    void updateListeners (const juce::String& source, const juce::String& target, ModSourceEvent event, int slot);
+
+    /** A target whose ID contains "_bslt", "Midi" or "Trigger" is fed through back routes. */
+    static bool isBackTarget (const juce::String& target);
+
+    //==============================================================================
+    // Lifecycle (host calls, never during a block).
+
+    void prepareToPlay (double newSampleRate, int newBlockSize);
+    void releaseResources();
+
+    //==============================================================================
+    // Audio thread.
+
+    /** Empties marked slots (when the guard is free), opens write windows, prepares the sources
+        in use and picks the quantiser's back slot. */
+    void beginBlock (TempoClock& clock, int numSamples);
+
+    /** One sample: back routes, the nine slots, then the quantiser's back route. */
+    void processSample();
+
+    /** Completes the sources in use and closes the write windows opened at block start. */
+    void endBlock();
+
+    /** Trigger event of sample i while the gate is open, else (or past the buffer) emptyTrigger. */
+    const TriggerEvent& triggerAt (int sampleIndex) const noexcept
+    {
+        if (gateOpen && sampleIndex >= 0 && (size_t) sampleIndex < triggerBufferSize)
+            return triggerBuffer[sampleIndex];
+
+        return emptyTrigger;
+    }
+
+    //==============================================================================
+    // Listeners and display queues.
+
+    int addPartListener (PartListener* listener);
+    void removePartListener (int id);
+    int addRoutingListener (RoutingListener* listener);
+    void removeRoutingListener (int id);
+
+    /** The display queue of that exact name, created on first use. Message thread. */
+    InfoQueue* getInfoQueue (const juce::String& name);
+
+    //==============================================================================
+    // State hand-over between the caller's thread and the audio thread.
+
+    /** Publishes a copy of the bytes as the pending state (replacing one not yet taken) and
+        raises stateLoadPending. */
+    void publishPendingState (const void* data, int sizeInBytes);
+
+    /** Audio thread: takes the published bytes whole, leaving none (null when none). */
+    std::unique_ptr<juce::MemoryBlock> takePendingState();
+
+    /** Restarts the shared generator from a fixed seed, so that tests are repeatable. */
+    void seedRandom (std::uint32_t seed);
+
+    //==============================================================================
+    std::array<ModSlot, numSlots> slots;
+    std::array<ModSlot, numBackSlots> backSlots;
+    std::atomic<size_t> backSlotCount { 0 };
+
+    /** Bytes waiting for the audio thread, swapped whole in one atomic step. */
+    std::atomic<juce::MemoryBlock*> pendingState { nullptr };
+    std::atomic<bool> stateLoadPending { false };
+    juce::AudioProcessorValueTreeState* parameterTree = nullptr;
+    std::atomic<bool> latch { false };
+
+    TriggerEvent emptyTrigger;
+    juce::HeapBlock<TriggerEvent> triggerBuffer;
+    size_t triggerBufferSize = 0;
+    bool gateOpen = false;
+
+    /** Shared by the sources on the audio thread only (the accent keeps its own). */
+    std::mt19937 randomEngine;
+    std::uniform_real_distribution<float> uniform { 0.0f, 1.0f };
+
+    std::unordered_map<juce::String, std::unique_ptr<ModulationSource>> sources;
+    std::unordered_map<juce::String, std::unique_ptr<TargetParameterInfo>> targets;
+
+    /** Audio thread: chosen at block start, null when no quantiser is routed. */
+    ModSlot* currentQuantiserSlot = nullptr;
+
+    /** Display cells by part index: value times 10000, written at block end, read by the editor. */
+    std::atomic<int> infoValue[numInfoCells] {};
+    std::atomic<int> infoExtra[numInfoCells] {};
+    std::vector<std::unique_ptr<InfoHolder>> infoHolders;
+
+    double sampleRate = 0.0;
+    int blockSize = 0;
+
+    int nextRoutingListenerId = 0;
+    std::vector<RoutingListenerHolder> routingListeners;
+    int nextPartListenerId = 0;
+    std::vector<PartListenerHolder> partListeners;
+
+private:
+    /** Mutual exclusion over slot changes. The message thread may spin on it (its holders only
+        run a few stores); the audio thread tries it at block start and moves on when it is held. */
+    class RouteGuard
+    {
+    public:
+        bool tryEnter() noexcept { return ! held.exchange (true, std::memory_order_acquire); }
+        void enter() noexcept;
+        void exit() noexcept { held.store (false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> held { false };
+    };
+
+    struct ScopedGuard
+    {
+        explicit ScopedGuard (RouteGuard& g) : guard (g) { guard.enter(); }
+        ~ScopedGuard() { guard.exit(); }
+        RouteGuard& guard;
+    };
+
+    struct Report
+    {
+        bool made = false;
+        int slot = 0;
+    };
+
+    Report routeModulationLocked (const juce::String& source, const juce::String& target, int slot);
+    Report routeBackModulationLocked (const juce::String& source, const juce::String& target);
+    std::pair<int, bool> getModSlotLocked (const juce::String& source, const juce::String& target, int slot) const;
+    bool isActiveLocked (const juce::String& source) const;
+
+    void fillSlot (ModSlot& slot, const juce::String& sourceKey, ModulationSource* source,
+                   const juce::String& targetKey, TargetParameterInfo* target, bool withGetters);
+    void emptySlot (ModSlot& slot, bool waitForReaders);
+
+    // Reading sections of the audio thread: the count is odd while one is open.
+    void beginReading() noexcept { readSequence.fetch_add (1, std::memory_order_seq_cst); }
+    void endReading() noexcept { readSequence.fetch_add (1, std::memory_order_release); }
+    void waitForAudioReaders() const noexcept;
+
+    bool isActiveInBlock (const ModulationSource* source) const noexcept;
+    void runOnce (ModSlot& slot) noexcept;
+
+    RouteGuard routeGuard;
+    std::atomic<std::uint32_t> readSequence { 0 };
+
+    juce::CriticalSection partListenerLock;
+    juce::CriticalSection routingListenerLock;
+
+    // Audio thread only.
+    std::array<ModulationSource*, numSlots + numBackSlots> ranThisSample {};
+    int ranCount = 0;
+    std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
+    int openedCount = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+
+/*  Tables that turn a normalised control value v (0 to 1) into a musical quantity.
+
+    A reader of an N-entry table takes entry int (v * (N - 1)) with the product formed in single
+    precision and truncated toward zero, so v = 1 selects the last entry and the first entry covers
+    0 <= v < 1 / (N - 1). The name tables share the index of their value tables.
+
+    All of them are constant-initialised, so they may be read from any thread and from other files'
+    static initialisers.
+*/
+
+/** One Euclidean pattern: a step is a hit when ((step mod steps) * pulses) mod steps < pulses. */
+struct EuclideanPattern
+{
+    int pulses;
+    int steps;
+};
+
+/** Length of one step of the clock and of every synced source, in beats (4 beats to a bar). */
+extern const std::array<float, 13> rates;
+extern const std::array<const char*, 13> rate_names;
+
+/** The phaser's synced LFO rate in hertz per beat per minute: entry k is (16 / 60) / 2^k. */
+extern const std::array<float, 10> phaserRates;
+extern const std::array<const char*, 10> phaser_rate_names;
+
+/** The synced delay time: entry * 1000 / tempo (in beats per minute) gives milliseconds. */
+extern const std::array<float, 15> delayRates;
+extern const std::array<const char*, 15> delay_rate_names;
+
+/** The clock's Euclidean patterns; entry 0, (1, 1), fires on every step. */
+extern const std::array<EuclideanPattern, 21> patterns;
+
+/** The accent's Euclidean patterns; entry 0, (1, 1), accents every step. */
+extern const std::array<EuclideanPattern, 29> accent_patterns;

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the standalone application and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMBRA_TESTS=OFF -DVELLUMBRA_BENCH=OFF
+cmake --build build --target Vellumbra_Standalone Vellumbra_VST3
+exec ./build/Vellumbra_artefacts/Release/Standalone/Vellumbra

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test: the threading tests in a
+# ThreadSanitizer build, then the whole suite in the normal build (its summary closes the run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+jobs=$(nproc)
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMBRA_TSAN=ON -DVELLUMBRA_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target vellumbra_tests
+# Only the suites named *Concurrency: the rest gains nothing from the instrumentation.
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -R "Concurrency")
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
