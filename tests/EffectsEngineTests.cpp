@@ -60,6 +60,51 @@ TEST (EffectsEngine, DefaultChainGainOnceItsRampsHaveSettled)
     }
 }
 
+TEST (EffectsEngine, VoiceRendersIntoTheDefaultChain)
+{
+    // A second voice on the same matrix is the reference: the engine's output is its sample,
+    // doubled by the reverb's dry gain and 3 dB down.
+    EffectsRig rig;
+    rig.matrix.targets.at (AMP_ENV_LEVEL.getParamID())->value = 1.0f;
+    rig.matrix.targets.at (MIDI_PITCH.getParamID())->value = 57.5f / 127.0f;
+    rig.set (OSC1_WAVE, 0.3f);
+
+    AudioEngine engine (rig.matrix);
+    Synth reference (rig.matrix);
+    engine.prepare (stereoSpec (48000.0, blockSize));
+    reference.prepare (stereoSpec (48000.0, blockSize));
+
+    const auto factor = std::pow (10.0f, -3.0f / 20.0f);
+    float left[blockSize], right[blockSize], expected[blockSize], unused[blockSize];
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        engine.beginBlock (120.0f, blockSize);
+        reference.beginBlock();
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            engine.renderSample (left, right, i);
+            reference.renderSample (expected, unused, i);
+        }
+
+        engine.endBlock (blockSize);
+
+        if (block < 20) // the chain's ramps settle within 441 samples
+            continue;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (left[i], 2.0f * expected[i] * factor) << "block " << block << ", sample " << i;
+            ASSERT_EQ (right[i], left[i]);
+            loudest = std::max (loudest, std::abs (left[i]));
+        }
+    }
+
+    EXPECT_GT (loudest, 0.05f);
+}
+
 TEST (EffectsEngine, MasterGainInDecibels)
 {
     const struct

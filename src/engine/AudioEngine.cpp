@@ -4,12 +4,14 @@
 #include "modulation/ModMatrix.h"
 
 AudioEngine::AudioEngine (ModMatrix& m)
-    : distortion (m), phaser (m), delay (m), verb (m), matrix (&m)
+    : synth (m), distortion (m), phaser (m), delay (m), verb (m), matrix (&m)
 {
 }
 
 void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    synth.prepare (spec);
+
     // The effects carry two channels whatever the bus layout.
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
 
@@ -24,6 +26,7 @@ void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
 
 void AudioEngine::beginBlock (float bpm, int numSamples)
 {
+    synth.beginBlock();
     distortion.beginBlock();
     phaser.beginBlock (bpm, numSamples);
     delay.beginBlock (bpm);
@@ -32,6 +35,7 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
 
 void AudioEngine::renderSample (float* left, float* right, int index) noexcept
 {
+    synth.renderSample (left, right, index);
     processEffects (left[index], right[index]);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Delay.h"
 #include "engine/Phaser.h"
+#include "engine/Synth.h"
 #include "engine/Verb.h"
 #include "engine/Wavefolder.h"
 
@@ -31,7 +32,8 @@ public:
         the master gain's target. */
     void beginBlock (float bpm, int numSamples);
 
-    /** Renders sample index of both channels: the voice, then the effects in place. */
+    /** Renders sample index of both channels: the voice writes it, then the effects rework it
+        in place. */
     void renderSample (float* left, float* right, int index) noexcept;
 
     /** Closes the block. */
@@ -41,6 +43,7 @@ public:
         passes through them. */
     void processEffects (float& left, float& right) noexcept;
 
+    Synth synth;
     Wavefolder distortion;
     Phaser phaser;
     Delay delay;
