@@ -20,7 +20,7 @@ void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
     delay.prepare (stereo);
     verb.prepare (stereo);
 
-    masterGain = matrix->getModulatedParameterGetter (MASTER_GAIN.getParamID());
+    masterGain.bind (*matrix, MASTER_GAIN);
     level.reset (200);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "engine/Delay.h"
+#include "engine/ParameterReader.h"
 #include "engine/Phaser.h"
 #include "engine/Synth.h"
 #include "engine/Verb.h"
 #include "engine/Wavefolder.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <functional>
 
 class ModMatrix;
 
@@ -50,7 +49,7 @@ public:
     Verb verb;
 
 private:
-    std::function<float()> masterGain;
+    ParameterReader masterGain;
     ModMatrix* matrix;
     juce::SmoothedValue<float> level;
     float factorLevel = std::numeric_limits<float>::quiet_NaN();

@@ -23,14 +23,14 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     jassert (spec.numChannels >= 2);
     sampleRate = (float) spec.sampleRate;
 
-    syncGetter = matrix->getModulatedParameterGetter (DELAY_SYNC.getParamID());
+    syncGetter.bind (*matrix, DELAY_SYNC);
     rateGetter = matrix->getModulatedNormalisedParameterGetter (DELAY_TIME_MS.getParamID(), false);
-    morphGetter = matrix->getModulatedParameterGetter (DELAY_FILT_MORPH.getParamID());
-    cutoffGetter = matrix->getModulatedParameterGetter (DELAY_FILT_CUTOFF.getParamID());
-    timeGetter = matrix->getModulatedParameterGetter (DELAY_TIME_MS.getParamID());
-    feedbackGetter = matrix->getModulatedParameterGetter (DELAY_FEEDBACK.getParamID());
-    mixGetter = matrix->getModulatedParameterGetter (DELAY_MIX.getParamID());
-    typeGetter = matrix->getModulatedParameterGetter (DELAY_TYPE.getParamID());
+    morphGetter.bind (*matrix, DELAY_FILT_MORPH);
+    cutoffGetter.bind (*matrix, DELAY_FILT_CUTOFF);
+    timeGetter.bind (*matrix, DELAY_TIME_MS);
+    feedbackGetter.bind (*matrix, DELAY_FEEDBACK);
+    mixGetter.bind (*matrix, DELAY_MIX);
+    typeGetter.bind (*matrix, DELAY_TYPE);
 
     maxDelay = int (8.0 * spec.sampleRate);
     line.setMaximumDelayInSamples (maxDelay);

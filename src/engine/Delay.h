@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MorphFilter.h"
+#include "engine/ParameterReader.h"
 #include "engine/TanhClipper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -46,8 +47,9 @@ public:
 private:
     void refresh() noexcept;
 
-    std::function<float()> syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter,
-        mixGetter, typeGetter;
+    ParameterReader syncGetter;
+    std::function<float()> rateGetter;
+    ParameterReader morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
     ModMatrix* matrix;
     float sampleRate = 44100.0f;
     float inverseBpm = 1.0f / 120.0f;

@@ -35,10 +35,10 @@ void Phaser::update()
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    centreGetter = matrix->getModulatedParameterGetter (PHASER_CENTER.getParamID());
-    amountGetter = matrix->getModulatedParameterGetter (PHASER_AMOUNT.getParamID());
-    feedbackGetter = matrix->getModulatedParameterGetter (PHASER_FEEDBACK.getParamID());
-    mixGetter = matrix->getModulatedParameterGetter (PHASER_MIX.getParamID());
+    centreGetter.bind (*matrix, PHASER_CENTER);
+    amountGetter.bind (*matrix, PHASER_AMOUNT);
+    feedbackGetter.bind (*matrix, PHASER_FEEDBACK);
+    mixGetter.bind (*matrix, PHASER_MIX);
 
     sampleRate = spec.sampleRate;
     maxFrequency = (float) std::min (0.49 * sampleRate, 20000.0);
@@ -135,16 +135,15 @@ void Phaser::processSample (float& left, float& right) noexcept
     }
 
     const float u[2] = { left, right };
-    float wet[2];
 
-    for (int c = 0; c < 2; ++c)
+    // Both channels step through each stage together: the two chains are independent, and
+    // running them side by side lets them share the pipeline.
+    float wet[2] = { u[0] - lastOutput[0], u[1] - lastOutput[1] };
+
+    for (auto& stage : stages)
     {
-        auto v = u[c] - lastOutput[(size_t) c];
-
-        for (auto& stage : stages)
-            v = stage.processSample (c, v);
-
-        wet[c] = v;
+        wet[0] = stage.processSample (0, wet[0]);
+        wet[1] = stage.processSample (1, wet[1]);
     }
 
     const auto m = mixRamp.getNextValue();

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/ParameterReader.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <functional>
 
 class ModMatrix;
 
@@ -70,7 +71,7 @@ private:
     void readParameters() noexcept;
     void setStageFrequency (float frequency) noexcept;
 
-    std::function<float()> centreGetter, amountGetter, feedbackGetter, mixGetter;
+    ParameterReader centreGetter, amountGetter, feedbackGetter, mixGetter;
     ModMatrix* matrix;
     juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
     std::array<AllPassStage, numStages> stages;

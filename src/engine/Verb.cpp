@@ -39,8 +39,8 @@ Verb::Verb (ModMatrix& m) : matrix (&m) {}
 
 void Verb::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    spaceGetter = matrix->getModulatedParameterGetter (REVERB_SPACE.getParamID());
-    mixGetter = matrix->getModulatedParameterGetter (REVERB_MIX.getParamID());
+    spaceGetter.bind (*matrix, REVERB_SPACE);
+    mixGetter.bind (*matrix, REVERB_MIX);
 
     setSampleRate (spec.sampleRate);
     reset();

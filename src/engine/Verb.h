@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/ParameterReader.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 class ModMatrix;
@@ -62,7 +63,7 @@ private:
         int index = 0;
     };
 
-    std::function<float()> spaceGetter, mixGetter;
+    ParameterReader spaceGetter, mixGetter;
     ModMatrix* matrix;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
     float gain = 0.015f;

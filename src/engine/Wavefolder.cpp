@@ -14,7 +14,7 @@ Wavefolder::Wavefolder (ModMatrix& m) : matrix (&m) {}
 
 void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    shape = matrix->getModulatedParameterGetter (DISTORTION_SHAPE.getParamID());
+    shape.bind (*matrix, DISTORTION_SHAPE);
     sampleRate = (float) spec.sampleRate;
 
     // Taken afresh from the rate every time: a host that once prepared at a low rate must not

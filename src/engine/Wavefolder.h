@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/ParameterReader.h"
 #include "engine/TanhClipper.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <functional>
 
 class ModMatrix;
 
@@ -36,7 +35,7 @@ public:
 private:
     void refreshTargets() noexcept;
 
-    std::function<float()> shape;
+    ParameterReader shape;
     ModMatrix* matrix;
     float sampleRate = 44100.0f;
     float lastOutput = 0.0f;
