@@ -263,3 +263,36 @@ TEST (EffectsPhaser, CutoffStepsStayOnTheFourSampleGridAcrossBlocks)
 
     EXPECT_GT (steps, total / 4 - 10);
 }
+
+TEST (EffectsPhaser, BlockLongerThanPreparedHoldsTheLastCutoffForItsExcess)
+{
+    // Prepared for 64 samples the sweep holds 64 / 4 + 2 = 18 values; a 256-sample block moves
+    // the stages at its first 18 grid points and holds them from there on.
+    EffectsRig rig;
+    rig.set (PHASER_AMOUNT, 0.05f);
+    rig.set (PHASER_MIX, 1.0f);
+    Phaser phaser (rig.matrix);
+    phaser.prepare (stereoSpec (44100.0, 64));
+
+    const auto input = seededNoise (256, 13);
+    float previous = phaser.getStageFrequency();
+    int lastStep = -1;
+
+    run (phaser, 120.0f, blocksOf (256, 8), input, [&] (size_t index, float left, float right) {
+        const auto f = phaser.getStageFrequency();
+        ASSERT_TRUE (f >= 20.0f && f <= phaser.getMaxFrequency());
+        ASSERT_TRUE (std::isfinite (left) && std::isfinite (right));
+
+        if (f != previous)
+        {
+            const auto inBlock = (int) (index % 256);
+            EXPECT_EQ (inBlock % 4, 0);
+            EXPECT_LT (inBlock, 18 * 4) << "sample " << index;
+            lastStep = std::max (lastStep, inBlock);
+        }
+
+        previous = f;
+    });
+
+    EXPECT_EQ (lastStep, 17 * 4);
+}
