@@ -33,9 +33,7 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     typeGetter.bind (*matrix, DELAY_TYPE);
 
     maxDelay = int (8.0 * spec.sampleRate);
-    line.setMaximumDelayInSamples (maxDelay);
-    line.prepare (spec);
-    line.reset();
+    line.prepare (maxDelay);
 
     // Filters are only defined below half the sample rate; 0.49 x rate is the ceiling the phaser
     // keeps too, and it only bites below about 26.5 kHz.
@@ -43,12 +41,12 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 
     const auto butterworth = 1.0f / std::sqrt (2.0f);
     dcBlocker.prepare (spec);
-    dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    dcBlocker.setType (TptFilter::Type::highpass);
     dcBlocker.setCutoffFrequency (5.0f);
     dcBlocker.setResonance (butterworth);
 
     tone.prepare (spec);
-    tone.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    tone.setType (TptFilter::Type::lowpass);
     tone.setCutoffFrequency (std::min (6500.0f, maxCutoff));
     tone.setResonance (butterworth);
 
@@ -106,8 +104,11 @@ void Delay::refresh() noexcept
 
     const auto cutoff = cutoffGetter();
 
+    // The same cutoff gives the same coefficients, so the tan behind them is taken only when it
+    // moves.
     if (std::isfinite (cutoff))
-        morphFilter.setCutoffFrequency (juce::jlimit (minCutoff, maxCutoff, cutoff));
+        if (const auto held = juce::jlimit (minCutoff, maxCutoff, cutoff); held != morphFilter.getCutoffFrequency())
+            morphFilter.setCutoffFrequency (held);
 }
 
 void Delay::processSample (float& left, float& right) noexcept
@@ -120,7 +121,7 @@ void Delay::processSample (float& left, float& right) noexcept
     if (refreshCounter == 0)
         refresh();
 
-    // JUCE's line limits the delay too, but asserts first; the same limit here keeps it quiet.
+    // The line limits the delay too; limiting it here first records what it reads at.
     const auto limit = (float) maxDelay;
     lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
     line.setDelay (lastDelay[0]);

@@ -2,7 +2,9 @@
 
 #include "engine/MorphFilter.h"
 #include "engine/ParameterReader.h"
+#include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -19,7 +21,8 @@ class ModMatrix;
     every delay is at least one sample because the line is read before this sample's write. The
     time, morph, feedback, mix and cutoff are refreshed every 8th sample and at each block start,
     the type every sample. The unit is stereo: it reads the left input only, which the effects
-    before it made equal to the right.
+    before it made equal to the right. The line and the two fixed filters are inline twins of
+    JUCE's linear delay line and state-variable filter, equal to them value for value.
 */
 class Delay
 {
@@ -55,10 +58,10 @@ private:
     float inverseBpm = 1.0f / 120.0f;
     int refreshCounter = 0;
     int type = 0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    RingDelay line;
     juce::SmoothedValue<float> time0, time1, morph, feedback, mix;
     TanhClipper clipper;
-    juce::dsp::StateVariableTPTFilter<float> dcBlocker, tone;
+    TptFilter dcBlocker, tone;
     MorphFilter morphFilter;
     int maxDelay = 0;
     float maxCutoff = 20000.0f;

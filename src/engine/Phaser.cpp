@@ -128,22 +128,25 @@ void Phaser::processSample (float& left, float& right) noexcept
 {
     if (counter == 0)
     {
+        // An unchanged cutoff gives the same coefficient; only a moving one costs a tan.
         if (sweepIndex < sweepCount)
-            setStageFrequency (sweep.getSample (0, sweepIndex));
+            if (const auto f = sweep.getSample (0, sweepIndex); f != stageFrequency)
+                setStageFrequency (f);
 
         ++sweepIndex;
     }
 
     const float u[2] = { left, right };
+    float wet[2];
 
-    // Both channels step through each stage together: the two chains are independent, and
-    // running them side by side lets them share the pipeline.
-    float wet[2] = { u[0] - lastOutput[0], u[1] - lastOutput[1] };
-
-    for (auto& stage : stages)
+    for (int c = 0; c < 2; ++c)
     {
-        wet[0] = stage.processSample (0, wet[0]);
-        wet[1] = stage.processSample (1, wet[1]);
+        auto v = u[c] - lastOutput[(size_t) c];
+
+        for (auto& stage : stages)
+            v = stage.processSample (c, v);
+
+        wet[c] = v;
     }
 
     const auto m = mixRamp.getNextValue();

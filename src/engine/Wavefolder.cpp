@@ -23,7 +23,7 @@ void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
     logMaxFoldFrequency = std::log10 (maxFoldFrequency);
 
     dcBlocker.prepare (spec);
-    dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    dcBlocker.setType (TptFilter::Type::highpass);
     dcBlocker.setCutoffFrequency (5.0f);
     dcBlocker.setResonance (1.0f / std::sqrt (2.0f));
 

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterReader.h"
 #include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -42,7 +43,7 @@ private:
     int refreshCounter = 0;
     juce::SmoothedValue<float> foldFrequency, wet, saturation, inputGain;
     TanhClipper clipper;
-    juce::dsp::StateVariableTPTFilter<float> dcBlocker;
+    TptFilter dcBlocker;
     float feedback = 0.9f;
     float maxFoldFrequency = 15000.0f;
     float logMaxFoldFrequency = std::log10 (15000.0f);
