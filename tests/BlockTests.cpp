@@ -256,34 +256,34 @@ TEST (BlockEdges, ABlockLongerThanPreparedRendersLikeThePreparedPieces)
 TEST (BlockEdges, AMonoOutputGetsTheMeanOfBothChannels)
 {
     ProcessorFixture stereo;
-    ProcessorFixture mono;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (juce::AudioChannelSet::mono());
-    ASSERT_TRUE (mono.processor.setBusesLayout (layout));
-    mono.processor.prepareToPlay (44100.0, 512);
+    ProcessorFixture mono (44100.0, 512, juce::AudioChannelSet::mono());
+    ASSERT_EQ (mono.processor.getTotalNumOutputChannels(), 1);
 
     for (auto* f : { &stereo, &mono })
     {
         f->processor.matrix.seedRandom (3);
-        f->setParameter (DELAY_MIX, 0.5f); // the delay makes the channels differ
+        f->setParameter (DELAY_MIX, 0.5f);
+        f->setParameter (DELAY_TYPE, 1.0f); // ping-pong makes the channels differ
     }
 
-    juce::AudioBuffer<float> monoBuffer (1, 512);
+    bool channelsDiffer = false;
     for (int block = 0; block < 40; ++block)
     {
-        juce::MidiBuffer midiStereo, midiMono;
-        if (block == 0)
+        for (auto* f : { &stereo, &mono })
         {
-            midiStereo.addEvent (ProcessorFixture::noteOn(), 0);
-            midiMono.addEvent (ProcessorFixture::noteOn(), 0);
+            if (block == 0)
+                f->run (512, { ProcessorFixture::noteOn() });
+            else
+                f->run (512);
         }
-        stereo.buffer.setSize (2, 512);
-        stereo.processor.processBlock (stereo.buffer, midiStereo);
-        mono.processor.processBlock (monoBuffer, midiMono);
 
         for (int i = 0; i < 512; ++i)
-            ASSERT_FLOAT_EQ (monoBuffer.getSample (0, i),
-                             0.5f * (stereo.buffer.getSample (0, i) + stereo.buffer.getSample (1, i)))
-                << block << " " << i;
+        {
+            const auto l = stereo.buffer.getSample (0, i);
+            const auto r = stereo.buffer.getSample (1, i);
+            channelsDiffer = channelsDiffer || l != r;
+            ASSERT_EQ (mono.buffer.getSample (0, i), 0.5f * (l + r)) << block << " " << i;
+        }
     }
+    EXPECT_TRUE (channelsDiffer);
 }

@@ -21,10 +21,14 @@ struct ScriptedPlayHead : juce::AudioPlayHead
 /** The real processor, prepared, with helpers to feed it blocks the way a host does. */
 struct ProcessorFixture
 {
-    explicit ProcessorFixture (double sampleRate = 44100.0, int blockSize = 512)
+    explicit ProcessorFixture (double sampleRate = 44100.0, int blockSize = 512,
+                               juce::AudioChannelSet output = juce::AudioChannelSet::stereo())
     {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (output);
+        processor.setBusesLayout (layout);
         processor.prepareToPlay (sampleRate, blockSize);
-        buffer.setSize (2, blockSize);
+        buffer.setSize (output.size(), blockSize);
     }
 
     void setParameter (const juce::ParameterID& id, float valueInUnits)
@@ -36,7 +40,7 @@ struct ProcessorFixture
     /** Runs one block of n samples with the given MIDI messages at its start. */
     void run (int numSamples, std::initializer_list<juce::MidiMessage> messages = {})
     {
-        buffer.setSize (2, numSamples, false, false, true);
+        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
         juce::MidiBuffer midi;
         for (const auto& m : messages)
             midi.addEvent (m, 0);
