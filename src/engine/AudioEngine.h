@@ -16,8 +16,10 @@ class ModMatrix;
     Every unit is made with the processor's matrix and binds its parameter getters when it is
     prepared, so nothing looks a parameter up by name while audio runs. The processor prepares it
     from prepareToPlay, starts each block after the sources have prepared theirs, renders one
-    stereo sample after each matrix evaluation and ends the block. The chain is always stereo,
-    whatever the output layout; the processor decides how a mono bus is served.
+    stereo sample after each matrix evaluation and ends the block. The master gain is "Master
+    Gain" in decibels, taken once per block and ramped over 200 samples; -60 dB and below is
+    silence. The chain is always stereo, whatever the output layout; the processor decides how a
+    mono bus is served.
 */
 class AudioEngine
 {

@@ -35,8 +35,9 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     maxDelay = int (8.0 * spec.sampleRate);
     line.prepare (maxDelay);
 
-    // Filters are only defined below half the sample rate; 0.49 x rate is the ceiling the phaser
-    // keeps too, and it only bites below about 26.5 kHz.
+    // The filters' tan-based coefficients only make sense below half the sample rate. 0.49 x rate
+    // is the ceiling the phaser keeps too; it only bites below 24.5 kHz for the cutoff control
+    // (up to 12 kHz) and below 13.3 kHz for the fixed 6.5 kHz tone filter.
     maxCutoff = (float) (0.49 * spec.sampleRate);
 
     const auto butterworth = 1.0f / std::sqrt (2.0f);

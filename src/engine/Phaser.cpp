@@ -69,9 +69,10 @@ void Phaser::readParameters() noexcept
     const auto newFeedback = feedbackGetter();
     const auto newMix = mixGetter();
 
-    // A non-finite centre, amount or tempo keeps the last good value: once inside the sweep it
-    // would reach the stage coefficients, and a runaway rate would never leave the phase wrap
-    // loop of JUCE's oscillator.
+    // A non-finite centre, amount or tempo keeps the last good value, so nothing that is not a
+    // number reaches the stage coefficients. The sweep rate is also held below the sweep
+    // oscillator's own Nyquist limit (it runs at a quarter of the rate): JUCE's phase wrap takes
+    // off one turn per pass and never ends for an infinite or huge increment.
     if (std::isfinite (newCentre) && newCentre > 0.0f)
         centre = newCentre;
 

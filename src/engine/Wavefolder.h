@@ -11,10 +11,11 @@ class ModMatrix;
 /** The distortion: a sine wavefolder with tanh saturation and a feedback of its own last value.
 
     One "Shape" value drives it: from 0 to 0.4 the folded signal fades in over the dry one, from
-    0.4 to 1 the fold frequency rises from 200 Hz to its ceiling, and from 0.7 to 1 the tanh share
-    and the input gain grow. The targets are recomputed every 16th sample and at each block start;
-    200-sample ramps hide the steps. Both channels leave equal: the distortion reads the left
-    input only, which the voice made equal to the right.
+    0.4 to 1 the fold frequency rises from 200 Hz to its ceiling (15 kHz, or half the sample rate
+    where that is lower), and from 0.7 to 1 the tanh share and the input gain grow. The targets
+    are recomputed every 16th sample and at each block start; 200-sample ramps hide the steps.
+    Both channels leave equal: the distortion reads the left input only, which the voice made
+    equal to the right.
 */
 class Wavefolder
 {
