@@ -45,19 +45,19 @@ VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
 //==============================================================================
 void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const auto preparedSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     tempoClock.sampleRate = (float) sampleRate;
     tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
     tempoClock.beatsPerSample = 1.0f / tempoClock.samplesPerBeat;
 
-    matrix.prepareToPlay (sampleRate, blockSize);
+    matrix.prepareToPlay (sampleRate, preparedSize);
 
     // The engine always renders two channels; a mono output gets their mean from this scratch.
-    stereoScratch.setSize (2, blockSize);
+    stereoScratch.setSize (2, preparedSize);
 
-    engine.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) });
-    preparedBlockSize = blockSize;
+    engine.prepare ({ sampleRate, (juce::uint32) preparedSize, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) });
+    preparedBlockSize = preparedSize;
 }
 
 void VellumbraAudioProcessor::releaseResources()
@@ -406,4 +406,9 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
     }
 
     parameters.replaceState (tree);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VellumbraAudioProcessor();
 }
