@@ -4,7 +4,7 @@
 // block that applies a restored state.
 
 #include "EngineFloor.h"
-#include "HeavyPatch.h"
+#include "EnginePatches.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -88,7 +88,7 @@ void renderBlocks (benchmark::State& state, bool heavy)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    HeavyPatch::Renderer renderer (sampleRate, blockSize, heavy);
+    EnginePatches::Renderer renderer (sampleRate, blockSize, heavy);
 
     // Past the envelopes' first attack and the delay's first ramp.
     for (int i = 0; i < (int) sampleRate / blockSize; ++i)
@@ -116,7 +116,7 @@ void RestoreState (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    HeavyPatch::Renderer renderer (sampleRate, blockSize, true);
+    EnginePatches::Renderer renderer (sampleRate, blockSize, true);
     renderer.render();
 
     juce::MemoryBlock saved;

@@ -3,7 +3,9 @@
 #include "engine/Filter.h"
 #include "engine/MorphFilter.h"
 #include "engine/Osc.h"
+#include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,7 +17,7 @@
     parameter getters, no ramps, no coefficient refreshes. The engine's cost is judged against it.
 
     The primitives are the engine's own where they are public (the oscillators, the ladder, the
-    tanh table, the state-variable filters, the delay line, the morphing filter); the phaser's
+    tanh table, the state-variable filters, the ring delay, the morphing filter); the phaser's
     all-pass stages and the reverb's combs and all-passes are private to their units, so their
     one-sample steps are written out here with the same arithmetic and the same buffer lengths.
 */
@@ -39,7 +41,11 @@ public:
         ladder.setResonance (0.3f);
         ladder.reset();
 
-        for (auto* f : { &voiceHighPass, &foldHighPass, &feedbackHighPass })
+        voiceHighPass.prepare (mono);
+        voiceHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        voiceHighPass.setCutoffFrequency (5.0f);
+
+        for (auto* f : { &foldHighPass, &feedbackHighPass })
         {
             f->prepare (stereo);
             f->setType (juce::dsp::StateVariableTPTFilterType::highpass);
@@ -53,8 +59,7 @@ public:
         const auto g = std::tan (juce::MathConstants<double>::pi * 900.0 / sampleRate);
         stageCoefficient = (float) (g / (1.0 + g));
 
-        line.setMaximumDelayInSamples ((int) (8.0 * sampleRate));
-        line.prepare (stereo);
+        line.prepare ((int) (8.0 * sampleRate));
         delay0 = 0.25f * rate;
         delay1 = 0.5f * rate;
 
@@ -203,7 +208,8 @@ private:
     float rate = 44100.0f;
     Osc osc1, osc2;
     TanhClipper clipper;
-    juce::dsp::StateVariableTPTFilter<float> voiceHighPass, foldHighPass, feedbackHighPass, tone;
+    juce::dsp::StateVariableTPTFilter<float> voiceHighPass;
+    TptFilter foldHighPass, feedbackHighPass, tone;
     Filter ladder;
 
     float foldStep = 0.0f, lastFold = 0.0f;
@@ -212,7 +218,7 @@ private:
     std::array<std::array<float, 6>, 2> stageStates {};
     std::array<float, 2> phaserFeedback {};
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+    RingDelay line;
     float delay0 = 1.0f, delay1 = 1.0f;
     MorphFilter morph;
 

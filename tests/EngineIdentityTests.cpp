@@ -2,9 +2,7 @@
 // the rendered samples of the heavy patch to hashes taken from the code before it was optimised,
 // and check the parameter getters' shortcuts against the plain conversions they replace.
 
-#include "../bench/HeavyPatch.h"
-
-#include "modulation/Accent.h"
+#include "../bench/EnginePatches.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +18,35 @@ std::uint32_t bitsOf (float v)
     return b;
 }
 
-std::uint64_t renderHash (double sampleRate, int blockSize, int numBlocks)
+struct Render
 {
-    HeavyPatch::Renderer renderer (sampleRate, blockSize, true, 20240601);
-
-    if (auto* accent = dynamic_cast<Accent*> (renderer.processor.matrix.sources.at ("Accent").get()))
-        accent->seedRandom (7);
-
     std::uint64_t hash = 14695981039346656037ull;
+    float peak = 0.0f;
+    bool finite = true;
+};
+
+Render renderHeavyPatch (double sampleRate, int blockSize, int numBlocks)
+{
+    EnginePatches::Renderer renderer (sampleRate, blockSize, true, 20240601);
+    Render result;
 
     for (int i = 0; i < numBlocks; ++i)
     {
         renderer.render();
-        hash = renderer.hashBlock (hash);
+        result.hash = renderer.hashBlock (result.hash);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int s = 0; s < blockSize; ++s)
+            {
+                const auto v = renderer.buffer.getSample (ch, s);
+                result.finite = result.finite && std::isfinite (v);
+                result.peak = std::max (result.peak, std::abs (v));
+            }
+        }
     }
 
-    return hash;
+    return result;
 }
 } // namespace
 
@@ -52,14 +63,18 @@ TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
     };
 
     const Case cases[] = {
-        { 48000.0, 256, 375, 0x0ull },
-        { 44100.0, 32, 2756, 0x0ull },
+        { 48000.0, 256, 375, 0xbfdfd809eaf66c8bull },
+        { 44100.0, 32, 2756, 0xc5f83006f581a3a4ull },
     };
 
     for (const auto& c : cases)
     {
-        const auto hash = renderHash (c.sampleRate, c.blockSize, c.numBlocks);
-        EXPECT_EQ (hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << hash;
+        const auto render = renderHeavyPatch (c.sampleRate, c.blockSize, c.numBlocks);
+
+        // A hash of silence would pin nothing.
+        EXPECT_TRUE (render.finite);
+        EXPECT_GT (render.peak, 0.01f);
+        EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "engine/params.h"
+#include "modulation/Accent.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@
     Shared by the benchmarks and by the tests that watch the audio thread, so both measure the
     same patch.
 */
-namespace HeavyPatch
+namespace EnginePatches
 {
 /** (source, target) of slots 1 to 9. "LFO 1" feeds two slots, so one source serves two targets
     in the same sample. */
@@ -47,7 +48,7 @@ inline void setParameter (VellumbraAudioProcessor& processor, const juce::String
 
 /** Routes every slot and sets the effect levels; each slot's amount is 0.5, its polarity
     bipolar. Message thread, before rendering. */
-inline void apply (VellumbraAudioProcessor& processor)
+inline void applyHeavy (VellumbraAudioProcessor& processor)
 {
     for (size_t i = 0; i < routes.size(); ++i)
     {
@@ -68,10 +69,14 @@ struct Renderer
     Renderer (double sampleRate, int blockSize, bool heavy, std::uint32_t seed = 1)
     {
         if (heavy)
-            apply (processor);
+            applyHeavy (processor);
 
         processor.prepareToPlay (sampleRate, blockSize);
         processor.matrix.seedRandom (seed);
+
+        // The accent draws its ghost notes from a generator of its own.
+        if (auto* accent = dynamic_cast<Accent*> (processor.matrix.sources.at ("Accent").get()))
+            accent->seedRandom (seed + 1);
         buffer.setSize (2, blockSize);
         midi.ensureSize (64);
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -79,7 +84,7 @@ struct Renderer
 
     void render() { processor.processBlock (buffer, midi); }
 
-    /** FNV-1a over the bytes of both channels' samples. */
+    /** FNV-1a over the bytes of both channels' samples, continuing from `hash`. */
     std::uint64_t hashBlock (std::uint64_t hash) const
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -106,4 +111,4 @@ struct Renderer
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
-} // namespace HeavyPatch
+} // namespace EnginePatches
