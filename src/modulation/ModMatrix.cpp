@@ -105,7 +105,7 @@ std::function<float()> ModMatrix::getModulatedParameterGetter (const juce::Strin
     auto* holder = it->second.get();
 
     if (holder->parameter != nullptr)
-        return [holder] { return holder->parameter->convertFrom0to1 (holder->getCurrentNormalised()); };
+        return [holder] { return holder->toParameterUnits (holder->getCurrentNormalised()); };
 
     // A pseudo target carries a note number / 127; the note is recovered in float and truncated.
     return [holder] { return (float) (int) (holder->getCurrentNormalised() * 127.0f); };
@@ -683,7 +683,7 @@ void ModMatrix::processSample()
         float base = 0.0f;
 
         if (target->parameter != nullptr)
-            base = target->parameter->getValue();
+            base = target->getParameterValue();
         else if (target->keepsValue)
             base = target->value.load (std::memory_order_relaxed);
 
@@ -711,7 +711,7 @@ void ModMatrix::processSample()
             if (target->needsBaseRefresh)
             {
                 if (target->parameter != nullptr)
-                    target->value.store (target->parameter->getValue(), std::memory_order_relaxed);
+                    target->value.store (target->getParameterValue(), std::memory_order_relaxed);
 
                 target->needsBaseRefresh = false;
             }
@@ -726,13 +726,13 @@ void ModMatrix::processSample()
         if (target->needsBaseRefresh)
         {
             if (target->parameter != nullptr)
-                target->value.store (target->parameter->getValue(), std::memory_order_relaxed);
+                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
 
             target->needsBaseRefresh = false;
         }
 
         const float base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
-                               ? target->parameter->getValue()
+                               ? target->getParameterValue()
                                : target->value.load (std::memory_order_relaxed);
 
         const float q = 2.0f * p - 1.0f;

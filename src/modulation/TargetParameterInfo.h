@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 /** The matrix's holder of one modulation target: a host parameter or a pseudo target.
 
@@ -31,7 +33,38 @@ public:
         if (routeCount.load (std::memory_order_relaxed) > 0 || parameter == nullptr)
             return value.load (std::memory_order_relaxed);
 
-        return parameter->getValue();
+        return getParameterValue();
+    }
+
+    /** The host parameter's own normalised value: the same float as parameter->getValue(). */
+    float getParameterValue() const noexcept
+    {
+        if (floatParameter == nullptr)
+            return parameter->getValue();
+
+        const auto raw = floatParameter->get();
+        const auto memo = valueMemo.load (std::memory_order_relaxed);
+
+        if (keyOf (memo) == bitsOf (raw))
+            return resultOf (memo);
+
+        const auto normalised = floatParameter->convertTo0to1 (raw);
+        valueMemo.store (memoOf (raw, normalised), std::memory_order_relaxed);
+        return normalised;
+    }
+
+    /** A normalised value in parameter units: the same float as parameter->convertFrom0to1(v).
+        Host parameters only. */
+    float toParameterUnits (float normalised) const noexcept
+    {
+        const auto memo = unitsMemo.load (std::memory_order_relaxed);
+
+        if (keyOf (memo) == bitsOf (normalised))
+            return resultOf (memo);
+
+        const auto units = parameter->convertFrom0to1 (normalised);
+        unitsMemo.store (memoOf (normalised, units), std::memory_order_relaxed);
+        return units;
     }
 
     /** Modulated value, normalised 0..1 ("Midi Pitch" holds a note number / 127). Written by the
@@ -47,4 +80,38 @@ public:
     juce::String group;
     /** Number of slots, route and back, that hold this target. */
     std::atomic<int> routeCount { 0 };
+
+private:
+    // Reading a parameter in units costs two range conversions (with a pow for skewed ranges)
+    // and a snap, which the engine would otherwise pay for every parameter in every sample while
+    // the values almost never change. Each memo keeps one conversion, input and result packed in
+    // one atomic word, so a reader on any thread sees a matching pair and the pure conversion is
+    // redone only when its input's bits change: the results are the same floats.
+    static std::uint32_t bitsOf (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    }
+
+    static std::uint64_t memoOf (float input, float result) noexcept
+    {
+        return ((std::uint64_t) bitsOf (input) << 32) | bitsOf (result);
+    }
+
+    static std::uint32_t keyOf (std::uint64_t memo) noexcept { return (std::uint32_t) (memo >> 32); }
+
+    static float resultOf (std::uint64_t memo) noexcept
+    {
+        const auto bits = (std::uint32_t) memo;
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        return v;
+    }
+
+    /** Set only when the parameter is exactly juce::AudioParameterFloat, whose getValue() is the
+        conversion of its stored value; any other kind is always asked directly. */
+    juce::AudioParameterFloat* floatParameter = nullptr;
+    mutable std::atomic<std::uint64_t> valueMemo { 0 };
+    mutable std::atomic<std::uint64_t> unitsMemo { 0 };
 };
