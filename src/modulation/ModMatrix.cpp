@@ -103,12 +103,7 @@ std::function<float()> ModMatrix::getModulatedParameterGetter (const juce::Strin
     }
 
     auto* holder = it->second.get();
-
-    if (holder->parameter != nullptr)
-        return [holder] { return holder->toParameterUnits (holder->getCurrentNormalised()); };
-
-    // A pseudo target carries a note number / 127; the note is recovered in float and truncated.
-    return [holder] { return (float) (int) (holder->getCurrentNormalised() * 127.0f); };
+    return [holder] { return holder->getInParameterUnits(); };
 }
 
 std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const juce::String& id, bool raw)
@@ -127,6 +122,12 @@ std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const j
         return [holder] { return holder->getCurrentNormalised(); };
 
     return [holder] { return holder->getCurrentNormalised() / 127.0f; };
+}
+
+TargetParameterInfo* ModMatrix::findTarget (const juce::String& id) const
+{
+    auto it = targets.find (id);
+    return it == targets.end() ? nullptr : it->second.get();
 }
 
 //==============================================================================
@@ -314,11 +315,15 @@ void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, Modulati
     {
         slot.amount = getModulatedParameterGetter (slotAmountPrefix + juce::String (slot.id));
         slot.polarity = getModulatedParameterGetter (slotPolarityPrefix + juce::String (slot.id));
+        slot.amountTarget = findTarget (slotAmountPrefix + juce::String (slot.id));
+        slot.polarityTarget = findTarget (slotPolarityPrefix + juce::String (slot.id));
     }
     else
     {
         slot.amount = nullptr;
         slot.polarity = nullptr;
+        slot.amountTarget = nullptr;
+        slot.polarityTarget = nullptr;
     }
 
     target->routeCount.fetch_add (1);
@@ -345,6 +350,8 @@ void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
     // them frees nothing.
     slot.amount = nullptr;
     slot.polarity = nullptr;
+    slot.amountTarget = nullptr;
+    slot.polarityTarget = nullptr;
 }
 
 void ModMatrix::waitForAudioReaders() const noexcept
@@ -719,8 +726,9 @@ void ModMatrix::processSample()
             continue;
         }
 
-        const float a = s.amount();
-        const float p = s.polarity();
+        // The slot's own getters, read inline: the same values without two indirect calls.
+        const float a = readInUnits (s.amountTarget);
+        const float p = readInUnits (s.polarityTarget);
         const float o = s.source->output;
 
         if (target->needsBaseRefresh)

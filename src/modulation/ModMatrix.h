@@ -53,6 +53,9 @@ public:
         TargetParameterInfo* target = nullptr;
         std::function<float()> amount;
         std::function<float()> polarity;
+        /** The holders that amount and polarity read; none where the getter is empty. */
+        TargetParameterInfo* amountTarget = nullptr;
+        TargetParameterInfo* polarityTarget = nullptr;
         float base = 0.0f;
     };
 
@@ -283,10 +286,22 @@ private:
 
     // Reading sections of the audio thread: the count is odd while one is open.
     void beginReading() noexcept { readSequence.fetch_add (1, std::memory_order_seq_cst); }
-    void endReading() noexcept { readSequence.fetch_add (1, std::memory_order_release); }
+    // Only the audio thread writes the count, so closing a section needs no read-modify-write:
+    // a release store orders the section's reads before it just the same.
+    void endReading() noexcept
+    {
+        readSequence.store (readSequence.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     void waitForAudioReaders() const noexcept;
 
     bool isActiveInBlock (const ModulationSource* source) const noexcept;
+    TargetParameterInfo* findTarget (const juce::String& id) const;
+
+    /** What a getter of the holder returns; 0 without a holder, as a getter of an unknown id. */
+    static float readInUnits (const TargetParameterInfo* holder) noexcept
+    {
+        return holder != nullptr ? holder->getInParameterUnits() : 0.0f;
+    }
     void runOnce (ModSlot& slot) noexcept;
 
     RouteGuard routeGuard;

@@ -36,6 +36,17 @@ public:
         return getParameterValue();
     }
 
+    /** What ModMatrix::getModulatedParameterGetter reads: the current value in parameter units,
+        or for a pseudo target the note int(v * 127) as float. */
+    float getInParameterUnits() const noexcept
+    {
+        if (parameter != nullptr)
+            return toParameterUnits (getCurrentNormalised());
+
+        // A pseudo target carries a note number / 127; the note is recovered in float and truncated.
+        return (float) (int) (value.load (std::memory_order_relaxed) * 127.0f);
+    }
+
     /** The host parameter's own normalised value: the same float as parameter->getValue(). */
     float getParameterValue() const noexcept
     {
