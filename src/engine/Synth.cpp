@@ -12,20 +12,28 @@ Synth::Synth (ModMatrix& modMatrix) : matrix (&modMatrix)
 
 void Synth::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    auto& m = *matrix;
-    midiPitch   = m.getModulatedParameterGetter (MIDI_PITCH.getParamID());
-    osc1Wave    = m.getModulatedParameterGetter (OSC1_WAVE.getParamID());
-    osc2Wave    = m.getModulatedParameterGetter (OSC2_WAVE.getParamID());
-    osc2Pitch   = m.getModulatedParameterGetter (OSC2_PITCH.getParamID());
-    osc1Detune  = m.getModulatedParameterGetter (OSC1_DETUNE.getParamID());
-    osc2Detune  = m.getModulatedParameterGetter (OSC2_DETUNE.getParamID());
-    osc2Gain    = m.getModulatedParameterGetter (OSC2_GAIN.getParamID());
-    ampEnvLevel = m.getModulatedNormalisedParameterGetter (AMP_ENV_LEVEL.getParamID(), true);
-    filterDrive = m.getModulatedParameterGetter (FILTER_DRIVE.getParamID());
-    filterCutoff = m.getModulatedParameterGetter (FILTER_CUTOFF.getParamID());
-    filterRes   = m.getModulatedParameterGetter (FILTER_RES.getParamID());
-    synthGain   = m.getModulatedParameterGetter (OUTPUT_GAIN.getParamID());
-    accentMod   = m.getModulatedNormalisedParameterGetter (ACCENT_MOD.getParamID(), true);
+    // Bound as the matrix binds its getters: parameter units, except the two pseudo targets read
+    // normalised and raw.
+    const auto bind = [this] (const juce::ParameterID& id, bool normalised)
+    {
+        const auto it = matrix->targets.find (id.getParamID());
+        jassert (it != matrix->targets.end());
+        return Getter { it != matrix->targets.end() ? it->second.get() : nullptr, normalised };
+    };
+
+    midiPitch    = bind (MIDI_PITCH, false);
+    osc1Wave     = bind (OSC1_WAVE, false);
+    osc2Wave     = bind (OSC2_WAVE, false);
+    osc2Pitch    = bind (OSC2_PITCH, false);
+    osc1Detune   = bind (OSC1_DETUNE, false);
+    osc2Detune   = bind (OSC2_DETUNE, false);
+    osc2Gain     = bind (OSC2_GAIN, false);
+    ampEnvLevel  = bind (AMP_ENV_LEVEL, true);
+    filterDrive  = bind (FILTER_DRIVE, false);
+    filterCutoff = bind (FILTER_CUTOFF, false);
+    filterRes    = bind (FILTER_RES, false);
+    synthGain    = bind (OUTPUT_GAIN, false);
+    accentMod    = bind (ACCENT_MOD, true);
 
     // Only channel 0 of the ladder and the high-pass is used, so one channel is enough even for
     // a spec that names none.

@@ -5,8 +5,8 @@
 #include "engine/Filter.h"
 #include "engine/Osc.h"
 #include "engine/TanhClipper.h"
+#include "modulation/TargetParameterInfo.h"
 
-#include <functional>
 
 class ModMatrix;
 
@@ -37,7 +37,22 @@ public:
     void renderSample (float* left, float* right, int index) noexcept;
 
 private:
-    using Getter = std::function<float()>;
+    /** A parameter getter bound to its target holder and called inline: the same values as the
+        matrix's getters (in parameter units, or normalised and raw), without the thirteen
+        indirect calls a sample would otherwise make. */
+    struct Getter
+    {
+        const TargetParameterInfo* holder = nullptr;
+        bool normalised = false;
+
+        float operator()() const noexcept
+        {
+            if (holder == nullptr)
+                return 0.0f;
+
+            return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits();
+        }
+    };
 
     static float noteFrequency (float note) noexcept;
 
