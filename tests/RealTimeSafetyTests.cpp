@@ -5,11 +5,12 @@
 // juce::CriticalSection, std::mutex, condition variables, semaphores, spin locks, yields and
 // sleeps are all seen. Only calls made while the calling thread carries the audio flag count.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "../bench/EnginePatches.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -304,10 +305,11 @@ Tally whileOnAudioThread (const std::function<void()>& fn)
 }
 
 /** Makes an allocation observable, so the compiler cannot drop a new and delete pair. */
+const void* volatile keptAddress = nullptr;
+
 void keep (const void* p)
 {
-    static const void* volatile sink = nullptr;
-    sink = p;
+    keptAddress = p;
 }
 
 void expectQuiet (const Tally& t, const std::string& where)
@@ -372,4 +374,170 @@ TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
     const auto after = tally() - before;
     EXPECT_EQ (after.allocations, 0);
     EXPECT_EQ (after.locks, 0);
+}
+
+//==============================================================================
+namespace
+{
+Tally operator+ (const Tally& a, const Tally& b)
+{
+    return { a.allocations + b.allocations, a.releases + b.releases, a.locks + b.locks, a.waits + b.waits };
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
+/** Renders blocks of the heavy patch, counting only what happens inside processBlock. MIDI for
+    the next block is written between blocks, outside the count, into a buffer sized up front. */
+struct WatchedRenderer
+{
+    WatchedRenderer (double sampleRate, int preparedBlockSize, int blockSize)
+        : renderer (sampleRate, preparedBlockSize, true)
+    {
+        renderer.buffer.setSize (2, blockSize);
+    }
+
+    /** Renders n blocks; every period blocks the held note is released or struck again, so the
+        gate, the clock and the envelopes keep changing. */
+    void render (int numBlocks, int period = 40)
+    {
+        for (int i = 0; i < numBlocks; ++i, ++blockCount)
+        {
+            if (blockCount > 0 && blockCount % period == 0)
+            {
+                const auto strike = (blockCount / period) % 2 == 0;
+                renderer.midi.addEvent (strike ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90)
+                                               : juce::MidiMessage::noteOff (1, 60), 0);
+            }
+
+            audio = audio + whileOnAudioThread ([this] { renderer.render(); });
+            finite = finite && allFinite (renderer.buffer);
+        }
+    }
+
+    EnginePatches::Renderer renderer;
+    Tally audio;
+    int blockCount = 0;
+    bool finite = true;
+};
+} // namespace
+
+TEST (RealTimeSafety, HeavyPatchBlocksNeitherAllocateNorLockNorWait)
+{
+    struct Case
+    {
+        double sampleRate;
+        int preparedBlockSize;
+        int blockSize;
+    };
+
+    // The last two: a host that sends shorter blocks than it prepared for, and one that sends
+    // longer ones, which the processor renders in pieces.
+    const Case cases[] = {
+        { 44100.0, 32, 32 },
+        { 48000.0, 256, 256 },
+        { 48000.0, 1024, 1024 },
+        { 44100.0, 512, 100 },
+        { 48000.0, 64, 300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        WatchedRenderer watched (c.sampleRate, c.preparedBlockSize, c.blockSize);
+        watched.render ((int) (3.0 * c.sampleRate) / c.blockSize);
+
+        const auto where = std::to_string ((int) c.sampleRate) + " Hz, blocks of " + std::to_string (c.blockSize);
+        expectQuiet (watched.audio, where);
+        EXPECT_TRUE (watched.finite) << where;
+    }
+}
+
+// Applying a restored state parses XML and rebuilds routes: it may allocate, but only in the one
+// block that takes the state over, and everything after it must be quiet again.
+TEST (RealTimeSafety, OnlyTheBlockThatAppliesARestoredStateAllocates)
+{
+    WatchedRenderer watched (48000.0, 256, 256);
+    watched.render (50);
+
+    juce::MemoryBlock saved;
+    watched.renderer.processor.getStateInformation (saved);
+    watched.renderer.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto handOver = whileOnAudioThread ([&] { watched.renderer.render(); });
+    EXPECT_GT (handOver.allocations, 0) << "the restored state was not applied in the next block";
+
+    watched.audio = {};
+    watched.render (200);
+    expectQuiet (watched.audio, "after the restore");
+
+    // The restore brought the heavy patch's routes back.
+    int routed = 0;
+    for (const auto& [id, active, source, target] : watched.renderer.processor.matrix.getRoutings())
+        routed += active ? 1 : 0;
+
+    EXPECT_EQ (routed, 9);
+}
+
+// While the audio thread renders, another thread keeps re-wiring the slots the way the editor
+// does: marking routes for removal, filling slots directly, replacing the routes on a target.
+// The audio thread must stay quiet throughout; under ThreadSanitizer this also shows that the
+// hand-over between the two threads is free of data races.
+TEST (RealTimeConcurrency, RoutingWhileRenderingKeepsTheAudioThreadQuiet)
+{
+    WatchedRenderer watched (48000.0, 64, 64);
+    auto& matrix = watched.renderer.processor.matrix;
+    const auto& routes = EnginePatches::routes;
+
+    std::atomic<bool> rendering { true };
+    std::thread audioThread ([&]
+    {
+        watched.render (4000);
+        rendering = false;
+    });
+
+    const char* const otherSources[] = { "LFO 2", "Random 2", "Envelope 1", "Quillet", "Sequencer" };
+    int changes = 0;
+
+    for (int round = 0; rendering.load(); ++round)
+    {
+        const auto index = (size_t) round % routes.size();
+        const auto slot = (int) index + 1;
+        const juce::String source (routes[index].first);
+        const juce::String target (routes[index].second);
+        const juce::String other (otherSources[(size_t) round % std::size (otherSources)]);
+
+        switch (round % 4)
+        {
+            case 0: // a slot row changing its source: mark the old pair, fill the slot at once
+                matrix.removeRouting (source, target);
+                matrix.setOrUpdateRouting (false, other, target, slot);
+                break;
+            case 1: // a cable dropped with replace: every route on the target is released
+                matrix.setOrUpdateRouting (true, source, target, -1);
+                break;
+            case 2: // removal alone, left for the audio thread to empty
+                matrix.removeRouting (other, target);
+                matrix.removeRouting (source, target);
+                break;
+            default: // back into the slot it had
+                matrix.setOrUpdateRouting (false, source, target, slot);
+                break;
+        }
+
+        ++changes;
+        std::this_thread::yield();
+    }
+
+    audioThread.join();
+
+    EXPECT_GT (changes, 100);
+    expectQuiet (watched.audio, "while routes changed");
+    EXPECT_TRUE (watched.finite);
 }
