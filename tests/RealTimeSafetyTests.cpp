@@ -495,17 +495,17 @@ TEST (RealTimeConcurrency, RoutingWhileRenderingKeepsTheAudioThreadQuiet)
     auto& matrix = watched.renderer.processor.matrix;
     const auto& routes = EnginePatches::routes;
 
-    std::atomic<bool> rendering { true };
+    // The audio thread keeps rendering until every change has been made, and for a while longer.
+    std::atomic<bool> rewiring { true };
     std::thread audioThread ([&]
     {
-        watched.render (4000);
-        rendering = false;
+        while (rewiring.load() || watched.blockCount < 2000)
+            watched.render (1);
     });
 
     const char* const otherSources[] = { "LFO 2", "Random 2", "Envelope 1", "Quillet", "Sequencer" };
-    int changes = 0;
 
-    for (int round = 0; rendering.load(); ++round)
+    for (int round = 0; round < 600; ++round)
     {
         const auto index = (size_t) round % routes.size();
         const auto slot = (int) index + 1;
@@ -531,13 +531,12 @@ TEST (RealTimeConcurrency, RoutingWhileRenderingKeepsTheAudioThreadQuiet)
                 break;
         }
 
-        ++changes;
         std::this_thread::yield();
     }
 
+    rewiring = false;
     audioThread.join();
 
-    EXPECT_GT (changes, 100);
     expectQuiet (watched.audio, "while routes changed");
     EXPECT_TRUE (watched.finite);
 }
