@@ -153,7 +153,14 @@ void Quantiser::processSample()
         lastNote = std::trunc (((span + from) - from) * input / 127.0f + from);
     }
 
-    const auto mapped = (int) lastNote;
+    output = (float) quantise ((int) lastNote) / 127.0f;
+}
+
+int Quantiser::quantise (int mapped) noexcept
+{
+    if (noteMemoValid && mapped == memoMapped && currentMask == memoMask && root == memoRoot)
+        return memoNote;
+
     const auto pitchClass = mapped % 12;
     auto note = mapped - pitchClass + nearestDegree (currentMask, root, pitchClass);
 
@@ -164,7 +171,12 @@ void Quantiser::processSample()
     while (note < 0)
         note += 12;
 
-    output = (float) note / 127.0f;
+    noteMemoValid = true;
+    memoMapped = mapped;
+    memoMask = currentMask;
+    memoRoot = root;
+    memoNote = note;
+    return note;
 }
 
 void Quantiser::completeBlock()

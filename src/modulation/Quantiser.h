@@ -70,6 +70,12 @@ private:
     float span = 0.0f;
     float lastNote = 0.0f;
 
+    // The note last worked out from (mapped note, mask, root): the degree search is a pure
+    // function of the three, which stand still for long stretches, so it runs only when one moves.
+    bool noteMemoValid = false;
+    int memoMapped = 0, memoMask = 0, memoRoot = 0, memoNote = 0;
+
+    int quantise (int mapped) noexcept;
     int scaleIndexFor (bool user, float scaleValue) const noexcept;
     int maskFor (bool user, float scaleValue) const noexcept;
 
