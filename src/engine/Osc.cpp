@@ -1,8 +1,6 @@
 #include "engine/Osc.h"
 
-Osc::Osc() : sine ([] (float x) { return std::sin (x); })
-{
-}
+Osc::Osc() = default;
 
 void Osc::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -4,7 +4,7 @@
 
 /** One morphing oscillator: saw at wave 0, sine at 0.5, square at 1.
 
-    The sine comes from a JUCE oscillator whose frequency glides over 0.05 s; the saw and the
+    The sine is JUCE's oscillator step with its frequency gliding over 0.05 s; the saw and the
     square are phase ramps with two-sample polynomial corrections at their edges, and they follow
     a new frequency at once. Each edge ramp advances only while its half of the wave travel is in
     use; the sine always advances. Allocates only in prepare.
@@ -34,11 +34,11 @@ public:
         if (wave <= 0.5f)
         {
             const auto sawValue = saw.nextSawSample (frequency);
-            const auto s = sine.processSample (0.0f);
+            const auto s = sine.nextSample();
             return lerp (sawValue, s, 2.0f * wave);
         }
 
-        const auto s = sine.processSample (0.0f);
+        const auto s = sine.nextSample();
         const auto squareValue = square.nextSquareSample (frequency);
 
         // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
@@ -47,6 +47,46 @@ public:
     }
 
 private:
+    /** juce::dsp::Oscillator<float> with sin as its function, step for step: a linear 0.05 s
+        frequency glide, a phase in 0..2 pi, and sin of the phase minus pi added to an input of
+        0. Written out so the step inlines instead of going through the oscillator's
+        std::function; the samples are the same floats. */
+    struct SineState
+    {
+        juce::SmoothedValue<float> frequency { 440.0f };
+        float sampleRate = 48000.0f;
+        float phase = 0.0f;
+
+        void setFrequency (float newFrequency) noexcept { frequency.setTargetValue (newFrequency); }
+
+        void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+        {
+            sampleRate = static_cast<float> (spec.sampleRate);
+            reset();
+        }
+
+        void reset() noexcept
+        {
+            phase = 0.0f;
+
+            if (sampleRate > 0)
+                frequency.reset (sampleRate, 0.05);
+        }
+
+        float nextSample() noexcept
+        {
+            const auto increment = juce::MathConstants<float>::twoPi * frequency.getNextValue() / sampleRate;
+            const auto last = phase;
+            auto next = last + increment;
+
+            while (next >= juce::MathConstants<float>::twoPi)
+                next -= juce::MathConstants<float>::twoPi;
+
+            phase = next;
+            return 0.0f + std::sin (last - juce::MathConstants<float>::pi);
+        }
+    };
+
     struct EdgeState
     {
         float phase = 0.0f;
@@ -112,6 +152,6 @@ private:
     }
 
     float wave = 0.0f;
-    juce::dsp::Oscillator<float> sine;
+    SineState sine;
     EdgeState saw, square;
 };
