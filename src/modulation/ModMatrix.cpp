@@ -308,6 +308,8 @@ void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, Modulati
     // frees a string there.
     slot.sourceName = sourceKey;
     slot.source = source;
+    slot.sourceIsQuantiser = source->isQuantiser();
+    slot.sourceGeneratesTriggers = source->generatesTriggers();
     slot.targetName = targetKey;
     slot.target = target;
 
@@ -341,6 +343,8 @@ void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
     slot.sourceName = juce::String();
     slot.targetName = juce::String();
     slot.source = nullptr;
+    slot.sourceIsQuantiser = false;
+    slot.sourceGeneratesTriggers = false;
 
     if (slot.target != nullptr)
         slot.target->routeCount.fetch_sub (1);
@@ -678,12 +682,12 @@ void ModMatrix::processSample()
     {
         auto& s = backSlots[i];
 
-        if (! s.active.load (std::memory_order_acquire) || s.source->isQuantiser())
+        if (! s.active.load (std::memory_order_acquire) || s.sourceIsQuantiser)
             continue;
 
         runOnce (s);
 
-        if (s.source->generatesTriggers())
+        if (s.sourceGeneratesTriggers)
             continue;
 
         auto* target = s.target;
@@ -713,7 +717,7 @@ void ModMatrix::processSample()
 
         // A trigger source adds nothing, but its target must not stay frozen at whatever value
         // it last held: the getters read the stored value while a slot holds the target.
-        if (s.source->generatesTriggers())
+        if (s.sourceGeneratesTriggers)
         {
             if (target->needsBaseRefresh)
             {

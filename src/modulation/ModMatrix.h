@@ -53,6 +53,10 @@ public:
         TargetParameterInfo* target = nullptr;
         std::function<float()> amount;
         std::function<float()> polarity;
+        /** The source's isQuantiser() and generatesTriggers(), which never change for a source,
+            taken when the slot is filled so the per-sample pass makes no virtual calls for them. */
+        bool sourceIsQuantiser = false;
+        bool sourceGeneratesTriggers = false;
         /** The holders that amount and polarity read; none where the getter is empty. */
         TargetParameterInfo* amountTarget = nullptr;
         TargetParameterInfo* polarityTarget = nullptr;
