@@ -255,7 +255,10 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     {
         const juce::ScopedLock sl (handOverLock);
-        if (matrix.pendingState.load() != nullptr)
+        // Bytes that are no state will change nothing when the block takes them, so the running
+        // state is what a save must keep: handing the bad bytes back would lose it for good.
+        if (matrix.pendingState.load() != nullptr
+            && StateChunk::decode (lastHandedOver.getData(), lastHandedOver.getSize()) != nullptr)
         {
             destData = lastHandedOver;
             return;
@@ -360,7 +363,10 @@ void VellumbraAudioProcessor::applyPendingState()
                 else if (to == "Output Gain")
                     to = "Synth Gain";
 
-                if (occupied)
+                // The matrix reads slot -1 as "the first free slot", but a stored route always
+                // names its slot, so one outside 1..9 is dropped rather than moved.
+                const bool slotInRange = index >= 1 && index <= ModMatrix::numSlots;
+                if (occupied && (slotInRange || ModMatrix::isBackTarget (to)))
                     matrix.setOrUpdateRouting (false, from, to, index);
             }
         }
