@@ -1,0 +1,154 @@
+#include "engine/Synth.h"
+
+#include "engine/params.h"
+#include "modulation/ModMatrix.h"
+
+#include <cmath>
+#include <limits>
+
+Synth::Synth (ModMatrix& modMatrix) : matrix (&modMatrix)
+{
+}
+
+void Synth::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    auto& m = *matrix;
+    midiPitch   = m.getModulatedParameterGetter (MIDI_PITCH.getParamID());
+    osc1Wave    = m.getModulatedParameterGetter (OSC1_WAVE.getParamID());
+    osc2Wave    = m.getModulatedParameterGetter (OSC2_WAVE.getParamID());
+    osc2Pitch   = m.getModulatedParameterGetter (OSC2_PITCH.getParamID());
+    osc1Detune  = m.getModulatedParameterGetter (OSC1_DETUNE.getParamID());
+    osc2Detune  = m.getModulatedParameterGetter (OSC2_DETUNE.getParamID());
+    osc2Gain    = m.getModulatedParameterGetter (OSC2_GAIN.getParamID());
+    ampEnvLevel = m.getModulatedNormalisedParameterGetter (AMP_ENV_LEVEL.getParamID(), true);
+    filterDrive = m.getModulatedParameterGetter (FILTER_DRIVE.getParamID());
+    filterCutoff = m.getModulatedParameterGetter (FILTER_CUTOFF.getParamID());
+    filterRes   = m.getModulatedParameterGetter (FILTER_RES.getParamID());
+    synthGain   = m.getModulatedParameterGetter (OUTPUT_GAIN.getParamID());
+    accentMod   = m.getModulatedNormalisedParameterGetter (ACCENT_MOD.getParamID(), true);
+
+    // Only channel 0 of the ladder and the high-pass is used, so one channel is enough even for
+    // a spec that names none.
+    auto voiceSpec = spec;
+    voiceSpec.numChannels = juce::jmax (1u, spec.numChannels);
+
+    sampleRate = (float) spec.sampleRate;
+    osc1.prepare (voiceSpec);
+    osc2.prepare (voiceSpec);
+
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.prepare (voiceSpec);
+    filter.reset();
+
+    dcBlocker.prepare (voiceSpec);
+    dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    dcBlocker.setCutoffFrequency (5.0f);
+    dcBlocker.setResonance ((float) (1.0 / std::sqrt (2.0)));
+
+    gain.reset (juce::roundToInt (0.01 * spec.sampleRate));
+
+    // NaN never compares equal, so the first sample computes every cached value.
+    const auto unset = std::numeric_limits<float>::quiet_NaN();
+    lastNote = lastNote2 = unset;
+    lastDetune1 = lastDetune2 = unset;
+    lastCutoff = lastResonance = unset;
+
+    reset();
+}
+
+void Synth::reset() noexcept
+{
+    osc1.reset();
+    osc2.reset();
+    filter.reset();
+    dcBlocker.reset();
+}
+
+void Synth::beginBlock() noexcept
+{
+    gain.setTargetValue (synthGain());
+}
+
+float Synth::noteFrequency (float note) noexcept
+{
+    return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
+}
+
+void Synth::renderSample (float* left, float* right, int index) noexcept
+{
+    osc1.setWave (osc1Wave());
+    osc2.setWave (osc2Wave());
+    const auto note = midiPitch();
+    const auto pitch2 = osc2Pitch();
+    detune1 = osc1Detune();
+    detune2 = osc2Detune();
+
+    if (note != lastNote)
+    {
+        lastNote = note;
+        frequency1 = noteFrequency (note);
+    }
+
+    const auto note2 = note + pitch2;
+
+    if (note2 != lastNote2)
+    {
+        lastNote2 = note2;
+        frequency2 = noteFrequency (note2);
+    }
+
+    const auto triggerLevel = matrix->triggerAt (index).level;
+
+    auto a = accentMod();
+    const auto g2 = osc2Gain();
+    const auto drive = filterDrive();
+    const auto cutoff = filterCutoff();
+    const auto res = filterRes();
+
+    if (detune1 != lastDetune1)
+    {
+        lastDetune1 = detune1;
+        detuneFactor1 = std::pow (semitone, detune1 * 0.01f);
+    }
+
+    if (detune2 != lastDetune2)
+    {
+        lastDetune2 = detune2;
+        detuneFactor2 = std::pow (semitone, detune2 * 0.01f);
+    }
+
+    const auto o1 = osc1.processSample (frequency1 * detuneFactor1);
+    const auto o2 = osc2.processSample (frequency2 * detuneFactor2);
+
+    const auto ladderCutoff = juce::jmin (cutoff + 5000.0f * a, 8000.0f);
+
+    if (ladderCutoff != lastCutoff)
+    {
+        lastCutoff = ladderCutoff;
+        filter.setCutoffFrequencyHz (ladderCutoff);
+    }
+
+    const auto ladderResonance = juce::jlimit (0.0f, 1.0f, res / 5.0f);
+
+    if (ladderResonance != lastResonance)
+    {
+        lastResonance = ladderResonance;
+        filter.setResonance (ladderResonance);
+    }
+
+    // The cutoff above follows the accent as it is now; drive and level follow the accent taken
+    // at the last trigger.
+    if (triggerLevel != 0.0f)
+        heldAccent = a;
+    else
+        a = heldAccent;
+
+    const auto x = drive * (1.0f + 0.5f * a) * (o1 + g2 * o2) * 0.5f;
+    const auto y = clipper.processSample (x);
+    const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
+    const auto z = filter.processSample (h);
+    const auto out = z * ampEnvLevel() * gain.getNextValue();
+
+    left[index] = out;
+    right[index] = out;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "modulation/ModSource.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** The "Quant" module's source: snaps the pitch in "Midi Pitch" to a scale.
+
+    Each sample it reads "Midi Pitch" as a note number, maps it onto the window that "Quant From"
+    and "Quant Range" set, moves it to the nearest degree of the scale in use relative to "Root
+    Note", and outputs that note divided by 127; the matrix runs it last and writes the output
+    back into "Midi Pitch". The scale is one of the named scales or, in user mode, one of twelve
+    user scales that the key board edits and the saved state keeps.
+
+    The user scales are the only fields shared across threads: each access is a single atomic
+    operation on one mask. Everything else belongs to the audio thread.
+*/
+class Quantiser : public ModulationSource
+{
+public:
+    Quantiser (juce::String name, int number, ModMatrix* matrix, int infoIndex);
+    ~Quantiser() override;
+
+    void prepareBlock (TempoClock&, int) override {}
+    void processSample() override;
+    void completeBlock() override;
+    bool isQuantiser() const override { return true; }
+    bool hasState() const override { return true; }
+
+    /** Twelve "Scale" children under a tree named after the source, one per user scale. */
+    juce::ValueTree getState() override;
+
+    /** Restores the user scales from the "Scale" children of a saved element. */
+    void setState (juce::XmlElement* element) override;
+
+    /** The degree nearest pitch class `pitchClass`, as an offset from the C of its octave (it may
+        lie below 0 or above 11): the scale's degrees sit at `root` + bit, unreduced, plus its top
+        degree an octave down and its bottom degree an octave up. Ties go to the lower bit. */
+    static int nearestDegree (int mask, int root, int pitchClass) noexcept;
+
+    /** The masks of the named scales, in table order. */
+    std::vector<int> scaleMasks;
+
+    /** The user scales' masks (bit k: k semitones above the root); 1 at construction. */
+    std::array<std::atomic<int>, 12> userScales;
+
+    /** Mask in use since the last sample. */
+    int currentMask = 0;
+
+    /** Index of the scale in use, named or user. Read by the key board on the message thread. */
+    std::atomic<int> scaleIndex { 0 };
+
+    /** User mode was on at the last sample. Read by the key board on the message thread. */
+    std::atomic<bool> userMode { false };
+
+private:
+    std::function<float()> rootGetter;
+    std::function<float()> userModeGetter;
+    std::function<float()> scaleGetter;
+    std::function<float()> fromGetter;
+    std::function<float()> rangeGetter;
+    std::function<float()> pitchGetter;
+
+    float lastInput = -1.0f;
+    int root = 0;
+    float from = 0.0f;
+    float span = 0.0f;
+    float lastNote = 0.0f;
+
+    int scaleIndexFor (bool user, float scaleValue) const noexcept;
+    int maskFor (bool user, float scaleValue) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quantiser)
+};

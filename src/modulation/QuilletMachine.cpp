@@ -1,0 +1,98 @@
+#include "modulation/QuilletMachine.h"
+
+#include "engine/params.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+#include "modulation/StepPhasor.h"
+
+QuilletM::QuilletM (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
+    : ModulationSource (std::move (sourceName), owner, displayIndex)
+{
+    // The module exists once; its parameters are the instance-1 identifiers.
+    jassert (number == 1);
+    juce::ignoreUnused (number);
+
+    rateGetter = matrix->getModulatedParameterGetter (CLOCK_RATE_1.getParamID());
+    flipGetter = matrix->getModulatedParameterGetter (T1_FLIP.getParamID());
+    changeGetter = matrix->getModulatedParameterGetter (T1_CHANGE.getParamID());
+    lengthGetter = matrix->getModulatedParameterGetter (T1_SEQLEN.getParamID());
+
+    shiftRegister = 1;
+    length = 0;
+    setSequenceLength ((unsigned long long) lengthGetter());
+
+    if (infoIndex != -1)
+        matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+}
+
+QuilletM::~QuilletM() = default;
+
+void QuilletM::setSequenceLength (unsigned long long n)
+{
+    // The parameter's range keeps n within 1..64; a zero length would make the feedback bit's
+    // shift undefined, so out-of-range requests are held at the nearest end.
+    jassert (n >= 1 && n <= 64);
+    length = juce::jlimit (1ull, 64ull, n);
+    mask = length < 64 ? (std::uint64_t (1) << length) - 1 : ~std::uint64_t (0);
+}
+
+void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
+{
+    rateValue = rateGetter();
+    flipValue = flipGetter();
+    const auto stepBeats = rates[(size_t) juce::jlimit (0, (int) rates.size() - 1, (int) (12.0f * rateValue))];
+
+    // Taken before the phase is re-derived, so a transport jump that drops the phase fires a
+    // step at the first sample of the block.
+    previousPhase = phase;
+    const auto synced = StepPhasor::plainSynced (stepBeats, clock);
+    phase = synced.phase;
+    phaseIncrement = synced.increment;
+}
+
+void QuilletM::processSample()
+{
+    const auto drop = previousPhase - phase;
+
+    if (wrapPending || drop > 0.8f)
+    {
+        wrapPending = false;
+
+        const auto n = (unsigned long long) lengthGetter();
+        if (n != length)
+            setSequenceLength (n);
+
+        const auto change = changeGetter();
+        auto feedback = (shiftRegister >> (length - 1)) & 1u;
+
+        // u1 is drawn on every step, whatever the change value, so the shared generator's
+        // sequence does not depend on this knob.
+        const auto u1 = matrix->uniform (matrix->randomEngine);
+        if (change > u1)
+        {
+            const auto u2 = matrix->uniform (matrix->randomEngine);
+            feedback ^= (std::uint64_t) (int) (u2 + 0.5f);
+        }
+
+        shiftRegister = ((shiftRegister << 1) & mask) + feedback;
+
+        const auto shown = flipValue > 0.5f ? (~shiftRegister & mask) : shiftRegister;
+        value = (double) shown / (double) mask;
+    }
+
+    previousPhase = phase;
+    phase = StepPhasor::advance (phase, phaseIncrement);
+    if (previousPhase - phase > 0.8f)
+        wrapPending = true;
+
+    output = (float) value;
+}
+
+void QuilletM::completeBlock()
+{
+    if (infoIndex == -1)
+        return;
+
+    matrix->infoValue[infoIndex] = (int) ((float) value * 10000.0f);
+    matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+}
