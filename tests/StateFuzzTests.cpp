@@ -106,13 +106,16 @@ namespace
         juce::MemoryBlock nested()
         {
             const int depth = any (std::vector<int> { 5, 8, 9, 50, 3000, 20000 });
-            juce::String open, close;
+            std::vector<bool> routes;
             for (int i = 0; i < depth; ++i)
-            {
-                open << (pick (2) == 0 ? "<Routes>" : "<x a=\">\">");
-                close << (open.endsWith ("<Routes>") ? "</Routes>" : "</x>");
-            }
-            return wrap (document (open + close));
+                routes.push_back (pick (2) == 0);
+
+            std::string text;
+            for (auto it = routes.begin(); it != routes.end(); ++it)
+                text += *it ? "<Routes>" : "<x a=\">\">";
+            for (auto it = routes.rbegin(); it != routes.rend(); ++it)
+                text += *it ? "</Routes>" : "</x>";
+            return wrap (document (juce::String (text)));
         }
 
         // Well-formed and shallow, but larger than any state could be.

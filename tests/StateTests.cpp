@@ -272,10 +272,8 @@ TEST (StateLoad, ParametersTheStateLeavesOutTakeTheirDefaults)
 
     for (const auto& [id, value] : h.allValues())
     {
-        if (id == "Filter Res")
-            EXPECT_FLOAT_EQ (value, 2.0f);
-        else
-            EXPECT_FLOAT_EQ (value, h.defaultValue (id)) << id;
+        const auto expected = id == "Filter Res" ? 2.0f : h.defaultValue (id);
+        EXPECT_FLOAT_EQ (value, expected) << id;
     }
 }
 
@@ -535,7 +533,7 @@ TEST (StateFaults, NonFiniteParameterValuesTakeTheirDefaults)
         h.loadText (document (element ("Parameters", params) + element ("BackRoutes", fixedBackRoutes())));
 
         for (const auto& [id, value] : h.allValues())
-            EXPECT_EQ (value, h.defaultValue (id)) << text << " " << id;
+            EXPECT_FLOAT_EQ (value, h.defaultValue (id)) << text << " " << id;
 
         EXPECT_TRUE (h.rendersFinite (40)) << text;
     }
@@ -584,13 +582,12 @@ TEST (StateFaults, BackRoutesBeyondTheNinthAreIgnored)
 
 TEST (StateFaults, DeeplyNestedChunkIsRefusedOnASmallStack)
 {
-    juce::String open, close;
+    std::string nesting;
     for (int i = 0; i < 10000; ++i)
-    {
-        open << "<deep>";
-        close << "</deep>";
-    }
-    const auto chunk = wrap (document (element ("Routes", open + close)));
+        nesting += "<deep>";
+    for (int i = 0; i < 10000; ++i)
+        nesting += "</deep>";
+    const auto chunk = wrap (document (element ("Routes", juce::String (nesting))));
     ASSERT_GT (chunk.getSize(), 100000u);
 
     Harness h;
