@@ -6,18 +6,6 @@
 
 namespace
 {
-    juce::PropertiesFile::Options settingsOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Vellumbra";
-        options.filenameSuffix = ".config";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-                                 .getChildFile ("Vellumbra/Config")
-                                 .getFullPathName();
-        options.osxLibrarySubFolder = "Application Support";
-        return options;
-    }
-
     bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
 }
 
@@ -27,13 +15,6 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
       partManager (&matrix),
       engine (matrix)
 {
-    partManager.settings.setStorageParameters (settingsOptions());
-    partManager.themes["Main Theme"] = std::make_unique<MainTheme>();
-    if (auto* userSettings = partManager.settings.getUserSettings())
-        partManager.currentTheme = userSettings->getValue ("theme", "Main Theme");
-    else
-        partManager.currentTheme = "Main Theme";
-
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
@@ -64,19 +45,19 @@ VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
 //==============================================================================
 void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const auto preparedSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     tempoClock.sampleRate = (float) sampleRate;
     tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
     tempoClock.beatsPerSample = 1.0f / tempoClock.samplesPerBeat;
 
-    matrix.prepareToPlay (sampleRate, blockSize);
+    matrix.prepareToPlay (sampleRate, preparedSize);
 
     // The engine always renders two channels; a mono output gets their mean from this scratch.
-    stereoScratch.setSize (2, blockSize);
+    stereoScratch.setSize (2, preparedSize);
 
-    engine.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) });
-    preparedBlockSize = blockSize;
+    engine.prepare ({ sampleRate, (juce::uint32) preparedSize, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) });
+    preparedBlockSize = preparedSize;
 }
 
 void VellumbraAudioProcessor::releaseResources()
@@ -431,4 +412,9 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
     }
 
     parameters.replaceState (tree);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VellumbraAudioProcessor();
 }
