@@ -97,6 +97,22 @@ namespace statetest
                  { "Quillet", "Midi Pitch" } };
     }
 
+    /** Every parameter's default exactly as the layout states it, from a processor nobody has
+        touched (a trip through the normalised range can move a value by one float step). */
+    inline const std::map<juce::String, float>& layoutDefaults()
+    {
+        static const auto defaults = []
+        {
+            VellumbraAudioProcessor fresh;
+            std::map<juce::String, float> values;
+            for (auto* p : fresh.getParameters())
+                if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (p))
+                    values[f->getParameterID()] = f->get();
+            return values;
+        }();
+        return defaults;
+    }
+
     /** The real processor, prepared, fed the way a host feeds it. */
     class Harness
     {
@@ -195,13 +211,16 @@ namespace statetest
             return *processor.parameters.getParameter (id);
         }
 
-        /** A parameter's value in its own units. */
+        /** A parameter's value in its own units, as the engine and a host read it (through the
+            normalised value, so snapped to the parameter's step). */
         float value (const juce::String& id)
         {
             auto& p = parameter (id);
             return p.convertFrom0to1 (p.getValue());
         }
 
+        /** The default read the same way: snapped to the step, which the layout's own default
+            (see layoutDefaults) need not be. */
         float defaultValue (const juce::String& id)
         {
             auto& p = parameter (id);

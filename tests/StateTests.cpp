@@ -277,6 +277,37 @@ TEST (StateLoad, ParametersTheStateLeavesOutTakeTheirDefaults)
     }
 }
 
+TEST (StateLoad, StoredValuesAreHeldAndSavedWithinTheirRanges)
+{
+    struct Case
+    {
+        const char* id;
+        const char* stored;
+        float expected;
+    };
+
+    const std::vector<Case> cases {
+        { "Filter Res", "1e30", 3.0f },
+        { "Filter Res", "-5", 0.1f },
+        { "Seq Steps 1", "0.7", 1.0f },
+        { "Random Length 1", "0.7", 2.0f },
+        { "Master Gain", "-1e38", -60.0f },
+        { "Filter Cutoff", "1234.4", 1234.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Harness h;
+        h.loadText (document (element ("Parameters", param (c.id, c.stored))));
+        EXPECT_FLOAT_EQ (h.value (c.id), c.expected) << c.id << " " << c.stored;
+
+        const auto saved = h.savedXml();
+        auto* entry = saved->getChildByName ("Parameters")->getChildByAttribute ("id", c.id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_FLOAT_EQ ((float) entry->getDoubleAttribute ("value"), c.expected) << c.id << " " << c.stored;
+    }
+}
+
 TEST (StateLoad, StateWithoutParametersKeepsThemAndItsRoutesReplaceAllOthers)
 {
     Harness h;
@@ -297,19 +328,20 @@ TEST (StateLoad, BackRoutesAreMadeInElementOrderWhateverTheirIndex)
 {
     Harness h;
     h.loadText (document (element ("BackRoutes", backRoute (4, "Clock", "Triggers")
-                                                     + backRoute (0, "Quillet", "Midi Pitch")
+                                                     + backRoute (0, "Quant", "Midi Pitch")
                                                      + backRoute (2, "Amp Envelope", "Amp Env Level")
-                                                     + backRoute (7, "Quant", "Midi Pitch"))));
+                                                     + backRoute (7, "Quillet", "Midi Pitch"))));
 
     const BackRoutes expected { { "Clock", "Triggers" },
-                                { "Quillet", "Midi Pitch" },
+                                { "Quant", "Midi Pitch" },
                                 { "Amp Envelope", "Amp Env Level" },
-                                { "Quant", "Midi Pitch" } };
+                                { "Quillet", "Midi Pitch" } };
     EXPECT_EQ (h.backRoutes(), expected);
 
-    auto* saved = h.savedXml()->getChildByName ("BackRoutes");
-    for (int i = 0; i < saved->getNumChildElements(); ++i)
-        EXPECT_EQ (saved->getChildElement (i)->getIntAttribute ("index"), i);
+    const auto saved = h.savedXml();
+    auto* savedBack = saved->getChildByName ("BackRoutes");
+    for (int i = 0; i < savedBack->getNumChildElements(); ++i)
+        EXPECT_EQ (savedBack->getChildElement (i)->getIntAttribute ("index"), i);
 }
 
 TEST (StateLoad, AnyRootNameAndAnyVersionLoad)
@@ -390,11 +422,10 @@ TEST (InitPreset, ResourceHoldsEveryParameterAtItsDefaultSaveTheInitSound)
         { "Output Gain", 1.0f },
     };
 
-    Harness h;
     std::map<juce::String, float> expected;
-    for (const auto& [id, value] : h.allValues())
+    for (const auto& [id, value] : layoutDefaults())
         if (id != "Synth Gain")
-            expected[id] = h.defaultValue (id);
+            expected[id] = value;
     for (const auto& [id, value] : initValues)
         expected[id] = value;
 
@@ -459,7 +490,8 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         { "length field -1", wrap (valid, 0xffffffffu) },
         { "not XML", wrap ("not a state at all") },
         { "unclosed element", wrap ("<Vellumbra><Routes>" + route ("1", "LFO 2", "Delay Mix")) },
-        { "mismatched tags", wrap ("<Vellumbra><Routes></BackRoutes></Vellumbra>") },
+        { "unmatched quotes", wrap ("<Vellumbra><Routes a=\"1></Routes></Vellumbra>") },
+        { "no tag name", wrap ("<>") },
         { "text cut short by its length field", wrap (valid, 30u) },
         { "document type declaration",
           wrap ("<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY e \"x\">]><Vellumbra><Routes/></Vellumbra>") },
@@ -522,7 +554,8 @@ TEST (StateFaults, FlagLeftByAnEarlierHandOverDoesNotEmptyTheRoutes)
 
 TEST (StateFaults, NonFiniteParameterValuesTakeTheirDefaults)
 {
-    for (auto text : { "nan", "inf", "-inf" })
+    // 1e39 is finite as a double but not as a float.
+    for (auto text : { "nan", "inf", "-inf", "1e39" })
     {
         Harness h;
         h.makeBusy();
@@ -553,7 +586,8 @@ TEST (StateFaults, SaveWhileAStateIsPendingReturnsThePendingBytes)
     EXPECT_EQ (h.save(), second);
 
     h.runBlock();
-    auto* routes = h.savedXml()->getChildByName ("Routes");
+    const auto saved = h.savedXml();
+    auto* routes = saved->getChildByName ("Routes");
     ASSERT_EQ (routes->getNumChildElements(), 1);
     EXPECT_EQ (routes->getChildElement (0)->getIntAttribute ("index"), 8);
 }

@@ -399,9 +399,12 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
         {
             if (param->getStringAttribute ("id") != id || ! param->hasAttribute ("value"))
                 continue;
-            const auto stored = param->getDoubleAttribute ("value");
+            // Finite as a double is not enough: 1e39 becomes an infinite float. The tree gets the
+            // value the parameter will report (clamped, snapped, through its normalised form), so
+            // a save writes nothing out of range and saves the same bytes when loaded again.
+            const auto stored = (float) param->getDoubleAttribute ("value");
             if (std::isfinite (stored))
-                value = (float) stored;
+                value = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
             break;
         }
 
