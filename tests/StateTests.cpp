@@ -514,42 +514,107 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
     }
 }
 
+namespace
+{
+    juce::MemoryBlock oneRouteState()
+    {
+        return wrap (document (element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
+                               + element ("BackRoutes", fixedBackRoutes())));
+    }
+}
+
 TEST (StateFaults, FlagLeftByAnEarlierHandOverDoesNotEmptyTheRoutes)
 {
-    const auto state = wrap (document (element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
-                                       + element ("BackRoutes", fixedBackRoutes())));
-
     // Two hand-overs close together: the block takes the second one's bytes before that call
     // raises its flag, so the flag is still up at the next block with nothing left to apply.
     Harness h;
-    h.load (state);
+    h.load (oneRouteState());
     h.processor.matrix.stateLoadPending = true;
     h.runBlock();
+
     EXPECT_EQ (h.routes(), (Routes { { 3, "LFO 1", "Filter Cutoff" } }));
     EXPECT_EQ (h.backRoutes(), constructionBackRoutes());
+}
 
-    // The same race for real: the state arrives again and again while blocks run, and after
-    // every block the route is there.
-    Harness racing (64);
-    racing.load (state);
+TEST (StateConcurrency, HandOversWhileBlocksRunNeverLeaveABlockWithoutTheRoutes)
+{
+    const auto state = oneRouteState();
+    Harness h (64);
+    h.load (state);
 
     std::atomic<bool> stop { false };
     std::thread caller ([&]
     {
         for (int i = 0; i < 3000 && ! stop.load(); ++i)
-            racing.handOver (state);
+            h.handOver (state);
     });
 
     int emptied = 0;
     for (int block = 0; block < 3000; ++block)
     {
-        racing.runBlock();
-        emptied += activeSlotCount (racing.processor) == 1 ? 0 : 1;
+        h.runBlock();
+        emptied += activeSlotCount (h.processor) == 1 ? 0 : 1;
     }
     stop = true;
     caller.join();
 
     EXPECT_EQ (emptied, 0);
+}
+
+TEST (StateConcurrency, SavesMadeWhileStatesAreAppliedAreWholeStates)
+{
+    // Two states that differ in every part; a save taken while the block applies one of them
+    // must be one or the other, never the routes of one with the parameters of the other.
+    const std::array<juce::MemoryBlock, 2> states {
+        wrap (document (element ("MatrixStates", element ("Quant", scale (5, 0x111)))
+                        + element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
+                        + element ("BackRoutes", fixedBackRoutes())
+                        + element ("Parameters", param ("Filter Res", "2.0")))),
+        wrap (document (element ("MatrixStates", element ("Quant", scale (5, 0x222)))
+                        + element ("Routes", route ("7", "LFO 2", "Delay Mix"))
+                        + element ("BackRoutes", backRoute (0, "Quant", "Midi Pitch") + backRoute (1, "Clock", "Triggers"))
+                        + element ("Parameters", param ("Filter Res", "1.0")))),
+    };
+
+    auto whichState = [] (const juce::MemoryBlock& saved)
+    {
+        auto xml = StateChunk::decode (saved.getData(), saved.getSize());
+        if (xml == nullptr)
+            return -1;
+        const auto routes = xml->getChildByName ("Routes")->getNumChildElements() == 1
+                                ? xml->getChildByName ("Routes")->getChildElement (0)->getIntAttribute ("index") : 0;
+        const auto backRoutes = xml->getChildByName ("BackRoutes")->getNumChildElements();
+        const auto res = (float) xml->getChildByName ("Parameters")->getChildByAttribute ("id", "Filter Res")->getDoubleAttribute ("value");
+        const auto mask = xml->getChildByName ("MatrixStates")->getChildByName ("Quant")->getChildByAttribute ("name", "5")->getIntAttribute ("scaledata");
+
+        if (routes == 3 && backRoutes == 5 && std::abs (res - 2.0f) < 1.0e-4f && mask == 0x111)
+            return 0;
+        if (routes == 7 && backRoutes == 2 && std::abs (res - 1.0f) < 1.0e-4f && mask == 0x222)
+            return 1;
+        return -1;
+    };
+
+    Harness h (64);
+    h.load (states[0]);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            h.runBlock();
+    });
+
+    int torn = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        h.handOver (states[(size_t) (i % 2)]);
+        for (int n = 0; n < 3; ++n)
+            torn += whichState (h.save()) < 0 ? 1 : 0;
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (torn, 0);
 }
 
 TEST (StateFaults, NonFiniteParameterValuesTakeTheirDefaults)

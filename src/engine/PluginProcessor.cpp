@@ -308,6 +308,14 @@ void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VellumbraAudioProcessor::applyPendingState()
 {
+    if (matrix.pendingState.load() == nullptr)
+        return;
+
+    // Held from taking the bytes until the last routing call, so that a save on another thread
+    // finds the state either still pending or wholly applied, never the routes of one state
+    // with the parameters of the other. Only a block that applies a state can wait here.
+    const juce::ScopedLock sl (handOverLock);
+
     // Taking the block is the trigger: a flag raised separately could outlive the block it
     // announced and empty the routes of a later, healthy block.
     auto taken = matrix.takePendingState();
