@@ -211,7 +211,7 @@ TEST (StateFuzz, HostileChunksNeverCrashNorPoisonTheSoundAndInvalidOnesChangeNot
     Harness h (256);
     h.makeBusy();
 
-    int crashedSound = 0, changedByInvalid = 0, unstableSaves = 0, invalidApplied = 0;
+    int states = 0, poisonedSound = 0, changedByInvalid = 0, undecodableSaves = 0, unstableSaves = 0;
     std::vector<juce::String> notes;
 
     SmallStackThread::execute ([&]
@@ -226,7 +226,7 @@ TEST (StateFuzz, HostileChunksNeverCrashNorPoisonTheSoundAndInvalidOnesChangeNot
 
             if (! h.rendersFinite (3))
             {
-                ++crashedSound;
+                ++poisonedSound;
                 notes.push_back ("non-finite sound after chunk " + juce::String (i));
             }
 
@@ -241,11 +241,13 @@ TEST (StateFuzz, HostileChunksNeverCrashNorPoisonTheSoundAndInvalidOnesChangeNot
                 continue;
             }
 
+            ++states;
+
             // What was saved after any load must load back to itself.
             auto saved = StateChunk::decode (after.getData(), after.getSize());
             if (saved == nullptr)
             {
-                ++invalidApplied;
+                ++undecodableSaves;
                 notes.push_back ("state saved after chunk " + juce::String (i) + " does not decode");
                 continue;
             }
@@ -259,9 +261,13 @@ TEST (StateFuzz, HostileChunksNeverCrashNorPoisonTheSoundAndInvalidOnesChangeNot
         }
     });
 
-    EXPECT_EQ (crashedSound, 0);
+    // The mix must keep both kinds coming, or half of the checks above check nothing.
+    EXPECT_GT (states, iterations / 5);
+    EXPECT_GT (iterations - states, iterations / 5);
+
+    EXPECT_EQ (poisonedSound, 0);
     EXPECT_EQ (changedByInvalid, 0);
-    EXPECT_EQ (invalidApplied, 0);
+    EXPECT_EQ (undecodableSaves, 0);
     EXPECT_EQ (unstableSaves, 0);
     for (size_t n = 0; n < juce::jmin ((size_t) 10, notes.size()); ++n)
         ADD_FAILURE() << notes[n];
