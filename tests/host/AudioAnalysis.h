@@ -91,14 +91,16 @@ inline double noteNumberFor (double hz)
 
 // Note onsets: a rise after a stretch in which the output stayed well below its loudest level.
 // A coarse pass finds each rise from the peak of the last `coarseWindow` samples, which spans a
-// period of the lowest note, so the waveform's own shape does not fake a gap. The onset is then
-// placed where the power over exactly one period of that note first reaches a quarter of the
-// note's own level (half its RMS), taken at the centre of that period: a one-period mean does
-// not ripple with the waveform, so the crossing moves only with the amplitude.
+// period of the lowest note, so the waveform's own shape does not fake a gap. The level around
+// the rise is then read against the same note `referenceDelay` samples or more later, a whole
+// number of its periods on, where it sounds steadily: a short least-squares fit of the two
+// stretches gives the level ratio sample by sample, whatever the waveform. The onset is where
+// that ratio first reaches half its highest value.
 inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double sampleRate,
-                                           double minHz, double maxHz)
+                                           double minHz, double maxHz, double referenceDelay = 2900.0)
 {
     constexpr int coarseWindow = 1024;
+    constexpr int fitHalfWidth = 48;
     const auto globalPeak = peakAbs (x, 0, x.size());
     std::vector<double> onsets;
 
@@ -124,6 +126,13 @@ inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double s
         }
     }
 
+    const auto delayed = [&x] (double position)
+    {
+        const auto whole = (size_t) position;
+        const auto fraction = (float) (position - (double) whole);
+        return whole + 1 < x.size() ? x[whole] + fraction * (x[whole + 1] - x[whole]) : 0.0f;
+    };
+
     for (auto c : coarse)
     {
         const auto hz = detectFrequency (x, c + 1000, 3600, sampleRate, minHz, maxHz);
@@ -131,29 +140,34 @@ inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double s
         if (hz <= 0.0)
             continue;
 
-        const auto period = (size_t) std::lround (sampleRate / hz);
-        const auto searchStart = c > 2000 + period ? c - 2000 : period;
-        const auto searchEnd = std::min (x.size(), c + 2000);
+        const auto period = sampleRate / hz;
+        const auto delay = period * std::ceil (referenceDelay / period);
+        const auto searchStart = c > (size_t) coarseWindow + fitHalfWidth ? c - (size_t) coarseWindow : (size_t) fitHalfWidth;
+        const auto searchEnd = c + 600;
 
-        std::vector<double> power;
-        double level = 0.0;
+        std::vector<double> ratio;
 
         for (auto n = searchStart; n < searchEnd; ++n)
         {
-            double sum = 0.0;
+            double cross = 0.0, reference = 0.0;
 
-            for (auto i = n + 1 - period; i <= n; ++i)
-                sum += (double) x[i] * x[i];
+            for (auto i = n - fitHalfWidth; i <= n + fitHalfWidth && i < x.size(); ++i)
+            {
+                const auto y = (double) delayed ((double) i + delay);
+                cross += (double) x[i] * y;
+                reference += y * y;
+            }
 
-            power.push_back (sum / (double) period);
-            level = std::max (level, power.back());
+            ratio.push_back (reference > 0.0 ? cross / reference : 0.0);
         }
 
-        for (size_t k = 0; k < power.size(); ++k)
+        const auto highest = *std::max_element (ratio.begin(), ratio.end());
+
+        for (size_t k = 0; k < ratio.size(); ++k)
         {
-            if (power[k] >= 0.25 * level)
+            if (ratio[k] >= 0.5 * highest)
             {
-                onsets.push_back ((double) (searchStart + k) - 0.5 * (double) (period - 1));
+                onsets.push_back ((double) (searchStart + k));
                 break;
             }
         }
