@@ -244,6 +244,8 @@ public:
     std::vector<PartListenerHolder> partListeners;
 
 private:
+    friend struct ModMatrixTestAccess;
+
     /** Mutual exclusion over slot changes. The message thread may spin on it (its holders only
         run a few stores); the audio thread tries it at block start and moves on when it is held. */
     class RouteGuard

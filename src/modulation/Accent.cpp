@@ -1,0 +1,116 @@
+#include "modulation/Accent.h"
+
+#include "modulation/ClockTrigger.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+
+#include <cmath>
+
+Accent::Accent (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
+    : ModulationSource (std::move (moduleName), owner, displayIndex)
+{
+    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + juce::String (number));
+    amountGetter = matrix->getModulatedParameterGetter ("Accent Amount");
+    patternGetter = matrix->getModulatedParameterGetter ("Accent Pattern");
+    chanceGetter = matrix->getModulatedParameterGetter ("Accent Chance");
+    ghostGetter = matrix->getModulatedParameterGetter ("Accent Ghost Notes");
+
+    slowestStep = rates.front();
+    fastestStep = rates.back();
+
+    generator.seed (randomDevice());
+}
+
+void Accent::seedRandom (std::uint32_t seed)
+{
+    generator.seed (seed);
+    uniform.reset();
+}
+
+void Accent::prepareBlock (TempoClock&, int)
+{
+    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+
+    const auto& row = accent_patterns[(size_t) int (0.0f + patternGetter() * 28.0f)];
+    pulses = row.pulses;
+    steps = row.steps;
+    registerModulus = 1 << steps;
+    registerReciprocal = 1.0f / (float) registerModulus;
+    sampleIndex = 0;
+    clockRunning = triggersRunThisBlock (*matrix);
+
+    if (! clockRunning)
+        clearTriggerLevels (*matrix);
+}
+
+void Accent::processSample()
+{
+    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->emptyTrigger;
+
+    if (event.level > 0.0f)
+    {
+        stepNumber = event.step;
+        phaseIncrement = event.increment;
+        hit = ((stepNumber % steps) * pulses) % steps < pulses;
+
+        const float chance = chanceGetter();
+        const float ghost = ghostGetter();
+        float level = 1.0f;
+
+        if (! hit)
+        {
+            // Rotate left within as many bits as the pattern has steps; the bit that comes back
+            // in is flipped now and then, so the ghost levels wander slowly.
+            const int doubled = accentRegister * 2;
+            const bool flip = uniform (generator) < 0.2f;
+            accentRegister = (doubled % registerModulus) + (((doubled >= registerModulus) != flip) ? 1 : 0);
+
+            level = uniform (generator) < ghost ? 0.2f + 0.5f * (float) accentRegister * registerReciprocal : 0.0f;
+        }
+
+        bool passes = level != 0.0f;
+
+        if (passes && chance < 0.0f)
+        {
+            if ((stepNumber & 1) != 0)
+                passes = ! (matrix->uniform (matrix->randomEngine) < std::abs (chance));
+        }
+        else if (passes && chance > 0.0f)
+        {
+            passes = ! (matrix->uniform (matrix->randomEngine) <= chance);
+        }
+
+        if (passes)
+        {
+            const float amount = level * amountGetter();
+            const float q = std::pow (0.0f + (stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
+            decayLength = 0.35f * q + 0.029f;
+            k = (amount - 1.0f) * 5.5f + 14.0f;
+            decayFloor = std::exp ((amount - 1.0f) * k);
+            decayRate = phaseIncrement * amount / decayLength;
+            x = amount;
+            accentValue = amount;
+            peak = amount;
+        }
+    }
+
+    if (accentValue > 0.0f)
+    {
+        const float e = std::exp ((x - 1.0f) * k);
+        accentValue = e;
+
+        if (peak < 1.0f)
+            accentValue = (e - decayFloor) * (0.0f - peak) / (0.0f - decayFloor) + peak;
+
+        x -= decayRate;
+
+        if (accentValue < 0.00001f)
+        {
+            x = 0.0f;
+            accentValue = 0.0f;
+        }
+    }
+
+    output = accentValue;
+    ++sampleIndex;
+}

@@ -1,0 +1,184 @@
+#include "modulation/AmpEnvelope.h"
+
+#include "modulation/ClockTrigger.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+#include "modulation/StepPhasor.h"
+
+#include <cmath>
+#include <limits>
+
+AmpEnvelope::AmpEnvelope (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
+    : ModulationSource (std::move (moduleName), owner, displayIndex)
+{
+    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + juce::String (number));
+    attackGetter = matrix->getModulatedParameterGetter ("Amp Env Attack");
+    decayGetter = matrix->getModulatedParameterGetter ("Amp Env Decay");
+    sustainGetter = matrix->getModulatedParameterGetter ("Amp Env Sustain");
+    curveGetter = matrix->getModulatedParameterGetter ("Amp Env Curve");
+
+    smoother.reset (200);
+    smoother.setCurrentAndTargetValue (0.0f);
+}
+
+void AmpEnvelope::reset()
+{
+    x = 0.0f;
+    envelopeValue = 0.0f;
+    curvePoint = 0.0f;
+    pointCounter = 0;
+}
+
+void AmpEnvelope::prepareBlock (TempoClock& clock, int)
+{
+    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
+    phase = synced.phase;
+    phaseIncrement = synced.increment;
+    sampleIndex = 0;
+    pointCounter = 0;
+    clockRunning = triggersRunThisBlock (*matrix);
+
+    if (! clockRunning)
+        clearTriggerLevels (*matrix);
+}
+
+void AmpEnvelope::startRelease (float level) noexcept
+{
+    releaseLevel = level;
+
+    // The release ends at the end of the current step. A phase that float rounding left at 1
+    // gives no samples at all; one sample ends the note at once and keeps 0 / 0 out of the level.
+    const float samplesLeft = juce::jmax (1.0f, (1.0f - phase) / phaseIncrement);
+    releaseStep = level / samplesLeft;
+    state = release;
+}
+
+void AmpEnvelope::processSample()
+{
+    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->emptyTrigger;
+
+    if (event.level > 0.0f)
+    {
+        state = attack;
+        triggerLength = event.length;
+        gateSamples = event.gateSamples;
+        samplesSinceTrigger = 0;
+        attackTime = attackGetter() * triggerLength;
+        decayTime = decayGetter() * triggerLength;
+        sustainLevel = sustainGetter();
+
+        const float curve = curveGetter();
+        attackShape = (1.0f - curve) * -4.0f + 5.0f;
+        decayShape = (1.0f - curve) * -6.0f + 7.0f;
+        attackNormaliser = 1.0f - std::exp (-attackShape);
+        decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
+        reset();
+    }
+
+    const float inc = phaseIncrement;
+    const float s = sustainLevel;
+
+    switch (state)
+    {
+        case attack:
+        {
+            segmentRate = inc / attackTime;
+
+            if (pointCounter == 0)
+            {
+                const float t = x + 4.0f * segmentRate;
+                const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
+                pointIncrement = (y - curvePoint) * 0.25f;
+                curvePoint = y;
+            }
+
+            envelopeValue += pointIncrement;
+            x += segmentRate;
+
+            if (x >= 1.0f)
+            {
+                x = 1.0f;
+                curvePoint = 1.0f;
+
+                if (samplesSinceTrigger < gateSamples)
+                {
+                    pointCounter = 0;
+                    state = decay;
+                }
+                else
+                {
+                    startRelease (envelopeValue);
+                }
+            }
+            break;
+        }
+
+        case decay:
+        {
+            segmentRate = -inc / decayTime;
+
+            if (pointCounter == 0)
+            {
+                const float t = x + 4.0f * segmentRate;
+                float y = std::exp ((t - 1.0f) * decayShape);
+
+                if (s < 0.98f)
+                    y = (y - 1.0f) * (s - 1.0f) / (decayFloor - 1.0f) + 1.0f;
+
+                pointIncrement = (y - curvePoint) * 0.25f;
+                curvePoint = y;
+            }
+
+            envelopeValue += pointIncrement;
+            x += segmentRate;
+
+            if (s >= x)
+            {
+                x = s;
+                state = s <= 0.0f ? idle : sustain;
+            }
+            else if (samplesSinceTrigger >= gateSamples)
+            {
+                startRelease (envelopeValue);
+            }
+            break;
+        }
+
+        case sustain:
+            x = s;
+            envelopeValue = s;
+
+            if (samplesSinceTrigger >= gateSamples)
+                startRelease (s);
+            break;
+
+        case release:
+            envelopeValue = releaseLevel;
+            releaseLevel -= releaseStep;
+
+            if (releaseLevel < 0.00001f)
+            {
+                envelopeValue = 0.0f;
+                state = idle;
+            }
+            break;
+
+        default:
+            x = 0.0f;
+            envelopeValue = 0.0f;
+            break;
+    }
+
+    smoother.setTargetValue (matrix->gateOpen ? envelopeValue : 0.0f);
+    output = smoother.getNextValue();
+
+    phase = StepPhasor::advance (phase, phaseIncrement);
+    ++sampleIndex;
+
+    // Held for hours in sustain the count would overflow and never reach the gate again.
+    if (samplesSinceTrigger < std::numeric_limits<int>::max())
+        ++samplesSinceTrigger;
+
+    pointCounter = (pointCounter + 1) & 3;
+}

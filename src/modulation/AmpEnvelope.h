@@ -1,0 +1,71 @@
+#pragma once
+
+#include "modulation/ModSource.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+
+/** The note's loudness contour, the "Amp Envelope" module's source.
+
+    Started by the clock's trigger events, it runs attack, decay, sustain and release along
+    curved segments whose times are fractions of the clock step, and releases once the event's
+    gate has passed so that the level reaches silence at the next boundary of its own unswung
+    grid. Curve points are computed every fourth sample, four samples ahead, and the value moves
+    linearly between them. The output glides through a 200-sample linear ramp, which hides the
+    jump of a restarted note and takes the level to 0 while the gate of the block is closed.
+*/
+class AmpEnvelope : public ModulationSource
+{
+public:
+    AmpEnvelope (juce::String name, int number, ModMatrix* matrix, int infoIndex);
+    ~AmpEnvelope() override = default;
+
+    /** Clears the envelope position, value and curve counters; the state is kept. */
+    void reset() override;
+    void prepareBlock (TempoClock& clock, int numSamples) override;
+    void processSample() override;
+    void completeBlock() override {}
+
+    enum State
+    {
+        attack = 0,
+        decay = 1,
+        sustain = 2,
+        release = 3,
+        idle = 4
+    };
+
+    std::function<float()> attackGetter;
+    std::function<float()> decayGetter;
+    std::function<float()> sustainGetter;
+    std::function<float()> curveGetter;
+
+    int state = idle;
+    juce::int64 sampleIndex = 0;
+    float stepLengthInBeats = 1.0f;
+    float pointIncrement = 0.0f;
+    float curvePoint = 0.0f;
+    int pointCounter = 0;
+    float attackTime = 0.0f;
+    float decayTime = 0.0f;
+    float sustainLevel = 0.0f;
+    float attackNormaliser = 1.0f;
+    float decayFloor = 0.0f;
+    float segmentRate = 0.0f;
+    float releaseStep = 0.0f;
+    float x = 0.0f;
+    float envelopeValue = 0.0f;
+    float releaseLevel = 0.0f;
+    float attackShape = 1.0f;
+    float decayShape = 1.0f;
+    int samplesSinceTrigger = 0;
+    int gateSamples = 0;
+    float triggerLength = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
+
+private:
+    void startRelease (float level) noexcept;
+
+    bool clockRunning = false;
+};

@@ -1,0 +1,165 @@
+#include "modulation/ClockTrigger.h"
+
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+
+#include <cmath>
+
+ClockTrigger::ClockTrigger (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
+    : ModulationSource (std::move (moduleName), owner, displayIndex)
+{
+    const auto instance = juce::String (number);
+    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + instance);
+    swingGetter = matrix->getModulatedParameterGetter ("Clock Swing " + instance);
+    lengthGetter = matrix->getModulatedParameterGetter ("Clock Len " + instance);
+    probabilityGetter = matrix->getModulatedParameterGetter ("Clock Probability " + instance);
+    patternGetter = matrix->getModulatedParameterGetter ("Clock Pattern " + instance);
+}
+
+void ClockTrigger::reset()
+{
+    previousPhase = 1.0f;
+}
+
+void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
+{
+    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    const float swing = swingGetter();
+    length = lengthGetter();
+    probability = probabilityGetter();
+
+    const auto& row = patterns[(size_t) int (0.0f + patternGetter() * 20.0f)];
+    pulses = row.pulses;
+    steps = row.steps;
+    sampleIndex = 0;
+
+    clock.swing = swing;
+
+    clearTriggerLevels (*matrix);
+
+    if (clock.position == 0 || (clock.previousPosition > clock.position && clock.position <= numSamples))
+        previousPhase = 1.0f;
+
+    walk.setStep (stepLengthInBeats * clock.samplesPerBeat, swing);
+    stepIncrements[0] = walk.getIncrement (1);
+    stepIncrements[1] = walk.getIncrement (0);
+
+    const auto step = walk.locate (clock.position);
+    blockPosition = clock.position;
+    announcePending = false;
+
+    if (step.number > 0 && clock.position == step.start)
+    {
+        // A step begins at this block's first sample. Deciding that from the sample position
+        // rather than from a float phase keeps it on this side of the block boundary, so no step
+        // is fired twice or skipped and the odd/even order of the swing holds.
+        stepCount = (int) (step.number - 1);
+        stepStart = walk.getStepStart (step.number - 1);
+        nextStepStart = step.start;
+        phaseIncrement = walk.getIncrement (step.number - 1);
+        phase = 0.0f;
+    }
+    else
+    {
+        stepCount = (int) step.number;
+        stepStart = step.start;
+        nextStepStart = step.end;
+        phaseIncrement = step.increment;
+        phase = step.phase;
+        announcePending = wrapPending || previousPhase - phase >= 0.9f;
+    }
+
+    tempoClock = &clock;
+}
+
+void ClockTrigger::processSample()
+{
+    const juce::int64 position = blockPosition + sampleIndex;
+
+    if (position == nextStepStart)
+    {
+        const int count = stepCount;
+        stepCount = count + 1;
+        phaseIncrement = stepIncrements[count & 1];
+        stepStart = position;
+        nextStepStart = walk.getStepStart ((juce::int64) count + 2);
+        fireStep (count);
+    }
+    else if (announcePending)
+    {
+        // The position is already inside a step (a restart or a jump back): the trigger announces
+        // that step and keeps its increment, or the phase would run at the next step's speed and
+        // fire a second step early within the same block.
+        fireStep (stepCount);
+    }
+
+    announcePending = false;
+
+    const juce::int64 next = position + 1;
+    previousPhase = phase;
+    wrapPending = next == nextStepStart;
+    phase = wrapPending ? 0.0f : juce::jlimit (0.0f, 0.99999994f, (float) (next - stepStart) * phaseIncrement);
+    ++sampleIndex;
+}
+
+void ClockTrigger::completeBlock()
+{
+    clearTriggerLevels (*matrix);
+}
+
+void ClockTrigger::fireStep (int count)
+{
+    if (probability > 0.0f)
+    {
+        if (matrix->uniform (matrix->randomEngine) <= probability)
+            return;
+    }
+    else if (probability < 0.0f)
+    {
+        if ((count & 1) == 0 && matrix->uniform (matrix->randomEngine) < std::abs (probability))
+            return;
+    }
+
+    const int step = count + 1;
+
+    if (((step % steps) * pulses) % steps >= pulses)
+        return;
+
+    if (sampleIndex < 0 || (size_t) sampleIndex >= matrix->triggerBufferSize)
+        return;
+
+    const float swing = (count & 1) != 0 ? tempoClock->swing : -tempoClock->swing;
+
+    auto& event = matrix->triggerBuffer[sampleIndex];
+    event.level = 1.0f;
+    event.flag = 0;
+    event.gateSamples = int ((1.0f + swing) * stepLengthInBeats * tempoClock->samplesPerBeat * length);
+    event.length = length;
+    event.increment = phaseIncrement;
+    event.step = step;
+}
+
+bool triggersRunThisBlock (const ModMatrix& matrix) noexcept
+{
+    for (const auto& slot : matrix.slots)
+        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
+            return true;
+
+    const auto count = juce::jmin ((size_t) ModMatrix::numBackSlots, matrix.backSlotCount.load (std::memory_order_acquire));
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& slot = matrix.backSlots[i];
+
+        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
+            return true;
+    }
+
+    return false;
+}
+
+void clearTriggerLevels (ModMatrix& matrix) noexcept
+{
+    for (size_t i = 0; i < matrix.triggerBufferSize; ++i)
+        matrix.triggerBuffer[i].level = 0.0f;
+}

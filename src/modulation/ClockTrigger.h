@@ -1,0 +1,81 @@
+#pragma once
+
+#include "modulation/ModSource.h"
+#include "modulation/StepPhasor.h"
+#include "modulation/TriggerEvent.h"
+
+#include <functional>
+
+class ModMatrix;
+
+/** The system's master step clock, the "Clock" module's source.
+
+    Once per block it reads its parameters, publishes the swing into the tempo clock, clears the
+    matrix's trigger buffer and finds its step on the swung grid from the tempo clock's position.
+    Once per sample it fires a trigger event at the first sample of every step that passes the
+    probability test and is a hit of the Euclidean pattern. The amplitude envelope, the accent
+    and the voice read those events in the same sample. Its output value is never used.
+
+    Step starts are whole sample positions on the swung grid (see StepPhasor::SwingWalk), so a
+    step fires at the same sample whatever the block size and never drifts from the host's beat.
+    A trigger is also fired at the first sample of a block when the transport restarts or jumps
+    back to a place just after a step start; such a trigger announces the step the position is
+    already in and leaves the step count and the step's increment as the grid has them.
+*/
+class ClockTrigger : public ModulationSource
+{
+public:
+    ClockTrigger (juce::String name, int number, ModMatrix* matrix, int infoIndex);
+    ~ClockTrigger() override = default;
+
+    /** Makes the next block fire a step at its first sample if it lies just after a step start. */
+    void reset() override;
+    void prepareBlock (TempoClock& clock, int numSamples) override;
+    void processSample() override;
+
+    /** Leaves the trigger buffer empty, so that nothing written in this block is seen again by
+        a reader in a later block in which the clock does not run. */
+    void completeBlock() override;
+
+    bool generatesTriggers() const override { return true; }
+
+    std::function<float()> swingGetter;
+    std::function<float()> lengthGetter;
+    std::function<float()> probabilityGetter;
+    std::function<float()> patternGetter;
+
+    float stepLengthInBeats = 1.0f;
+    float length = 1.0f;
+    float probability = 0.0f;
+    int pulses = 1;
+    int steps = 1;
+    int sampleIndex = 0;
+    float previousPhase = 1.0f;
+    /** The step the clock is in; a trigger at the start of step n + 1 carries the number n + 1. */
+    int stepCount = 0;
+    /** Increments of an odd-numbered step (index 0) and of an even-numbered step (index 1). */
+    float stepIncrements[2] { 0.0f, 0.0f };
+    TempoClock* tempoClock = nullptr;
+    bool wrapPending = false;
+
+private:
+    void fireStep (int count);
+
+    StepPhasor::SwingWalk walk;
+    juce::int64 blockPosition = 0;
+    juce::int64 stepStart = 0;
+    juce::int64 nextStepStart = 0;
+    bool announcePending = false;
+};
+
+/** Whether a source that writes the trigger buffer runs in the current block.
+
+    For the readers' prepareBlock, which the matrix calls inside its block start: a reader that
+    finds no clock running takes the empty event for the whole block and clears the buffer, so a
+    clock whose route was replaced part-way through a block cannot leave events behind that any
+    reader would see again.
+*/
+bool triggersRunThisBlock (const ModMatrix& matrix) noexcept;
+
+/** Sets the level of every event in the matrix's trigger buffer to 0. */
+void clearTriggerLevels (ModMatrix& matrix) noexcept;

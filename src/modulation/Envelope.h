@@ -1,0 +1,58 @@
+#pragma once
+
+#include "modulation/InfoQueue.h"
+#include "modulation/ModSource.h"
+
+#include <functional>
+
+/** The source of the "Envelope 1" and "Envelope 2" modules: an attack-decay envelope from 0 to 1
+    and back, bent by a power curve.
+
+    Synced, it starts on every step of the swung tempo grid when a draw against "Envelope
+    Probability" succeeds (a failed draw silences a running envelope at once), and attack and
+    decay are fractions of the step, scaled down together when they add up to more than one.
+    Free, one cycle follows the next without a gap, attack and decay being fractions of the free
+    period, and a draw at the end of each cycle decides whether the next one is heard. Attack,
+    decay and curve are taken when a cycle starts. The output goes to the first display cell and,
+    every 50th sample, to the display queue "Envelope" + instance number.
+*/
+class ModEnvelope : public ModulationSource
+{
+public:
+    ModEnvelope (juce::String name, int number, ModMatrix* matrix, int infoIndex);
+
+    void prepareBlock (TempoClock& clock, int numSamples) override;
+    void processSample() override;
+    void completeBlock() override;
+
+    bool isNoteSource() const override { return true; }
+
+private:
+    enum State
+    {
+        start = 0,
+        attackState = 1,
+        decayState = 2,
+        idle = 3
+    };
+
+    std::function<float()> probabilityGetter, attackGetter, decayGetter, curveGetter;
+
+    int state = idle;
+    float segmentRate = 0.0f;
+
+    InfoQueue* displayQueue = nullptr;
+    IntQueue<2048> displayValues;
+    juce::int64 sampleCounter = 0;
+
+    // Equal to the starting phase, so that a synced envelope whose transport starts on a step
+    // boundary starts with it.
+    float previousPhase = 1.0f;
+    float x = 0.0f;
+    bool heard = true;
+    float attack = 0.0f;
+    float decay = 0.0f;
+    float curve = 0.5f;
+    float lastPhaseDrop = 0.0f;
+    int sync = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "modulation/ModSource.h"
+
+#include <functional>
+
+/** The source of the "LFO 1" and "LFO 2" modules: the wave of generateLFO, run free (64 beats
+    down to 1/16 beat a cycle) or on the tempo grid with the clock's swing.
+
+    Shape, duty, slope and phase offset are read every sample so that they can be modulated at
+    audio rate; the rate and the sync switch are read once per block. Free mode keeps its phase
+    across blocks and rate changes; synced mode takes the phase of the grid step that contains
+    the block's start and runs on at that step's increment. The LFO publishes no display values:
+    its panel draws the same function.
+*/
+class LFO : public ModulationSource
+{
+public:
+    LFO (juce::String name, int number, ModMatrix* matrix, int infoIndex);
+
+    void prepareBlock (TempoClock& clock, int numSamples) override;
+    void processSample() override;
+    void completeBlock() override {}
+
+    bool isNoteSource() const override { return true; }
+    bool generatesTriggers() const override { return false; }
+
+private:
+    std::function<float()> shapeGetter, dutyGetter, slopeGetter, phaseOffsetGetter;
+};

@@ -1,0 +1,137 @@
+#include "modulation/RandomSrc.h"
+
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+#include "modulation/StepPhasor.h"
+
+#include <algorithm>
+#include <random>
+
+RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
+    : ModulationSource (std::move (sourceName), owner, displayIndex)
+{
+    // Identifiers and the queue name are stored in states or shared with the panel: never change.
+    const juce::String n (number);
+    rateGetter = matrix->getModulatedParameterGetter ("Random Rate " + n);
+    syncGetter = matrix->getModulatedParameterGetter ("Random Sync " + n);
+    spreadGetter = matrix->getModulatedParameterGetter ("Random Spread " + n);
+    memoryGetter = matrix->getModulatedParameterGetter ("Random Memory " + n);
+    lengthGetter = matrix->getModulatedParameterGetter ("Random Length " + n);
+    smoothGetter = matrix->getModulatedParameterGetter ("Random Smooth " + n);
+
+    uniformDraw = [m = matrix] { return m->uniform (m->randomEngine); };
+    displayQueue = matrix->getInfoQueue ("Random" + n);
+}
+
+void RandomSource::prepareBlock (TempoClock& clock, int)
+{
+    const int sync = (int) syncGetter();
+    rateValue = rateGetter();
+
+    if (sync != 0)
+    {
+        const auto step = StepPhasor::plainSynced (rates[(size_t) (int) (rateValue * 12.0f)], clock);
+        phase = step.phase;
+        phaseIncrement = step.increment;
+    }
+    else
+    {
+        phaseIncrement = StepPhasor::freeIncrement (rateValue, clock);
+    }
+
+    lastPhaseDrop = std::abs (phase - previousPhase);
+
+    const float smooth = smoothGetter();
+
+    if (smooth == lastSmooth)
+        return;
+
+    lastSmooth = smooth;
+
+    // The glide spans the knob's rate value in beats (not the grid's step), stretched or shrunk
+    // by the swing according to where the position lies within a swung pair of those steps.
+    const float j = rateValue * clock.samplesPerBeat;
+    const float h = clock.swing;
+    const int pairLength = (int) (((1.0f - h) + (1.0f + h)) * j);
+    int glideSamples = 0;
+
+    if (pairLength != 0)
+    {
+        // The position is taken as a 32-bit count, as the glide has always measured it; the sums
+        // below run in 64 bits so that a position near the top of that range cannot overflow.
+        const auto position = (juce::int64) (std::int32_t) clock.position;
+        const juce::int64 base = pairLength * (position / pairLength);
+        const juce::int64 shortLength = (int) ((1.0f - h) * j);
+        const juce::int64 longLength = (int) ((1.0f + h) * j);
+        const bool inShortStep = base + shortLength < position && position <= base + shortLength + longLength;
+        const float factor = inShortStep ? 1.0f - h : 1.0f + h;
+        glideSamples = (int) ((float) (juce::int64) (smooth * (j * factor)) * 0.4f);
+    }
+
+    smoother.reset (glideSamples);
+}
+
+void RandomSource::processSample()
+{
+    ++sampleCounter;
+
+    const float a = 1.0f - spreadGetter();
+    const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;
+    const float memoryChance = memoryGetter();
+    const float length = lengthGetter();
+
+    if (lastPhaseDrop > 0.8f)
+    {
+        const float alpha = a * b + 1.0f;
+        std::gamma_distribution<float> gamma (alpha, 1.0f);
+        const float g1 = gamma (matrix->randomEngine);
+        const float g2 = gamma (matrix->randomEngine);
+
+        // Both draws can underflow to 0 for the smallest shapes; the step is then taken as none
+        // rather than letting 0 / 0 carry NaN into the walk and on to a host parameter.
+        const float sum = g2 + g1;
+        const float ratio = sum > 0.0f ? g1 / sum : 0.5f;
+        float x = ratio * 2.0f - 1.0f + walkValue;
+
+        if (x > 1.0f)
+            x = 2.0f - x;
+        else if (x < 0.0f)
+            x = -x;
+
+        const auto position = (size_t) loopPosition;
+
+        if (storedCount < memorySize)
+        {
+            remembered[position] = x;
+            ++storedCount;
+        }
+        else if (uniformDraw() >= memoryChance)
+        {
+            remembered[position] = x;
+        }
+        else
+        {
+            x = remembered[position];
+        }
+
+        const auto loopLength = std::min ((std::uint64_t) length, (std::uint64_t) memorySize);
+        loopPosition = loopPosition + 1 < loopLength ? loopPosition + 1 : 0;
+
+        smoother.setTargetValue (x);
+    }
+
+    previousPhase = phase;
+    phase = StepPhasor::advance (phase, phaseIncrement);
+    lastPhaseDrop = std::abs (phase - previousPhase);
+
+    output = smoother.getNextValue();
+    walkValue = output;
+
+    if (sampleCounter % 50 == 0)
+        displayValues.push ((int) (output * 10000.0f));
+}
+
+void RandomSource::completeBlock()
+{
+    displayQueue->addToFifo (displayValues);
+}

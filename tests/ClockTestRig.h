@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/params.h"
+#include "modulation/Accent.h"
+#include "modulation/AmpEnvelope.h"
+#include "modulation/ClockTrigger.h"
+#include "modulation/ModMatrix.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** A parameter tree and a matrix built as the processor builds them, with a block road that
+    drives the matrix the way processBlock does, for tests of the clock and its readers. */
+namespace clockrig
+{
+    class HostStub final : public juce::AudioProcessor
+    {
+    public:
+        HostStub() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+
+        using juce::AudioProcessor::processBlock;
+
+        const juce::String getName() const override { return "Rig"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return true; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    /** A second source that can take over the "Triggers" back route. */
+    class SilentSource final : public ModulationSource
+    {
+    public:
+        SilentSource (ModMatrix* owner) : ModulationSource ("Silent", owner, -1) {}
+    };
+
+    /** Rate value whose `rates` entry has the given index. */
+    inline float rateValue (int index) { return index == 12 ? 1.0f : ((float) index + 0.5f) / 12.0f; }
+
+    /** Value of a normalised table knob that selects the given row of a table of count rows. */
+    inline float rowValue (int row, int count) { return row == count - 1 ? 1.0f : ((float) row + 0.5f) / (float) (count - 1); }
+
+    struct Rig
+    {
+        explicit Rig (double rate = 44100.0, int preparedBlockSize = 512)
+            : tree (host, nullptr, "Parameters", getParameterLayout())
+        {
+            for (auto* p : host.getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                    matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
+
+            matrix.addPseudoParameter ("Midi Pitch", false, "MIDI_bslt");
+            matrix.addPseudoParameter ("Triggers", false, "Trigger_bslt");
+            matrix.addPseudoParameter ("Accent Mod", true, "AccMod_bslt");
+            matrix.addPseudoParameter ("Amp Env Level", true, "AmpEnvLev_bslt");
+            matrix.parameterTree = &tree;
+
+            clock = &add<ClockTrigger> ("Clock");
+            accent = &add<Accent> ("Accent");
+            envelope = &add<AmpEnvelope> ("Amp Envelope");
+            matrix.addSource (std::make_unique<SilentSource> (&matrix));
+
+            matrix.routeBackModulation ("Clock", "Triggers");
+            matrix.routeBackModulation ("Accent", "Accent Mod");
+            matrix.routeBackModulation ("Amp Envelope", "Amp Env Level");
+
+            setTempo (120.0f, (float) rate);
+            matrix.prepareToPlay (rate, preparedBlockSize);
+            matrix.seedRandom (1234);
+            accent->seedRandom (99);
+        }
+
+        template <typename SourceType>
+        SourceType& add (const juce::String& moduleName)
+        {
+            auto source = std::make_unique<SourceType> (moduleName, 1, &matrix, -1);
+            auto* raw = source.get();
+            matrix.addSource (std::move (source));
+            return *raw;
+        }
+
+        void setTempo (float bpm, float rate)
+        {
+            tempo.bpm = bpm;
+            tempo.sampleRate = rate;
+            tempo.samplesPerBeat = (60.0f / bpm) * rate;
+            tempo.beatsPerSample = 1.0f / tempo.samplesPerBeat;
+        }
+
+        /** Sets a parameter in its own units. */
+        void set (const juce::String& id, float value)
+        {
+            auto* p = tree.getParameter (id);
+            jassert (p != nullptr);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+
+        /** Moves the transport to a position as the block road does before a block. */
+        void locate (juce::int64 position)
+        {
+            tempo.previousPosition = tempo.position;
+            tempo.position = position;
+        }
+
+        /** One block at the tempo clock's current position; `perSample` sees each sample index
+            after the matrix evaluated it. The position then moves on by the block length. */
+        void runBlock (int numSamples, const std::function<void (int)>& perSample = {})
+        {
+            matrix.gateOpen = gate;
+            matrix.beginBlock (tempo, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                matrix.processSample();
+
+                if (perSample)
+                    perSample (i);
+            }
+
+            matrix.endBlock();
+        }
+
+        struct Trigger
+        {
+            juce::int64 position;
+            TriggerEvent event;
+        };
+
+        /** Plays the transport from its current position for numSamples in blocks of blockSize,
+            collecting every trigger a reader sees, and leaves it where the next block begins. */
+        std::vector<Trigger> play (juce::int64 numSamples, int blockSize)
+        {
+            std::vector<Trigger> seen;
+
+            for (juce::int64 done = 0; done < numSamples;)
+            {
+                const int n = (int) juce::jmin ((juce::int64) blockSize, numSamples - done);
+                const auto start = tempo.position;
+
+                runBlock (n, [&] (int i)
+                {
+                    const auto& e = matrix.triggerAt (i);
+
+                    if (e.level > 0.0f)
+                        seen.push_back ({ start + i, e });
+                });
+
+                done += n;
+                locate (start + n);
+            }
+
+            return seen;
+        }
+
+        HostStub host;
+        juce::AudioProcessorValueTreeState tree;
+        ModMatrix matrix;
+        TempoClock tempo;
+        ClockTrigger* clock = nullptr;
+        Accent* accent = nullptr;
+        AmpEnvelope* envelope = nullptr;
+        bool gate = true;
+    };
+}
