@@ -1,26 +1,411 @@
 #include "engine/PluginProcessor.h"
 
-VellumbraAudioProcessor::VellumbraAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+#include "engine/StateChunk.h"
+#include "engine/params.h"
+#include "modulation/Rates.h"
+
+namespace
 {
+    bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
+}
+
+VellumbraAudioProcessor::VellumbraAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", getParameterLayout()),
+      partManager (&matrix),
+      engine (matrix)
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
+
+    matrix.parameterTree = &parameters;
+
+    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
+    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
+    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
+    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
+
+    partManager.getState = [this] (juce::MemoryBlock& block) { getStateInformation (block); };
+    partManager.setState = [this] (const void* data, int size) { setStateInformation (data, size); };
+
+    configureParts (partManager);
+
+    partManager.addBackRouting ("Quant", MIDI_PITCH.getParamID());
+    partManager.addBackRouting ("Clock", TRIGGERS.getParamID());
+    partManager.addBackRouting ("Accent", ACCENT_MOD.getParamID());
+    partManager.addBackRouting ("Amp Envelope", AMP_ENV_LEVEL.getParamID());
+    partManager.addBackRouting ("Quillet", MIDI_PITCH.getParamID());
+
+    clockRateGetter = matrix.getModulatedParameterGetter (CLOCK_RATE_1.getParamID());
 }
 
 VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
 
-void VellumbraAudioProcessor::prepareToPlay (double, int) {}
-void VellumbraAudioProcessor::releaseResources() {}
-
-void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+//==============================================================================
+void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
+    const auto preparedSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    tempoClock.sampleRate = (float) sampleRate;
+    tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
+    tempoClock.beatsPerSample = 1.0f / tempoClock.samplesPerBeat;
+
+    matrix.prepareToPlay (sampleRate, preparedSize);
+
+    // The engine always renders two channels; a mono output gets their mean from this scratch.
+    stereoScratch.setSize (2, preparedSize);
+
+    engine.prepare ({ sampleRate, (juce::uint32) preparedSize, (juce::uint32) juce::jmax (1, getTotalNumOutputChannels()) });
+    preparedBlockSize = preparedSize;
+}
+
+void VellumbraAudioProcessor::releaseResources()
+{
+    matrix.releaseResources();
+}
+
+void VellumbraAudioProcessor::reset()
+{
+    tempoClock.previousPosition = tempoClock.position;
+    tempoClock.position = 0;
+    tempoClock.hostTime = 0;
+    tempoClock.internalCounter = 0;
+    tempoClock.lastHostTime = 0;
+    tempoClock.heldPosition = 0;
+
+    matrix.latch = false;
+
+    for (auto& [name, source] : matrix.sources)
+        if (matrix.isActive (name))
+            source->reset();
 }
 
 bool VellumbraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* VellumbraAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool VellumbraAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+//==============================================================================
+void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        if (ch < buffer.getNumChannels())
+            buffer.clear (ch, 0, numSamples);
+
+    // A host that runs a block before preparing gets silence: nothing is sized yet.
+    if (preparedBlockSize == 0)
+    {
+        midi.clear();
+        return;
+    }
+
+    applyPendingState();
+
+    for (const auto metadata : midi)
+    {
+        const auto* bytes = metadata.data;
+        if (metadata.numBytes < 1)
+            continue;
+        const int status = bytes[0] & 0xF0;
+        const int velocity = metadata.numBytes >= 3 ? bytes[2] : 0;
+
+        if (status == 0x90 && velocity != 0)
+            ++heldNotes;
+        else if (status == 0x80 || status == 0x90)
+            heldNotes = juce::jmax (0, heldNotes - 1); // a stray note-off must not shut the gate for later notes
+    }
+    midi.clear();
+
+    const bool gate = heldNotes > 0 || matrix.latch.load();
+
+    bool hasHostTime = false;
+    readPlayHead (hasHostTime);
+
+    // A block longer than the one prepared for is rendered in pieces no longer than the trigger
+    // buffer and the effects' block buffers; state and MIDI were taken once above.
+    for (int start = 0; start == 0 || start < numSamples; start += preparedBlockSize)
+    {
+        const int chunk = juce::jmin (preparedBlockSize, numSamples - start);
+        renderChunk (buffer, start, chunk, gate, hasHostTime && start == 0);
+        if (chunk == 0)
+            break;
+    }
+}
+
+void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+
+    if (const auto samples = position->getTimeInSamples())
+    {
+        tempoClock.hostTime = *samples;
+        hasHostTime = true;
+    }
+
+    // A tempo or numerator that cannot drive a clock (0, negative, NaN) counts as absent, so the
+    // last usable values stay rather than making the beat infinitely long.
+    float bpm = 120.0f;
+    if (const auto tempo = position->getBpm())
+    {
+        if (! isFiniteAndPositive (*tempo))
+            return;
+        bpm = (float) *tempo;
+    }
+
+    float beatsPerBar = 4.0f;
+    if (const auto signature = position->getTimeSignature())
+    {
+        if (signature->numerator < 1)
+            return;
+        beatsPerBar = (float) signature->numerator;
+    }
+
+    tempoClock.bpm = bpm;
+    tempoClock.beatsPerBar = beatsPerBar;
+    tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
+    tempoClock.beatsPerSample = 1.0f / tempoClock.samplesPerBeat;
+}
+
+void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int start, int numSamples, bool gate, bool hasHostTime)
+{
+    const auto rateIndex = juce::jlimit (0, 12, (int) (clockRateGetter() * 12.0f));
+    tempoClock.clockRate = rates[(size_t) rateIndex];
+
+    juce::int64 p = tempoClock.heldPosition;
+    if (gate)
+    {
+        p = (hasHostTime && tempoClock.hostTime != tempoClock.lastHostTime) ? tempoClock.hostTime
+                                                                            : tempoClock.internalCounter;
+        tempoClock.heldPosition = p;
+    }
+    tempoClock.previousPosition = tempoClock.position;
+    tempoClock.position = p;
+    tempoClock.lastHostTime = tempoClock.hostTime;
+
+    matrix.beginBlock (tempoClock, numSamples);
+    engine.beginBlock (tempoClock.bpm, numSamples);
+    matrix.gateOpen = gate;
+
+    const bool direct = out.getNumChannels() >= 2;
+    float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
+    float* right = direct ? out.getWritePointer (1, start) : stereoScratch.getWritePointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        matrix.processSample();
+        engine.renderSample (left, right, i);
+    }
+
+    matrix.endBlock();
+    engine.endBlock (numSamples);
+
+    if (gate)
+        tempoClock.internalCounter += numSamples;
+
+    if (! direct && out.getNumChannels() == 1)
+    {
+        auto* mono = out.getWritePointer (0, start);
+        for (int i = 0; i < numSamples; ++i)
+            mono[i] = 0.5f * (left[i] + right[i]);
+    }
+}
+
+//==============================================================================
+void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    {
+        const juce::ScopedLock sl (handOverLock);
+        if (matrix.pendingState.load() != nullptr)
+        {
+            destData = lastHandedOver;
+            return;
+        }
+    }
+    writeState (destData);
+}
+
+void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
+{
+    juce::ValueTree root ("Vellumbra");
+    juce::ValueTree version ("Version");
+    version.setProperty ("version", "1", nullptr);
+
+    juce::ValueTree routes ("Routes");
+    juce::ValueTree backRoutes ("BackRoutes");
+
+    auto parameterCopy = parameters.copyState();
+
+    for (const auto& [id, active, source, target] : matrix.getRoutings())
+    {
+        if (! active)
+            continue;
+        juce::ValueTree route ("ROUTE");
+        route.setProperty ("index", id, nullptr);
+        route.setProperty ("occupied", "true", nullptr);
+        route.setProperty ("from", source, nullptr);
+        route.setProperty ("to", target, nullptr);
+        routes.appendChild (route, nullptr);
+    }
+
+    for (const auto& [position, active, source, target] : matrix.getBackRoutings())
+    {
+        if (! active)
+            continue;
+        juce::ValueTree route ("BACKROUTE");
+        route.setProperty ("index", position, nullptr);
+        route.setProperty ("occupied", "true", nullptr);
+        route.setProperty ("from", source, nullptr);
+        route.setProperty ("to", target, nullptr);
+        backRoutes.appendChild (route, nullptr);
+    }
+
+    root.appendChild (version, nullptr);
+
+    juce::ValueTree matrixStates ("MatrixStates");
+    for (auto& [name, source] : matrix.sources)
+        if (source->hasState())
+            matrixStates.appendChild (source->getState(), nullptr);
+
+    root.appendChild (matrixStates, nullptr);
+    root.appendChild (routes, nullptr);
+    root.appendChild (backRoutes, nullptr);
+    root.appendChild (parameterCopy, nullptr);
+
+    if (auto xml = root.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock sl (handOverLock);
+    lastHandedOver.replaceAll (data, (size_t) juce::jmax (0, sizeInBytes));
+    matrix.publishPendingState (data, sizeInBytes);
+}
+
+void VellumbraAudioProcessor::applyPendingState()
+{
+    // Taking the block is the trigger: a flag raised separately could outlive the block it
+    // announced and empty the routes of a later, healthy block.
+    auto taken = matrix.takePendingState();
+    if (taken == nullptr)
+        return;
+
+    // A chunk that is not a state changes nothing: a corrupt preset must not silence the synth.
+    auto xml = StateChunk::decode (taken->getData(), taken->getSize());
+    if (xml == nullptr)
+        return;
+
+    matrix.clearRoutes();
+
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto tag = child->getTagName();
+
+        if (tag.equalsIgnoreCase (parameters.state.getType().toString()))
+        {
+            applyParameters (*child);
+        }
+        else if (tag.equalsIgnoreCase ("Routes"))
+        {
+            for (auto* route : child->getChildIterator())
+            {
+                const int index = route->getStringAttribute ("index").getIntValue();
+                const bool occupied = route->getStringAttribute ("occupied") == "true";
+                auto from = route->getStringAttribute ("from");
+                auto to = route->getStringAttribute ("to");
+                if (from == "Quillet 1")
+                    from = "Quillet";
+                if (to == "Env Decay")
+                    to = "Amp Env Decay";
+                else if (to == "Output Gain")
+                    to = "Synth Gain";
+
+                if (occupied)
+                    matrix.setOrUpdateRouting (false, from, to, index);
+            }
+        }
+        else if (tag.equalsIgnoreCase ("BackRoutes"))
+        {
+            for (auto* route : child->getChildIterator())
+            {
+                const bool occupied = route->getStringAttribute ("occupied") == "true";
+                auto from = route->getStringAttribute ("from");
+                if (from == "Quillet 1")
+                    from = "Quillet";
+                if (from == "Synth")
+                    from = "Amp Envelope";
+                const auto to = route->getStringAttribute ("to");
+
+                // Past the ninth back place the matrix ignores further ones.
+                if (occupied)
+                    matrix.routeBackModulation (from, to);
+            }
+        }
+        else if (tag.equalsIgnoreCase ("MatrixStates"))
+        {
+            for (auto* state : child->getChildIterator())
+            {
+                const auto found = matrix.sources.find (state->getTagName());
+                if (found != matrix.sources.end())
+                    found->second->setState (state);
+            }
+        }
+    }
+}
+
+void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
+{
+    // Every parameter is written out: one the state leaves out, or stores as something that is
+    // not a finite number, takes its default instead of keeping whatever it had before.
+    juce::ValueTree tree (parameters.state.getType());
+
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        const auto id = ranged->getParameterID();
+        auto value = ranged->convertFrom0to1 (ranged->getDefaultValue());
+
+        for (auto* param : element.getChildIterator())
+        {
+            if (param->getStringAttribute ("id") != id || ! param->hasAttribute ("value"))
+                continue;
+            const auto stored = param->getDoubleAttribute ("value");
+            if (std::isfinite (stored))
+                value = (float) stored;
+            break;
+        }
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    parameters.replaceState (tree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

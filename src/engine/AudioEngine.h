@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/Delay.h"
+#include "engine/ParameterReader.h"
+#include "engine/Phaser.h"
+#include "engine/Synth.h"
+#include "engine/Verb.h"
+#include "engine/Wavefolder.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+class ModMatrix;
+
+/** The whole signal chain: the voice, then distortion, phaser, delay, reverb and master gain.
+
+    Every unit is made with the processor's matrix and binds its parameter getters when it is
+    prepared, so nothing looks a parameter up by name while audio runs. The processor prepares it
+    from prepareToPlay, starts each block after the sources have prepared theirs, renders one
+    stereo sample after each matrix evaluation and ends the block. The master gain is "Master
+    Gain" in decibels, taken once per block and ramped over 200 samples; -60 dB and below is
+    silence. The chain is always stereo, whatever the output layout; the processor decides how a
+    mono bus is served.
+*/
+class AudioEngine
+{
+public:
+    explicit AudioEngine (ModMatrix& matrix);
+
+    /** Binds every getter and prepares every unit for the rate and block size. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Takes the per-block values: the voice's gain, the phaser's sweep, the delay's tempo and
+        the master gain's target. */
+    void beginBlock (float bpm, int numSamples);
+
+    /** Renders sample index of both channels: the voice writes it, then the effects rework it
+        in place. */
+    void renderSample (float* left, float* right, int index) noexcept;
+
+    /** Closes the block. */
+    void endBlock (int numSamples) noexcept;
+
+    /** Runs one stereo sample through the effects and the master gain, as the voice's output
+        passes through them. */
+    void processEffects (float& left, float& right) noexcept;
+
+    Synth synth;
+    Wavefolder distortion;
+    Phaser phaser;
+    Delay delay;
+    Verb verb;
+
+private:
+    ParameterReader masterGain;
+    ModMatrix* matrix;
+    juce::SmoothedValue<float> level;
+    float factorLevel = std::numeric_limits<float>::quiet_NaN();
+    float factor = 0.0f;
+};

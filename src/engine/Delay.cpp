@@ -1,0 +1,157 @@
+#include "engine/Delay.h"
+
+#include "engine/params.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+
+namespace
+{
+constexpr int refreshPeriod = 8;
+constexpr float minCutoff = 20.0f;
+
+// Delay targets stay finite and below this before they reach the ramps: an infinite target
+// (a tempo of 0) would turn the next ramp into inf - inf. Any real time lies far below it (480
+// seconds at 192 kHz is under 10^8 samples); the line itself holds anything above 8 seconds at
+// its maximum.
+constexpr float rampCeiling = 1.0e9f;
+} // namespace
+
+Delay::Delay (ModMatrix& m) : matrix (&m) {}
+
+void Delay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    jassert (spec.numChannels >= 2);
+    sampleRate = (float) spec.sampleRate;
+
+    syncGetter.bind (*matrix, DELAY_SYNC);
+    rateGetter = matrix->getModulatedNormalisedParameterGetter (DELAY_TIME_MS.getParamID(), false);
+    morphGetter.bind (*matrix, DELAY_FILT_MORPH);
+    cutoffGetter.bind (*matrix, DELAY_FILT_CUTOFF);
+    timeGetter.bind (*matrix, DELAY_TIME_MS);
+    feedbackGetter.bind (*matrix, DELAY_FEEDBACK);
+    mixGetter.bind (*matrix, DELAY_MIX);
+    typeGetter.bind (*matrix, DELAY_TYPE);
+
+    maxDelay = int (8.0 * spec.sampleRate);
+    line.prepare (maxDelay);
+
+    // The filters' tan-based coefficients only make sense below half the sample rate. 0.49 x rate
+    // is the ceiling the phaser keeps too; it only bites below 24.5 kHz for the cutoff control
+    // (up to 12 kHz) and below 13.3 kHz for the fixed 6.5 kHz tone filter.
+    maxCutoff = (float) (0.49 * spec.sampleRate);
+
+    const auto butterworth = 1.0f / std::sqrt (2.0f);
+    dcBlocker.prepare (spec);
+    dcBlocker.setType (TptFilter::Type::highpass);
+    dcBlocker.setCutoffFrequency (5.0f);
+    dcBlocker.setResonance (butterworth);
+
+    tone.prepare (spec);
+    tone.setType (TptFilter::Type::lowpass);
+    tone.setCutoffFrequency (std::min (6500.0f, maxCutoff));
+    tone.setResonance (butterworth);
+
+    morphFilter.prepare (spec);
+    morphFilter.setCutoffFrequency (juce::jlimit (minCutoff, maxCutoff, morphFilter.getCutoffFrequency()));
+
+    line.reset();
+
+    const auto timeSteps = juce::roundToInt (0.1 * spec.sampleRate);
+    const auto smoothSteps = juce::roundToInt (0.03 * spec.sampleRate);
+    time0.reset (timeSteps);
+    time1.reset (timeSteps);
+    morph.reset (smoothSteps);
+    feedback.reset (smoothSteps);
+    mix.reset (smoothSteps);
+
+    dcBlocker.reset();
+    tone.reset();
+}
+
+void Delay::beginBlock (float bpm) noexcept
+{
+    inverseBpm = 1.0f / bpm;
+    refreshCounter = 0;
+}
+
+void Delay::refresh() noexcept
+{
+    const auto sync = syncGetter();
+    float seconds;
+
+    if (std::isfinite (sync) && int (sync) == 0)
+    {
+        seconds = timeGetter() * 0.001f;
+    }
+    else
+    {
+        const auto v = rateGetter();
+        const auto index = std::isfinite (v) ? juce::jlimit (0, (int) delayRates.size() - 1, int (v * 14.0f)) : 0;
+        seconds = inverseBpm * delayRates[(size_t) index];
+    }
+
+    const auto samples = std::max (seconds * sampleRate, 1.0f);
+
+    // A NaN time (a NaN tempo or parameter) keeps the last targets.
+    if (! std::isnan (samples))
+    {
+        time0.setTargetValue (std::min (samples, rampCeiling));
+        time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
+    }
+
+    morph.setTargetValue (morphGetter());
+    feedback.setTargetValue (feedbackGetter());
+    mix.setTargetValue (mixGetter());
+
+    const auto cutoff = cutoffGetter();
+
+    // The same cutoff gives the same coefficients, so the tan behind them is taken only when it
+    // moves.
+    if (std::isfinite (cutoff))
+        if (const auto held = juce::jlimit (minCutoff, maxCutoff, cutoff); held != morphFilter.getCutoffFrequency())
+            morphFilter.setCutoffFrequency (held);
+}
+
+void Delay::processSample (float& left, float& right) noexcept
+{
+    const auto x = left;
+
+    if (const auto t = typeGetter(); std::isfinite (t))
+        type = int (t);
+
+    if (refreshCounter == 0)
+        refresh();
+
+    // The line limits the delay too; limiting it here first records what it reads at.
+    const auto limit = (float) maxDelay;
+    lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
+    line.setDelay (lastDelay[0]);
+    const auto r0 = line.popSample (0);
+    lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
+    line.setDelay (lastDelay[1]);
+    const auto r1 = line.popSample (1);
+
+    const auto f0 = tone.processSample (0, r0);
+    const auto f1 = tone.processSample (1, r1);
+
+    const auto fb = feedback.getNextValue();
+
+    if (type == 0)
+    {
+        line.pushSample (0, dcBlocker.processSample (0, clipper.processSample (x + fb * f0)));
+        line.pushSample (1, dcBlocker.processSample (1, clipper.processSample (x + fb * f1)));
+    }
+    else
+    {
+        const auto z = dcBlocker.processSample (1, clipper.processSample (x + fb * f1));
+        line.pushSample (0, z);
+        line.pushSample (1, z);
+    }
+
+    const auto mx = mix.getNextValue();
+    const auto k = morph.getNextValue();
+    left = x + (morphFilter.processSample (0, f0, k) - x) * mx;
+    right = x + (morphFilter.processSample (1, f1, k) - x) * mx;
+
+    refreshCounter = (refreshCounter + 1) % refreshPeriod;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/MorphFilter.h"
+#include "engine/ParameterReader.h"
+#include "engine/RingDelay.h"
+#include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <functional>
+
+class ModMatrix;
+
+/** A stereo delay with a saturated, high-passed feedback path and a morphing filter in its return.
+
+    Its time is free (milliseconds) or synced to the tempo. "Delay Type" 0 runs two lines of equal
+    time, each fed back into itself; type 1 is a ping-pong in which the left channel reads at the
+    time T and the right at 2T, both fed from the right line, so the echoes alternate left at T,
+    3T, 5T... and right at 2T, 4T... The line holds 8 seconds; longer times are held at that, and
+    every delay is at least one sample because the line is read before this sample's write. The
+    time, morph, feedback, mix and cutoff are refreshed every 8th sample and at each block start,
+    the type every sample. The unit is stereo: it reads the left input only, which the effects
+    before it made equal to the right. The line and the two fixed filters are inline twins of
+    JUCE's linear delay line and state-variable filter, equal to them value for value.
+*/
+class Delay
+{
+public:
+    explicit Delay (ModMatrix& matrix);
+
+    /** Returns the longest delay the line holds, in samples. */
+    int getMaximumDelayInSamples() const noexcept { return maxDelay; }
+
+    /** Returns the delays (left, right) in samples that the line was last read at. */
+    float getDelayInSamples (int channel) const noexcept { return lastDelay[channel]; }
+
+    /** Returns the cutoff the morphing filter holds. */
+    float getFilterCutoff() const noexcept { return morphFilter.getCutoffFrequency(); }
+
+    /** Binds the eight getters, sizes and clears the line and the filters, settles the ramps. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Takes the block's tempo and makes the next sample refresh the parameters. */
+    void beginBlock (float bpm) noexcept;
+
+    /** Runs one stereo sample; the input is the left value. */
+    void processSample (float& left, float& right) noexcept;
+
+private:
+    void refresh() noexcept;
+
+    ParameterReader syncGetter;
+    std::function<float()> rateGetter;
+    ParameterReader morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
+    ModMatrix* matrix;
+    float sampleRate = 44100.0f;
+    float inverseBpm = 1.0f / 120.0f;
+    int refreshCounter = 0;
+    int type = 0;
+    RingDelay line;
+    juce::SmoothedValue<float> time0, time1, morph, feedback, mix;
+    TanhClipper clipper;
+    TptFilter dcBlocker, tone;
+    MorphFilter morphFilter;
+    int maxDelay = 0;
+    float maxCutoff = 20000.0f;
+    float lastDelay[2] = { 0.0f, 0.0f };
+};

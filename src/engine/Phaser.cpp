@@ -1,0 +1,162 @@
+#include "engine/Phaser.h"
+
+#include "engine/params.h"
+#include "modulation/ModMatrix.h"
+#include "modulation/Rates.h"
+
+namespace
+{
+constexpr float log10Of20 = 1.30103f;
+constexpr float minFrequency = 20.0f;
+} // namespace
+
+Phaser::Phaser (ModMatrix& m) : matrix (&m)
+{
+    setStageFrequency (stageFrequency);
+}
+
+void Phaser::setStageFrequency (float frequency) noexcept
+{
+    stageFrequency = frequency;
+    const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
+    const auto G = g / (1 + g);
+
+    for (auto& stage : stages)
+        stage.G = G;
+}
+
+void Phaser::update()
+{
+    lfo.setFrequency (rate);
+    depthRamp.setTargetValue (depth * 0.5f);
+    feedbackRamp.setTargetValue (feedback);
+    mixRamp.setTargetValue (mix);
+}
+
+void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    centreGetter.bind (*matrix, PHASER_CENTER);
+    amountGetter.bind (*matrix, PHASER_AMOUNT);
+    feedbackGetter.bind (*matrix, PHASER_FEEDBACK);
+    mixGetter.bind (*matrix, PHASER_MIX);
+
+    sampleRate = spec.sampleRate;
+    maxFrequency = (float) std::min (0.49 * sampleRate, 20000.0);
+    setStageFrequency (juce::jlimit (minFrequency, maxFrequency, stageFrequency));
+
+    const auto sweepLength = (int) spec.maximumBlockSize / 4 + 2;
+    lfo.prepare ({ sampleRate / 4.0, (juce::uint32) sweepLength, 1 });
+    sweep.setSize (1, sweepLength);
+    sweep.clear();
+
+    readParameters();
+
+    lastOutput.fill (0.0f);
+    for (auto& stage : stages)
+        stage.state.fill (0.0f);
+
+    lfo.reset();
+    depthRamp.reset (juce::roundToInt (0.05 * sampleRate / 4.0));
+    feedbackRamp.reset (juce::roundToInt (0.05 * sampleRate));
+    mixRamp.reset (juce::roundToInt (0.05 * sampleRate));
+    counter = updateCounter = sweepIndex = sweepCount = 0;
+}
+
+void Phaser::readParameters() noexcept
+{
+    const auto newCentre = centreGetter();
+    const auto amount = amountGetter();
+    const auto newFeedback = feedbackGetter();
+    const auto newMix = mixGetter();
+
+    // A non-finite centre, amount or tempo keeps the last good value, so nothing that is not a
+    // number reaches the stage coefficients. The sweep rate is also held below the sweep
+    // oscillator's own Nyquist limit (it runs at a quarter of the rate): JUCE's phase wrap takes
+    // off one turn per pass and never ends for an infinite or huge increment.
+    if (std::isfinite (newCentre) && newCentre > 0.0f)
+        centre = newCentre;
+
+    normCentre = (std::log10 (centre) - log10Of20) / (std::log10 (maxFrequency) - log10Of20);
+
+    if (std::isfinite (amount))
+    {
+        depth = amount;
+        const auto index = juce::jlimit (0, (int) phaserRates.size() - 1, int (amount * 9.0f));
+        const auto newRate = bpm * phaserRates[(size_t) index];
+
+        if (std::isfinite (newRate))
+            rate = juce::jlimit (0.0f, (float) (sampleRate / 8.0), newRate);
+    }
+
+    feedback = newFeedback;
+    mix = newMix;
+    update();
+}
+
+void Phaser::beginBlock (float newBpm, int blockLength) noexcept
+{
+    bpm = newBpm;
+    numSamples = blockLength;
+
+    // Positions i with (updateCounter + i) a multiple of 4.
+    const auto first = (4 - updateCounter) % 4;
+    const auto due = first < numSamples ? (numSamples - 1 - first) / 4 + 1 : 0;
+    sweepCount = std::min (due, sweep.getNumSamples());
+
+    auto* values = sweep.getWritePointer (0);
+    const auto range = maxFrequency / minFrequency;
+
+    for (int k = 0; k < sweepCount; ++k)
+    {
+        values[k] = 0.0f;
+        values[k] += lfo.processSample (0.0f);
+        values[k] *= depthRamp.getNextValue();
+    }
+
+    for (int k = 0; k < sweepCount; ++k)
+    {
+        const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, values[k] + normCentre));
+        values[k] = frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
+    }
+
+    counter = updateCounter;
+    sweepIndex = 0;
+
+    readParameters();
+}
+
+void Phaser::processSample (float& left, float& right) noexcept
+{
+    if (counter == 0)
+    {
+        // An unchanged cutoff gives the same coefficient; only a moving one costs a tan.
+        if (sweepIndex < sweepCount)
+            if (const auto f = sweep.getSample (0, sweepIndex); f != stageFrequency)
+                setStageFrequency (f);
+
+        ++sweepIndex;
+    }
+
+    const float u[2] = { left, right };
+    float wet[2];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto v = u[c] - lastOutput[(size_t) c];
+
+        for (auto& stage : stages)
+            v = stage.processSample (c, v);
+
+        wet[c] = v;
+    }
+
+    const auto m = mixRamp.getNextValue();
+    left = u[0] + (wet[0] - u[0]) * m;
+    right = u[1] + (wet[1] - u[1]) * m;
+
+    const auto f = feedbackRamp.getNextValue();
+    lastOutput[0] = wet[0] * f;
+    lastOutput[1] = wet[1] * f;
+
+    counter = (counter + 1) % 4;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** A stereo 12 dB state-variable filter in topology-preserving form: the same arithmetic as
+    juce::dsp::StateVariableTPTFilter<float>, sample for sample, but defined here so that the
+    one-sample step inlines into the effects that run it on every sample.
+
+    Low-pass, band-pass or high-pass; the cutoff must lie below half the sample rate. Two
+    channels, no allocation.
+*/
+class TptFilter
+{
+public:
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    TptFilter() noexcept { update(); }
+
+    /** Sets the response the filter returns. */
+    void setType (Type newType) noexcept { type = newType; }
+
+    /** Sets the cutoff in hertz and recomputes the coefficients. */
+    void setCutoffFrequency (float newCutoffHz) noexcept
+    {
+        jassert (newCutoffHz > 0.0f && newCutoffHz < sampleRate * 0.5);
+        cutoff = newCutoffHz;
+        update();
+    }
+
+    /** Sets the resonance (1/sqrt(2) for a flat response) and recomputes the coefficients. */
+    void setResonance (float newResonance) noexcept
+    {
+        jassert (newResonance > 0.0f);
+        resonance = newResonance;
+        update();
+    }
+
+    /** Returns the cutoff in hertz. */
+    float getCutoffFrequency() const noexcept { return cutoff; }
+
+    /** Takes the sample rate and clears the state. */
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        jassert (spec.sampleRate > 0.0);
+        sampleRate = spec.sampleRate;
+        reset();
+        update();
+    }
+
+    /** Clears both channels' state. */
+    void reset() noexcept
+    {
+        s1.fill (0.0f);
+        s2.fill (0.0f);
+    }
+
+    /** One step of a channel (0 or 1). */
+    float processSample (int channel, float input) noexcept
+    {
+        auto& ls1 = s1[(size_t) channel];
+        auto& ls2 = s2[(size_t) channel];
+
+        const auto yHP = h * (input - ls1 * (g + R2) - ls2);
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+
+        switch (type)
+        {
+            case Type::bandpass: return yBP;
+            case Type::highpass: return yHP;
+            case Type::lowpass:
+            default: return yLP;
+        }
+    }
+
+private:
+    void update() noexcept
+    {
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    std::array<float, 2> s1 {}, s2 {};
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float cutoff = 1000.0f;
+    float resonance = 0.70710677f;
+};

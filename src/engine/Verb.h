@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/ParameterReader.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+class ModMatrix;
+
+/** A stereo comb-and-all-pass reverberator.
+
+    The sum of both channels feeds eight damped feedback combs and then four all-passes per
+    channel; the right channel's filters are 23 samples longer than the left's, and the two wet
+    outputs are cross-mixed by a width factor. "Reverb Space" sets room size, damping and width
+    together, "Reverb Mix" the wet and dry levels; both are read every sample and their targets
+    ramp over 10 ms. The filters are whole-sample circular buffers sized at preparation from
+    their lengths at 44100 Hz.
+*/
+class Verb
+{
+public:
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+
+    explicit Verb (ModMatrix& matrix);
+
+    /** Maps "Reverb Space" and "Reverb Mix" (both 0..1) to the parameters and ramp targets. */
+    void setParameters (float space, float mix) noexcept;
+
+    /** Returns the length of comb i of a channel, in samples. */
+    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) channel][(size_t) index].size; }
+
+    /** Returns the length of all-pass i of a channel, in samples. */
+    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) channel][(size_t) index].size; }
+
+    /** Binds the two getters, sizes every filter for the rate, clears them and takes the values. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Sizes every filter for the rate, clears them and sets the ramp lengths. */
+    void setSampleRate (double sampleRate);
+
+    /** Clears every comb buffer and held value and every all-pass buffer. */
+    void reset();
+
+    /** Runs one stereo sample. */
+    void processSample (float& left, float& right) noexcept;
+
+private:
+    struct Comb
+    {
+        std::vector<float> buffer;
+        int size = 0;
+        int index = 0;
+        float held = 0.0f;
+    };
+
+    struct AllPass
+    {
+        std::vector<float> buffer;
+        int size = 0;
+        int index = 0;
+    };
+
+    ParameterReader spaceGetter, mixGetter;
+    ModMatrix* matrix;
+    float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
+    float gain = 0.015f;
+    std::array<std::array<Comb, numCombs>, 2> combs;
+    std::array<std::array<AllPass, numAllPasses>, 2> allPasses;
+    juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
+    float lastSpace = -1.0f, lastMix = -1.0f;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/ParameterReader.h"
+#include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+class ModMatrix;
+
+/** The distortion: a sine wavefolder with tanh saturation and a feedback of its own last value.
+
+    One "Shape" value drives it: from 0 to 0.4 the folded signal fades in over the dry one, from
+    0.4 to 1 the fold frequency rises from 200 Hz to its ceiling (15 kHz, or half the sample rate
+    where that is lower), and from 0.7 to 1 the tanh share and the input gain grow. The targets
+    are recomputed every 16th sample and at each block start; 200-sample ramps hide the steps.
+    Both channels leave equal: the distortion reads the left input only, which the voice made
+    equal to the right.
+*/
+class Wavefolder
+{
+public:
+    explicit Wavefolder (ModMatrix& matrix);
+
+    /** Returns the highest fold frequency the "Shape" control reaches at the prepared rate. */
+    float getMaxFoldFrequency() const noexcept { return maxFoldFrequency; }
+
+    /** Binds "Shape", takes the sample rate and settles the ramps. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Makes the next sample re-read "Shape". */
+    void beginBlock() noexcept { refreshCounter = 0; }
+
+    /** Folds the left value and writes the result to both channels. */
+    void processSample (float& left, float& right) noexcept;
+
+private:
+    void refreshTargets() noexcept;
+
+    ParameterReader shape;
+    ModMatrix* matrix;
+    float sampleRate = 44100.0f;
+    float lastOutput = 0.0f;
+    int refreshCounter = 0;
+    juce::SmoothedValue<float> foldFrequency, wet, saturation, inputGain;
+    TanhClipper clipper;
+    TptFilter dcBlocker;
+    float feedback = 0.9f;
+    float maxFoldFrequency = 15000.0f;
+    float logMaxFoldFrequency = std::log10 (15000.0f);
+};

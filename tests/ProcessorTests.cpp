@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorFixture.h"
+#include "modulation/Rates.h"
+
+namespace
+{
+    std::vector<std::pair<juce::String, juce::String>> activeBackRoutes (ModMatrix& matrix)
+    {
+        std::vector<std::pair<juce::String, juce::String>> result;
+        for (const auto& [position, active, source, target] : matrix.getBackRoutings())
+            if (active)
+                result.emplace_back (source, target);
+        return result;
+    }
+
+    int activeRouteCount (ModMatrix& matrix)
+    {
+        int count = 0;
+        for (const auto& route : matrix.getRoutings())
+            count += std::get<1> (route) ? 1 : 0;
+        return count;
+    }
+}
+
+TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
+{
+    VellumbraAudioProcessor processor;
+
+    EXPECT_EQ (processor.getParameters().size(), 115);
+    EXPECT_EQ (processor.matrix.targets.size(), 115u + 4u);
+    for (auto id : { "Midi Pitch", "Triggers", "Accent Mod", "Amp Env Level" })
+        EXPECT_EQ (processor.matrix.targets.count (id), 1u) << id;
+
+    const std::vector<std::pair<juce::String, juce::String>> expected {
+        { "Quant", "Midi Pitch" },
+        { "Clock", "Triggers" },
+        { "Accent", "Accent Mod" },
+        { "Amp Envelope", "Amp Env Level" },
+        { "Quillet", "Midi Pitch" },
+    };
+    EXPECT_EQ (activeBackRoutes (processor.matrix), expected);
+    EXPECT_EQ (activeRouteCount (processor.matrix), 0);
+
+    // Nothing is prepared before the host prepares the processor.
+    EXPECT_EQ (processor.matrix.blockSize, 0);
+    EXPECT_EQ (processor.tempoClock.samplesPerBeat, 22050.0f);
+}
+
+TEST (ProcessorIdentity, ProgramsAndBusLayouts)
+{
+    VellumbraAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "Vellumbra");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (5), juce::String());
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 5.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+
+    struct Case
+    {
+        juce::AudioChannelSet output;
+        bool supported;
+    };
+    const Case cases[] = {
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::quadraphonic(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported) << c.output.getDescription();
+    }
+}
+
+TEST (ProcessorPrepare, SetsTheBeatLengthAndSizesTheTriggerBuffer)
+{
+    VellumbraAudioProcessor processor;
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_FLOAT_EQ (processor.tempoClock.samplesPerBeat, 24000.0f);
+    EXPECT_FLOAT_EQ (processor.tempoClock.beatsPerSample, 1.0f / 24000.0f);
+    EXPECT_EQ (processor.matrix.triggerBufferSize, 256u);
+
+    processor.prepareToPlay (48000.0, 1024);
+    ASSERT_EQ (processor.matrix.triggerBufferSize, 1024u);
+    for (size_t i = 0; i < processor.matrix.triggerBufferSize; ++i)
+        ASSERT_EQ (processor.matrix.triggerBuffer[i].level, 0.0f) << i;
+}
+
+TEST (ProcessorReset, SwitchesAlwaysOffAndRewindsButKeepsRoutesAndNotes)
+{
+    ProcessorFixture f;
+    f.processor.matrix.setOrUpdateRouting (false, "LFO 1", "Filter Cutoff", -1);
+    f.processor.matrix.latch = true;
+    f.run (512, { ProcessorFixture::noteOn() });
+    f.run (512);
+    ASSERT_GT (f.processor.tempoClock.position, 0);
+
+    f.processor.reset();
+
+    EXPECT_FALSE (f.processor.matrix.latch.load());
+    EXPECT_EQ (f.processor.tempoClock.position, 0);
+    EXPECT_EQ (f.processor.tempoClock.previousPosition, 512);
+    EXPECT_EQ (f.processor.tempoClock.internalCounter, 0);
+    EXPECT_EQ (f.processor.tempoClock.heldPosition, 0);
+    EXPECT_EQ (f.processor.heldNotes, 1);
+    EXPECT_EQ (activeRouteCount (f.processor.matrix), 1);
+}
