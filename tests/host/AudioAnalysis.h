@@ -94,13 +94,14 @@ inline double noteNumberFor (double hz)
 // period of the lowest note, so the waveform's own shape does not fake a gap. The level around
 // the rise is then read against the same note `referenceDelay` samples or more later, a whole
 // number of its periods on, where it sounds steadily: a short least-squares fit of the two
-// stretches gives the level ratio sample by sample, whatever the waveform. The onset is where
-// that ratio first reaches half its highest value.
+// stretches gives the level ratio sample by sample, whatever the waveform. Walking back from the
+// highest ratio, the onset is the first sample of the rise at or above half of it. The estimate
+// still wanders by a few tens of samples with the waveform and the previous note's last cycles.
 inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double sampleRate,
                                            double minHz, double maxHz, double referenceDelay = 2900.0)
 {
     constexpr int coarseWindow = 1024;
-    constexpr int fitHalfWidth = 48;
+    constexpr size_t minFitHalfWidth = 16, maxFitHalfWidth = 256;
     const auto globalPeak = peakAbs (x, 0, x.size());
     std::vector<double> onsets;
 
@@ -135,42 +136,56 @@ inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double s
 
     for (auto c : coarse)
     {
-        const auto hz = detectFrequency (x, c + 1000, 3600, sampleRate, minHz, maxHz);
+        const auto hz = detectFrequency (x, c + 2200, 2200, sampleRate, minHz, maxHz);
 
         if (hz <= 0.0)
             continue;
 
         const auto period = sampleRate / hz;
         const auto delay = period * std::ceil (referenceDelay / period);
-        const auto searchStart = c > (size_t) coarseWindow + fitHalfWidth ? c - (size_t) coarseWindow : (size_t) fitHalfWidth;
+        const auto searchStart = c > (size_t) coarseWindow + maxFitHalfWidth ? c - (size_t) coarseWindow : maxFitHalfWidth;
         const auto searchEnd = c + 600;
 
+        double steadyPower = 0.0;
+
+        for (int i = 0; i < (int) std::ceil (period); ++i)
+            steadyPower += (double) delayed ((double) c + delay + i) * delayed ((double) c + delay + i);
+
+        steadyPower /= std::ceil (period);
+
+        // Where the later stretch passes slowly through zero it says little about the level, so
+        // the fit widens, evenly about the sample, until it holds enough of the waveform.
         std::vector<double> ratio;
 
         for (auto n = searchStart; n < searchEnd; ++n)
         {
-            double cross = 0.0, reference = 0.0;
+            double cross = (double) x[n] * delayed ((double) n + delay);
+            double reference = (double) delayed ((double) n + delay) * delayed ((double) n + delay);
+            size_t width = 0;
 
-            for (auto i = n - fitHalfWidth; i <= n + fitHalfWidth && i < x.size(); ++i)
+            while (width < maxFitHalfWidth && (width < minFitHalfWidth || reference < 0.25 * steadyPower * (double) (2 * width + 1)))
             {
-                const auto y = (double) delayed ((double) i + delay);
-                cross += (double) x[i] * y;
-                reference += y * y;
+                ++width;
+
+                for (const auto i : { n - width, n + width })
+                {
+                    const auto y = (double) delayed ((double) i + delay);
+                    cross += (double) x[i] * y;
+                    reference += y * y;
+                }
             }
 
             ratio.push_back (reference > 0.0 ? cross / reference : 0.0);
         }
 
-        const auto highest = *std::max_element (ratio.begin(), ratio.end());
+        // Walking back from the loudest moment finds the rise itself, not a stray fit in the gap.
+        auto k = (size_t) std::distance (ratio.begin(), std::max_element (ratio.begin(), ratio.end()));
+        const auto half = 0.5 * ratio[k];
 
-        for (size_t k = 0; k < ratio.size(); ++k)
-        {
-            if (ratio[k] >= 0.5 * highest)
-            {
-                onsets.push_back ((double) (searchStart + k));
-                break;
-            }
-        }
+        while (k > 0 && ratio[k - 1] >= half)
+            --k;
+
+        onsets.push_back ((double) (searchStart + k));
     }
 
     return onsets;

@@ -51,15 +51,26 @@ TEST_F (HostedFirstSound, HeldKeyStartsANoteEveryEighth)
     // Notes start at 0, 11025, ..., 132300 while the key is down.
     ASSERT_EQ (onsets.size(), 13u);
 
-    // The first trigger fires at the first sample; the level then climbs through its 200-sample
-    // smoothing, so the measured onset lies a little later.
+    // The first trigger fires at the first sample, while the synth gain and the reverb's dry gain
+    // still rise through their first 10 ms ramps, so that note's level climbs later than the rest.
     EXPECT_GE (onsets[0], 0.0);
-    EXPECT_LT (onsets[0], 400.0);
+    EXPECT_LT (onsets[0], 600.0);
+
+    // Every later note sits on one eighth-note grid. The measured onset (half the note's level)
+    // lags its trigger through the level's 200-sample smoothing.
+    double offset = 0.0;
+
+    for (size_t k = 1; k < onsets.size(); ++k)
+        offset += onsets[k] - (double) k * eighthNote;
+
+    offset /= (double) (onsets.size() - 1);
+    EXPECT_GE (offset, 0.0);
+    EXPECT_LT (offset, 300.0);
 
     for (size_t k = 1; k < onsets.size(); ++k)
     {
         SCOPED_TRACE ("note " + std::to_string (k));
-        EXPECT_NEAR (onsets[k] - onsets[0], (double) k * eighthNote, 48.0);
+        EXPECT_NEAR (onsets[k], (double) k * eighthNote + offset, 64.0);
     }
 }
 
@@ -71,13 +82,16 @@ TEST_F (HostedFirstSound, EveryNoteIsInCMajorPentatonicWithinTheQuantiserWindow)
     for (size_t k = 0; k < onsets.size(); ++k)
     {
         SCOPED_TRACE ("note " + std::to_string (k));
-        const auto start = (size_t) std::lround (onsets[k]) + 300;
-        const auto hz = audio_analysis::detectFrequency (held, start, 4400, sampleRate, 50.0, 400.0);
+        // Measured late in the gate: the very first note starts while the ladder's
+        // cutoff still glides (50 ms) from its initial setting, which bends its waveform and so
+        // the apparent pitch for a moment.
+        const auto start = (size_t) std::lround (onsets[k]) + 2300;
+        const auto hz = audio_analysis::detectFrequency (held, start, 2200, sampleRate, 50.0, 400.0);
         ASSERT_GT (hz, 0.0);
 
         const auto note = audio_analysis::noteNumberFor (hz);
         const auto whole = (int) std::lround (note);
-        EXPECT_NEAR (note, (double) whole, 0.2) << hz << " Hz";
+        EXPECT_NEAR (note, (double) whole, 0.1) << hz << " Hz";
         EXPECT_GE (whole, 36);
         EXPECT_LE (whole, 60);
 
