@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 /** A parameter tree and a matrix built as the processor builds them, with a block road that
@@ -25,6 +26,32 @@ namespace clockrig
 
     /** Value of a normalised table knob that selects the given row of a table of count rows. */
     inline float rowValue (int row, int count) { return row == count - 1 ? 1.0f : ((float) row + 0.5f) / (float) (count - 1); }
+
+    /** What a setting of the clock's probability or the accent's chance, which drop steps by one
+        rule, keeps of a run of steps, and on which steps it draws from the shared generator. */
+    enum class Kept { all, none, evenOnly, aboutHalf };
+
+    struct DropCase
+    {
+        float value;
+        Kept kept;
+        bool drawsOnOdd;
+        bool drawsOnEven;
+    };
+
+    inline constexpr DropCase drop_cases[] = {
+        { 0.0f, Kept::all, false, false },
+        { 1.0f, Kept::none, true, true },
+        { -1.0f, Kept::evenOnly, true, false },
+        { 0.5f, Kept::aboutHalf, true, true },
+    };
+
+    /** The shared generator as it must stand after a case's draws over that many odd and even steps. */
+    inline std::mt19937 afterDraws (std::mt19937 engine, const DropCase& c, int oddSteps, int evenSteps)
+    {
+        engine.discard ((unsigned long long) ((c.drawsOnOdd ? oddSteps : 0) + (c.drawsOnEven ? evenSteps : 0)));
+        return engine;
+    }
 
     struct Rig : MatrixHost
     {
