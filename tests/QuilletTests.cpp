@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuilletTestRig.h"
+#include "MatrixHost.h"
 #include "modulation/QuilletMachine.h"
 
 #include <deque>
@@ -43,7 +43,7 @@ struct QuilletBench
     /** One 64-sample block: exactly one step, fired at its first sample. */
     void step() { runBlock (64); }
 
-    QuilletTestRig rig;
+    MatrixHost rig;
     TempoClock clock;
     std::unique_ptr<QuilletM> quillet;
 };

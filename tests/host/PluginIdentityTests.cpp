@@ -1,35 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../TestProcessor.h"
 #include "PluginHost.h"
 #include "engine/params.h"
 
 namespace
 {
-    /** The parameters as the plug-in declares them, built here as the reference. */
-    struct ReferenceProcessor : juce::AudioProcessor
-    {
-        ReferenceProcessor() : state (*this, nullptr, "Parameters", getParameterLayout()) {}
-
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState state;
-    };
-
     // What a VST3 host sees as a parameter's ID: JUCE's hash of the string ID, top bit cleared.
     juce::String vst3IdOf (const juce::String& id)
     {
@@ -62,7 +38,7 @@ TEST (HostedPlugin, ShowsTheParametersInOrderWithTheirRangesAndDefaults)
 {
     auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
-    ReferenceProcessor reference;
+    TestProcessor reference; // the parameters as the plug-in declares them
 
     const auto& hosted = plugin->getParameters();
     const auto& expected = reference.getParameters();
