@@ -150,7 +150,9 @@ TEST (QuilletSequencer, TopBitReentersAtBitZeroAtEveryLength)
         const auto top = std::uint64_t (1) << (length - 1);
         EXPECT_EQ (bench.quillet->getRegister(), top);
         if (length > 1)
+        {
             EXPECT_EQ (bench.quillet->output, (float) ((double) top / fullScale (length)));
+        }
 
         bench.step();
         EXPECT_EQ (bench.quillet->getRegister(), 1u);
