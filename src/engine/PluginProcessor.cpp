@@ -254,34 +254,27 @@ void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
     juce::ValueTree version ("Version");
     version.setProperty ("version", "1", nullptr);
 
-    juce::ValueTree routes ("Routes");
-    juce::ValueTree backRoutes ("BackRoutes");
+    // One child per active slot, ids or positions as they stand; empty slots are not written.
+    const auto routeList = [] (const char* listName, const char* entryName, const std::vector<ModMatrix::Routing>& slots)
+    {
+        juce::ValueTree list (listName);
+        for (const auto& [index, active, source, target] : slots)
+        {
+            if (! active)
+                continue;
+            juce::ValueTree route (entryName);
+            route.setProperty ("index", index, nullptr);
+            route.setProperty ("occupied", "true", nullptr);
+            route.setProperty ("from", source, nullptr);
+            route.setProperty ("to", target, nullptr);
+            list.appendChild (route, nullptr);
+        }
+        return list;
+    };
 
     auto parameterCopy = parameters.copyState();
-
-    for (const auto& [id, active, source, target] : matrix.getRoutings())
-    {
-        if (! active)
-            continue;
-        juce::ValueTree route ("ROUTE");
-        route.setProperty ("index", id, nullptr);
-        route.setProperty ("occupied", "true", nullptr);
-        route.setProperty ("from", source, nullptr);
-        route.setProperty ("to", target, nullptr);
-        routes.appendChild (route, nullptr);
-    }
-
-    for (const auto& [position, active, source, target] : matrix.getBackRoutings())
-    {
-        if (! active)
-            continue;
-        juce::ValueTree route ("BACKROUTE");
-        route.setProperty ("index", position, nullptr);
-        route.setProperty ("occupied", "true", nullptr);
-        route.setProperty ("from", source, nullptr);
-        route.setProperty ("to", target, nullptr);
-        backRoutes.appendChild (route, nullptr);
-    }
+    auto routes = routeList ("Routes", "ROUTE", matrix.getRoutings());
+    auto backRoutes = routeList ("BackRoutes", "BACKROUTE", matrix.getBackRoutings());
 
     root.appendChild (version, nullptr);
 
