@@ -5,7 +5,10 @@
 #include <cmath>
 #include <set>
 
+using clockrig::Kept;
 using clockrig::Rig;
+using clockrig::afterDraws;
+using clockrig::drop_cases;
 using clockrig::rateValue;
 using clockrig::rowValue;
 
@@ -199,27 +202,10 @@ TEST (Accent, GhostNotesFollowTheWanderingRegister)
 
 TEST (Accent, ChanceDropsAccentsAndDrawsFromTheSharedGenerator)
 {
-    enum class Kept { all, none, evenOnly, aboutHalf };
-
-    struct Case
-    {
-        float chance;
-        Kept kept;
-        bool drawsOnOdd;
-        bool drawsOnEven;
-    };
-
-    const Case cases[] = {
-        { 0.0f, Kept::all, false, false },
-        { 1.0f, Kept::none, true, true },
-        { -1.0f, Kept::evenOnly, true, false },
-        { 0.5f, Kept::aboutHalf, true, true },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : drop_cases)
     {
         Rig rig;
-        setAccent (rig, 1.0f, 0, c.chance);
+        setAccent (rig, 1.0f, 0, c.value);
         const auto engineAtStart = rig.matrix.randomEngine;
         const auto hits = accentsAtTriggers (rig, 1378 * 200);
 
@@ -247,9 +233,7 @@ TEST (Accent, ChanceDropsAccentsAndDrawsFromTheSharedGenerator)
             case Kept::aboutHalf: EXPECT_NEAR (keptOdd + keptEven, (odd + even) / 2, (odd + even) / 5); break;
         }
 
-        auto reference = engineAtStart;
-        reference.discard ((unsigned long long) ((c.drawsOnOdd ? odd : 0) + (c.drawsOnEven ? even : 0)));
-        EXPECT_TRUE (reference == rig.matrix.randomEngine) << "chance " << c.chance;
+        EXPECT_TRUE (afterDraws (engineAtStart, c, odd, even) == rig.matrix.randomEngine) << "chance " << c.value;
     }
 }
 

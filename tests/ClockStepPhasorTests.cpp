@@ -54,6 +54,27 @@ TEST (ClockStepPhasor, PlainSyncedPhaseIsThePositionWithinTheStep)
     }
 }
 
+TEST (ClockStepPhasor, PlainSyncedPhaseStaysExactHoursIntoTheTransport)
+{
+    // Past 2^24 samples a float no longer holds every position; the unswung sources must still
+    // find their step on the same sample as the clock does, however long the session runs.
+    struct Case { float stepBeats; juce::int64 stepsIn; juce::int64 offset; };
+    const Case cases[] = {
+        { 0.5f, 20000, 0 },     // about 1 h 23 min at 1/8: exactly on a step start
+        { 0.5f, 20000, 1 },
+        { 0.5f, 20000, 11024 }, // the last sample of the step
+        { 2.0f, 3000, 3 },
+        { 1.0f, 9000, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto length = (juce::int64) (c.stepBeats * 22050.0f);
+        const auto result = StepPhasor::plainSynced (c.stepBeats, clockAt (c.stepsIn * length + c.offset));
+        EXPECT_FLOAT_EQ (result.phase, (float) c.offset / (float) length) << c.stepBeats << " +" << c.offset;
+    }
+}
+
 TEST (ClockStepPhasor, PhaseAdvanceWrapsAndKeepsTheSign)
 {
     EXPECT_FLOAT_EQ (StepPhasor::advance (0.25f, 0.5f), 0.75f);

@@ -1,46 +1,19 @@
 #pragma once
 
-#include "engine/params.h"
+#include "MatrixHost.h"
 #include "modulation/Accent.h"
 #include "modulation/AmpEnvelope.h"
 #include "modulation/ClockTrigger.h"
-#include "modulation/ModMatrix.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 /** A parameter tree and a matrix built as the processor builds them, with a block road that
     drives the matrix the way processBlock does, for tests of the clock and its readers. */
 namespace clockrig
 {
-    class HostStub final : public juce::AudioProcessor
-    {
-    public:
-        HostStub() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-
-        using juce::AudioProcessor::processBlock;
-
-        const juce::String getName() const override { return "Rig"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     /** A second source that can take over the "Triggers" back route. */
     class SilentSource final : public ModulationSource
     {
@@ -54,21 +27,36 @@ namespace clockrig
     /** Value of a normalised table knob that selects the given row of a table of count rows. */
     inline float rowValue (int row, int count) { return row == count - 1 ? 1.0f : ((float) row + 0.5f) / (float) (count - 1); }
 
-    struct Rig
+    /** What a setting of the clock's probability or the accent's chance, which drop steps by one
+        rule, keeps of a run of steps, and on which steps it draws from the shared generator. */
+    enum class Kept { all, none, evenOnly, aboutHalf };
+
+    struct DropCase
+    {
+        float value;
+        Kept kept;
+        bool drawsOnOdd;
+        bool drawsOnEven;
+    };
+
+    inline constexpr DropCase drop_cases[] = {
+        { 0.0f, Kept::all, false, false },
+        { 1.0f, Kept::none, true, true },
+        { -1.0f, Kept::evenOnly, true, false },
+        { 0.5f, Kept::aboutHalf, true, true },
+    };
+
+    /** The shared generator as it must stand after a case's draws over that many odd and even steps. */
+    inline std::mt19937 afterDraws (std::mt19937 engine, const DropCase& c, int oddSteps, int evenSteps)
+    {
+        engine.discard ((unsigned long long) ((c.drawsOnOdd ? oddSteps : 0) + (c.drawsOnEven ? evenSteps : 0)));
+        return engine;
+    }
+
+    struct Rig : MatrixHost
     {
         explicit Rig (double rate = 44100.0, int preparedBlockSize = 512)
-            : tree (host, nullptr, "Parameters", getParameterLayout())
         {
-            for (auto* p : host.getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                    matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
-
-            matrix.addPseudoParameter ("Midi Pitch", false, "MIDI_bslt");
-            matrix.addPseudoParameter ("Triggers", false, "Trigger_bslt");
-            matrix.addPseudoParameter ("Accent Mod", true, "AccMod_bslt");
-            matrix.addPseudoParameter ("Amp Env Level", true, "AmpEnvLev_bslt");
-            matrix.parameterTree = &tree;
-
             clock = &add<ClockTrigger> ("Clock");
             accent = &add<Accent> ("Accent");
             envelope = &add<AmpEnvelope> ("Amp Envelope");
@@ -99,14 +87,6 @@ namespace clockrig
             tempo.sampleRate = rate;
             tempo.samplesPerBeat = (60.0f / bpm) * rate;
             tempo.beatsPerSample = 1.0f / tempo.samplesPerBeat;
-        }
-
-        /** Sets a parameter in its own units. */
-        void set (const juce::String& id, float value)
-        {
-            auto* p = tree.getParameter (id);
-            jassert (p != nullptr);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
         }
 
         /** Moves the transport to a position as the block road does before a block. */
@@ -166,9 +146,6 @@ namespace clockrig
             return seen;
         }
 
-        HostStub host;
-        juce::AudioProcessorValueTreeState tree;
-        ModMatrix matrix;
         TempoClock tempo;
         ClockTrigger* clock = nullptr;
         Accent* accent = nullptr;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <set>
 
+using clockrig::Kept;
 using clockrig::Rig;
+using clockrig::afterDraws;
+using clockrig::drop_cases;
 using clockrig::rateValue;
 using clockrig::rowValue;
 
@@ -203,27 +206,10 @@ TEST (ClockTrigger, RestartTriggerKeepsTheFirstStepsLength)
 
 TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
 {
-    enum class Kept { all, none, evenOnly, aboutHalf };
-
-    struct Case
-    {
-        float probability;
-        Kept kept;
-        bool drawsOnOddSteps;
-        bool drawsOnEvenSteps;
-    };
-
-    const Case cases[] = {
-        { 0.0f, Kept::all, false, false },
-        { 1.0f, Kept::none, true, true },
-        { -1.0f, Kept::evenOnly, true, false },
-        { 0.5f, Kept::aboutHalf, true, true },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : drop_cases)
     {
         Rig rig;
-        setClock (rig, sixtyFourth, 0.0f, 1.0f, c.probability);
+        setClock (rig, sixtyFourth, 0.0f, 1.0f, c.value);
 
         // Past the restart trigger, then steps 1..200, which begin every 1378.125 samples.
         rig.play (512, 512);
@@ -252,9 +238,7 @@ TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
             case Kept::aboutHalf: EXPECT_GT (keptOdd + keptEven, 60); EXPECT_LT (keptOdd + keptEven, 140); break;
         }
 
-        auto reference = engineAtStart;
-        reference.discard ((unsigned long long) ((c.drawsOnOddSteps ? 100 : 0) + (c.drawsOnEvenSteps ? 100 : 0)));
-        EXPECT_TRUE (reference == rig.matrix.randomEngine) << "draws with probability " << c.probability;
+        EXPECT_TRUE (afterDraws (engineAtStart, c, 100, 100) == rig.matrix.randomEngine) << "draws with probability " << c.value;
     }
 }
 

@@ -24,7 +24,7 @@ struct DelaySettings
     float cutoff = 12000.0f;
 };
 
-void apply (EffectsRig& rig, const DelaySettings& s)
+void apply (MatrixHost& rig, const DelaySettings& s)
 {
     rig.set (DELAY_SYNC, s.sync ? 1.0f : 0.0f);
 
@@ -98,7 +98,7 @@ TEST (EffectsDelay, EchoesArriveAtTheTimeAndTwiceTheTime)
 
         for (int withFeedback = 0; withFeedback < 2; ++withFeedback)
         {
-            EffectsRig rig;
+            MatrixHost rig;
             auto settings = c.settings;
             settings.feedback = withFeedback ? 0.9f : 0.0f;
             apply (rig, settings);
@@ -153,7 +153,7 @@ TEST (EffectsDelay, TimeIsHeldWithinTheLineAndNeverTakesANonFiniteValue)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EffectsRig rig;
+        MatrixHost rig;
         auto settings = c.settings;
         settings.feedback = 0.9f;
         apply (rig, settings);
@@ -187,7 +187,7 @@ TEST (EffectsDelay, FilterCutoffIsHeldBelowHalfTheSampleRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.cutoff) + " Hz at " + juce::String (c.rate));
-        EffectsRig rig;
+        MatrixHost rig;
         DelaySettings settings;
         settings.rate = c.rate;
         settings.timeMs = 10.0f;
@@ -219,7 +219,7 @@ TEST (EffectsDelay, MixZeroReturnsTheLeftInputOnBothChannels)
 {
     for (const auto type : { 0, 1 })
     {
-        EffectsRig rig;
+        MatrixHost rig;
         DelaySettings settings;
         settings.timeMs = 10.0f;
         settings.type = type;

@@ -20,7 +20,7 @@ void settle (Wavefolder& distortion, int samples)
 
 TEST (EffectsDistortion, FoldCeilingIsTakenAfreshAtEveryPreparation)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     Wavefolder distortion (rig.matrix);
 
     // Each preparation follows the one before it in the same object.
@@ -63,7 +63,7 @@ TEST (EffectsDistortion, ShapeCornersGiveTheirFoldSaturationAndGain)
     {
         SCOPED_TRACE (juce::String ("shape ") + juce::String (c.shape) + " at " + juce::String (c.rate)
                       + " after " + juce::String (c.earlierRate));
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (DISTORTION_SHAPE, c.shape);
         Wavefolder distortion (rig.matrix);
 
@@ -102,7 +102,7 @@ TEST (EffectsDistortion, ShapeCornersGiveTheirFoldSaturationAndGain)
 
 TEST (EffectsDistortion, ShapeZeroPassesTheInputUnchanged)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     Wavefolder distortion (rig.matrix);
     distortion.prepare (stereoSpec (48000.0));
     settle (distortion, 300);
@@ -126,7 +126,7 @@ TEST (EffectsDistortion, ShapeIsReadEverySixteenSamplesAndAtBlockStart)
 
     for (const auto& c : cases)
     {
-        EffectsRig rig;
+        MatrixHost rig;
         Wavefolder distortion (rig.matrix);
         distortion.prepare (stereoSpec (44100.0));
         settle (distortion, 1000); // 1000 = 62 x 16 + 8: the next read is 8 samples away

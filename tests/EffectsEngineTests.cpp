@@ -40,7 +40,7 @@ TEST (EffectsEngine, DefaultChainGainOnceItsRampsHaveSettled)
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        EffectsRig rig;
+        MatrixHost rig;
         AudioEngine engine (rig.matrix);
         engine.prepare (stereoSpec (rate, blockSize));
         runChain (engine, std::vector<float> (2048, 0.0f));
@@ -64,7 +64,7 @@ TEST (EffectsEngine, VoiceRendersIntoTheDefaultChain)
 {
     // A second voice on the same matrix is the reference: the engine's output is its sample,
     // doubled by the reverb's dry gain and 3 dB down.
-    EffectsRig rig;
+    MatrixHost rig;
     rig.matrix.targets.at (AMP_ENV_LEVEL.getParamID())->value = 1.0f;
     rig.matrix.targets.at (MIDI_PITCH.getParamID())->value = 57.5f / 127.0f;
     rig.set (OSC1_WAVE, 0.3f);
@@ -115,7 +115,7 @@ TEST (EffectsEngine, MasterGainInDecibels)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.decibels);
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (MASTER_GAIN, c.decibels);
         AudioEngine engine (rig.matrix);
         engine.prepare (stereoSpec (44100.0, blockSize));
@@ -143,7 +143,7 @@ TEST (EffectsEngine, MasterGainInDecibels)
 
 TEST (EffectsEngine, MasterGainChangeRampsOverTwoHundredSamplesFromTheNextBlock)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     AudioEngine engine (rig.matrix);
     engine.prepare (stereoSpec (44100.0, blockSize));
     runChain (engine, std::vector<float> (1024, 0.0f));
@@ -206,7 +206,7 @@ TEST (EffectsEngine, ImpulsesThroughTheChainEchoAsEachEffectPlaces)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EffectsRig rig;
+        MatrixHost rig;
 
         for (const auto& s : c.settings)
             rig.set (*s.id, s.value);

@@ -13,9 +13,9 @@ TEST (EffectsParameterReader, AlwaysGivesWhatTheMatrixGetterGives)
     for (const auto* id : ids)
     {
         SCOPED_TRACE (id->getParamID());
-        EffectsRig rig;
+        MatrixHost rig;
         auto& holder = *rig.matrix.targets.at (id->getParamID());
-        auto* parameter = rig.tree.getParameter (id->getParamID());
+        auto* parameter = rig.processor.parameters.getParameter (id->getParamID());
         const auto getter = rig.matrix.getModulatedParameterGetter (id->getParamID());
 
         ParameterReader reader;

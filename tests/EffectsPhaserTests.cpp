@@ -58,7 +58,7 @@ TEST (EffectsPhaser, StageFrequenciesStayWithinTheirRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, centre " + juce::String (c.centre) + ", amount " + juce::String (c.amount));
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (PHASER_CENTER, c.centre);
         rig.set (PHASER_AMOUNT, c.amount);
         rig.set (PHASER_MIX, 1.0f);
@@ -98,7 +98,7 @@ TEST (EffectsPhaser, NonFiniteOrRunawayInputsNeverReachTheStages)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.bpm) + " bpm, centre " + juce::String (c.centreNormalised));
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (PHASER_AMOUNT, 0.0f); // the fastest rate
         rig.set (PHASER_MIX, 1.0f);
         Phaser phaser (rig.matrix);
@@ -133,7 +133,7 @@ TEST (EffectsPhaser, AmountPicksRateAndDepth)
         for (const auto centre : { 200.0f, 1000.0f, 5000.0f })
         {
             SCOPED_TRACE (juce::String ("amount ") + juce::String (c.amount) + ", centre " + juce::String (centre));
-            EffectsRig rig;
+            MatrixHost rig;
             rig.set (PHASER_AMOUNT, c.amount);
             rig.set (PHASER_CENTER, centre);
             Phaser phaser (rig.matrix);
@@ -156,7 +156,7 @@ TEST (EffectsPhaser, AmountPicksRateAndDepth)
 
 TEST (EffectsPhaser, MixZeroReturnsTheInputWhileTheStagesRun)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     rig.set (PHASER_AMOUNT, 0.3f);
     rig.set (PHASER_FEEDBACK, 0.9f);
     rig.set (PHASER_MIX, 0.0f);
@@ -187,7 +187,7 @@ TEST (EffectsPhaser, WetPathIsSixAllPassStagesWithFeedback)
     for (const auto feedback : { 0.0f, 0.5f, 0.95f })
     {
         SCOPED_TRACE (feedback);
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (PHASER_AMOUNT, 0.0f); // no depth: one fixed cutoff
         rig.set (PHASER_CENTER, 700.0f);
         rig.set (PHASER_FEEDBACK, feedback);
@@ -231,7 +231,7 @@ TEST (EffectsPhaser, WetPathIsSixAllPassStagesWithFeedback)
 
 TEST (EffectsPhaser, CutoffStepsStayOnTheFourSampleGridAcrossBlocks)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     rig.set (PHASER_AMOUNT, 0.05f); // index 0: a fast sweep that moves every step
     Phaser phaser (rig.matrix);
     phaser.prepare (stereoSpec (44100.0, 16));
@@ -268,7 +268,7 @@ TEST (EffectsPhaser, BlockLongerThanPreparedHoldsTheLastCutoffForItsExcess)
 {
     // Prepared for 64 samples the sweep holds 64 / 4 + 2 = 18 values; a 256-sample block moves
     // the stages at its first 18 grid points and holds them from there on.
-    EffectsRig rig;
+    MatrixHost rig;
     rig.set (PHASER_AMOUNT, 0.05f);
     rig.set (PHASER_MIX, 1.0f);
     Phaser phaser (rig.matrix);

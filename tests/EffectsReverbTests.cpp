@@ -38,7 +38,7 @@ TEST (EffectsReverb, FilterLengthsFollowTheSampleRate)
           { 556, 441, 341, 225 }, { 579, 464, 364, 248 } },
     };
 
-    EffectsRig rig;
+    MatrixHost rig;
     Verb verb (rig.matrix);
 
     // One object through every rate in turn: lengths follow each new preparation.
@@ -82,7 +82,7 @@ TEST (EffectsReverb, FirstEchoOfEachChannelComesFromItsShortestComb)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("space ") + juce::String (c.space) + " at " + juce::String (c.rate));
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (REVERB_SPACE, c.space);
         rig.set (REVERB_MIX, 1.0f);
         Verb verb (rig.matrix);
@@ -116,7 +116,7 @@ TEST (EffectsReverb, DryGainIsTwiceOneMinusMix)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mix);
-        EffectsRig rig;
+        MatrixHost rig;
         rig.set (REVERB_MIX, c.mix);
         Verb verb (rig.matrix);
         verb.prepare (stereoSpec (44100.0));
@@ -137,7 +137,7 @@ TEST (EffectsReverb, DryGainIsTwiceOneMinusMix)
 
 TEST (EffectsReverb, PreparationClearsTheTail)
 {
-    EffectsRig rig;
+    MatrixHost rig;
     rig.set (REVERB_SPACE, 1.0f);
     rig.set (REVERB_MIX, 1.0f);
     Verb verb (rig.matrix);

@@ -19,8 +19,8 @@ constexpr float tolerance = 1.0e-5f;
 
 void setSlotControls (MatrixRig& rig, int slot, float amount, float polarity)
 {
-    rig.setParameter ("Mod Slot Amount " + juce::String (slot), amount);
-    rig.setParameter ("Mod Slot Polarity " + juce::String (slot), polarity);
+    rig.setNormalised ("Mod Slot Amount " + juce::String (slot), amount);
+    rig.setNormalised ("Mod Slot Polarity " + juce::String (slot), polarity);
 }
 
 float normalised (MatrixRig& rig, const juce::String& id)
@@ -55,7 +55,7 @@ TEST (ModMatrixEvaluation, RouteFormulaAtThePolarityLandmarksAndClamping)
         MatrixRig rig;
         rig.matrix.routeModulation ("LFO 1", "Osc 1 Wave", 1);
         setSlotControls (rig, 1, c.amount, c.polarity);
-        rig.setParameter ("Osc 1 Wave", c.base);
+        rig.setNormalised ("Osc 1 Wave", c.base);
         rig.source ("LFO 1").output = c.output;
 
         rig.runBlock (1);
@@ -72,7 +72,7 @@ TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestar
     rig.matrix.routeModulation ("LFO 1", "Osc 1 Wave", 2);
     setSlotControls (rig, 2, 1.0f, 1.0f);
     setSlotControls (rig, 5, 1.0f, 0.0f);
-    rig.setParameter ("Osc 1 Wave", 0.9f);
+    rig.setNormalised ("Osc 1 Wave", 0.9f);
     rig.source ("LFO 1").output = 0.3f;
     rig.source ("LFO 2").output = 0.5f;
 
@@ -85,7 +85,7 @@ TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestar
         EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.5f, tolerance);
     }
 
-    rig.setParameter ("Osc 1 Wave", 0.2f);
+    rig.setNormalised ("Osc 1 Wave", 0.2f);
     rig.matrix.processSample();
     EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.0f, tolerance);
     rig.matrix.endBlock();
@@ -135,11 +135,11 @@ TEST (ModMatrixEvaluation, SlotAmountModulatedByAnotherSlotSeesThisOrThePrevious
     rig.matrix.routeModulation ("LFO 2", "Osc 2 Gain", 1);
 
     for (int slot : { 1, 2, 7, 8 })
-        rig.setParameter ("Mod Slot Polarity " + juce::String (slot), 1.0f);
-    rig.setParameter ("Mod Slot Amount 2", 1.0f);
-    rig.setParameter ("Mod Slot Amount 8", 1.0f);
-    rig.setParameter ("Mod Slot Amount 7", 0.0f);
-    rig.setParameter ("Mod Slot Amount 1", 0.0f);
+        rig.setNormalised ("Mod Slot Polarity " + juce::String (slot), 1.0f);
+    rig.setNormalised ("Mod Slot Amount 2", 1.0f);
+    rig.setNormalised ("Mod Slot Amount 8", 1.0f);
+    rig.setNormalised ("Mod Slot Amount 7", 0.0f);
+    rig.setNormalised ("Mod Slot Amount 1", 0.0f);
 
     rig.matrix.beginBlock (rig.clock, 5);
     for (int k = 1; k <= 5; ++k)
@@ -208,12 +208,12 @@ TEST (ModMatrixEvaluation, TriggerSourcesRunButWriteNothingAndLeaveNoStaleTarget
         }
 
         rig.target ("Osc 1 Wave").value = 0.9f;
-        rig.setParameter ("Osc 1 Wave", c.parameter);
+        rig.setNormalised ("Osc 1 Wave", c.parameter);
         rig.runBlock (2);
 
         EXPECT_NEAR (normalised (rig, "Osc 1 Wave"), c.expected, tolerance);
 
-        rig.setParameter ("Osc 1 Wave", 0.6f);
+        rig.setNormalised ("Osc 1 Wave", 0.6f);
         rig.runBlock (1);
         EXPECT_NEAR (normalised (rig, "Osc 1 Wave"), c.expected + 0.3f, tolerance);
         EXPECT_EQ (rig.source ("Clock").processed, 3);
@@ -324,8 +324,8 @@ TEST (ModMatrixEvaluation, PitchChainSettlesOnTheQuantisedNote)
 TEST (ModMatrixEvaluation, GettersReadModulatedValueOnlyWhileRouted)
 {
     MatrixRig rig;
-    auto* cutoff = rig.processor.tree.getParameter ("Filter Cutoff");
-    rig.setParameter ("Filter Cutoff", 0.5f);
+    auto* cutoff = rig.processor.parameters.getParameter ("Filter Cutoff");
+    rig.setNormalised ("Filter Cutoff", 0.5f);
     const float parameterValue = cutoff->getValue();
 
     auto units = rig.matrix.getModulatedParameterGetter ("Filter Cutoff");

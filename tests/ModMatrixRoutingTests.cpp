@@ -225,8 +225,8 @@ TEST (ModMatrixRouting, RouteIntoFilledSlotReplacesItWithoutDisconnectEvent)
     EXPECT_EQ (listening.drainRoutes(), (Strings { "+3 LFO 2>Osc 1 Wave" }));
 
     // The amount and polarity read by the refilled slot are still those of its own number.
-    rig.setParameter ("Mod Slot Amount 3", 0.25f);
-    rig.setParameter ("Mod Slot Polarity 3", 0.75f);
+    rig.setNormalised ("Mod Slot Amount 3", 0.25f);
+    rig.setNormalised ("Mod Slot Polarity 3", 0.75f);
     EXPECT_FLOAT_EQ (rig.matrix.slots[2].amount(), 0.25f);
     EXPECT_FLOAT_EQ (rig.matrix.slots[2].polarity(), 0.75f);
 }
@@ -664,7 +664,7 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
 
     EXPECT_FALSE (rig.matrix.addSource (std::make_unique<FakeSource> ("LFO 1", &rig.matrix, FakeSource::Kind {})));
     EXPECT_FALSE (rig.matrix.addPseudoParameter ("Accent Mod", false, "Other"));
-    EXPECT_FALSE (rig.matrix.addParameterTarget (rig.processor.tree.getParameter ("Delay Mix"), "Delay"));
+    EXPECT_FALSE (rig.matrix.addParameterTarget (rig.processor.parameters.getParameter ("Delay Mix"), "Delay"));
 
     EXPECT_EQ (rig.matrix.sources.at ("LFO 1").get(), heldSource);
     EXPECT_EQ (&rig.target ("Accent Mod"), heldTarget);
@@ -673,8 +673,8 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
     EXPECT_EQ (rig.target ("Delay Mix").group, "");
 
     // The slot and the getter made before still work on the objects the matrix holds.
-    rig.setParameter ("Mod Slot Amount 1", 1.0f);
-    rig.setParameter ("Mod Slot Polarity 1", 1.0f);
+    rig.setNormalised ("Mod Slot Amount 1", 1.0f);
+    rig.setNormalised ("Mod Slot Polarity 1", 1.0f);
     rig.source ("LFO 1").output = 0.5f;
     rig.runBlock (1);
     EXPECT_FLOAT_EQ (accentGetter(), 0.5f);

@@ -4,9 +4,7 @@
 // parameters and a few ordinary ones, fake sources whose output the test sets, and listeners
 // that record what the matrix reports.
 
-#include "modulation/ModMatrix.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "MatrixHost.h"
 
 #include <memory>
 #include <vector>
@@ -39,37 +37,6 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 
     return layout;
 }
-
-class TestProcessor : public juce::AudioProcessor
-{
-public:
-    TestProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          tree (*this, nullptr, "Parameters", makeLayout())
-    {
-    }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
 
 /** A source whose output the test sets; counts every call the matrix makes. */
 class FakeSource : public ModulationSource
@@ -129,20 +96,10 @@ struct RecordingRoutingListener : public RoutingListener
 
 /** The processor's construction as far as the matrix sees it: targets for every parameter, the
     four pseudo targets, the sources under their module names and the five fixed back routes. */
-struct MatrixRig
+struct MatrixRig : MatrixHost
 {
-    explicit MatrixRig (bool withFixedBackRoutes = true)
+    explicit MatrixRig (bool withFixedBackRoutes = true) : MatrixHost (makeLayout())
     {
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                matrix.addParameterTarget (ranged, {});
-
-        matrix.parameterTree = &processor.tree;
-        matrix.addPseudoParameter ("Midi Pitch", false, "MIDI_bslt");
-        matrix.addPseudoParameter ("Triggers", false, "Trigger_bslt");
-        matrix.addPseudoParameter ("Accent Mod", true, "AccMod_bslt");
-        matrix.addPseudoParameter ("Amp Env Level", true, "AmpEnvLev_bslt");
-
         addSource ("Amp Envelope", {});
         addSource ("Clock", { false, false, true });
         addSource ("Quillet", { true, false, false });
@@ -172,12 +129,6 @@ struct MatrixRig
     }
 
     FakeSource& source (const juce::String& name) { return *static_cast<FakeSource*> (matrix.sources.at (name).get()); }
-    TargetParameterInfo& target (const juce::String& id) { return *matrix.targets.at (id); }
-
-    void setParameter (const juce::String& id, float normalised)
-    {
-        processor.tree.getParameter (id)->setValueNotifyingHost (normalised);
-    }
 
     void runBlock (int numSamples)
     {
@@ -224,8 +175,6 @@ struct MatrixRig
         return out;
     }
 
-    TestProcessor processor;
-    ModMatrix matrix;
     TempoClock clock;
 };
 

@@ -4,10 +4,7 @@
 // matrix with a target per parameter and the four pseudo targets, a seeded shared generator
 // and a tempo clock. Sources are driven block by block the way the block road drives them.
 
-#include "engine/params.h"
-#include "modulation/ModMatrix.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "MatrixHost.h"
 
 #include <memory>
 #include <vector>
@@ -15,65 +12,11 @@
 namespace sourcerig
 {
 
-class RigProcessor : public juce::AudioProcessor
-{
-public:
-    RigProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          tree (*this, nullptr, "Parameters", getParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override { return "Rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
-struct Rig
+struct Rig : MatrixHost
 {
     explicit Rig (std::uint32_t seed = 1)
     {
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
-
-        matrix.parameterTree = &processor.tree;
-        matrix.addPseudoParameter ("Midi Pitch", false, "MIDI_bslt");
-        matrix.addPseudoParameter ("Triggers", false, "Trigger_bslt");
-        matrix.addPseudoParameter ("Accent Mod", true, "AccMod_bslt");
-        matrix.addPseudoParameter ("Amp Env Level", true, "AmpEnvLev_bslt");
         matrix.seedRandom (seed);
-    }
-
-    /** Sets a host parameter in its own units. */
-    void set (const juce::String& id, float value)
-    {
-        auto* p = processor.tree.getParameter (id);
-        jassert (p != nullptr);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    /** A host parameter's value in its own units, as a source reads it. */
-    float get (const juce::String& id) const
-    {
-        auto* p = processor.tree.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
     }
 
     /** Sets the tempo the way the block road does. */
@@ -128,8 +71,6 @@ struct Rig
         return out;
     }
 
-    RigProcessor processor;
-    ModMatrix matrix;
     TempoClock clock;
 };
 

@@ -1,37 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "TestProcessor.h"
 #include "engine/params.h"
 
 namespace
 {
-/** The smallest processor that owns a parameter tree built from the shared layout. */
-class LayoutHost : public juce::AudioProcessor
-{
-public:
-    LayoutHost() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters { *this, nullptr, "Parameters", getParameterLayout() };
-};
-
-juce::AudioParameterFloat* floatParameter (LayoutHost& host, const juce::String& id)
+juce::AudioParameterFloat* floatParameter (TestProcessor& host, const juce::String& id)
 {
     return dynamic_cast<juce::AudioParameterFloat*> (host.parameters.getParameter (id));
 }
@@ -166,7 +140,7 @@ const ExpectedParameter expectedLayout[] = {
 
 TEST (ParameterLayout, HostsSeeEveryParameterInOrderWithItsRangeAndDefault)
 {
-    LayoutHost host;
+    TestProcessor host;
     const auto& hostParameters = host.getParameters();
     ASSERT_EQ (hostParameters.size(), 115);
     ASSERT_EQ (std::size (expectedLayout), 115u);
@@ -207,7 +181,7 @@ TEST (ParameterLayout, PseudoTargetsHaveIdentifiersButNoHostParameter)
         { &ACCENT_MOD, "Accent Mod" },
     };
 
-    LayoutHost host;
+    TestProcessor host;
 
     for (const auto& c : cases)
     {
@@ -242,7 +216,7 @@ TEST (ParameterLayout, SteppedParametersSnapHostValuesAndSkewShapesTheTravel)
         { "Delay Filter Cutoff", 0.5f, 1236.0f },
     };
 
-    LayoutHost host;
+    TestProcessor host;
 
     for (const auto& c : cases)
     {
@@ -256,7 +230,7 @@ TEST (ParameterLayout, SteppedParametersSnapHostValuesAndSkewShapesTheTravel)
 
 TEST (ParameterLayout, SkewedDefaultsSitWhereTheSkewPutsThem)
 {
-    LayoutHost host;
+    TestProcessor host;
     EXPECT_NEAR (host.parameters.getParameter ("Filter Cutoff")->getValue(), 0.533f, 0.001f);
     EXPECT_NEAR (host.parameters.getParameter ("Phaser Center")->getValue(), 0.413f, 0.001f);
     EXPECT_EQ (host.parameters.getParameter ("Delay Filter Cutoff")->getValue(), 1.0f);
@@ -264,7 +238,7 @@ TEST (ParameterLayout, SkewedDefaultsSitWhereTheSkewPutsThem)
 
 TEST (ParameterLayout, SavedStateHoldsEveryParameterIncludingTheUnreadSlots)
 {
-    LayoutHost host;
+    TestProcessor host;
     const auto state = host.parameters.copyState();
     EXPECT_EQ (state.getType().toString(), "Parameters");
 
@@ -292,7 +266,7 @@ TEST (ParameterLayout, SavedStateHoldsEveryParameterIncludingTheUnreadSlots)
 
 TEST (ParameterLayout, LfoRateIdentifierIsCaseSensitiveWhenAStateIsRestored)
 {
-    LayoutHost host;
+    TestProcessor host;
     EXPECT_EQ (host.parameters.getParameter ("Lfo Rate 1"), nullptr);
 
     juce::ValueTree state ("Parameters");
@@ -376,7 +350,7 @@ TEST (ParameterGroups, SyncSwitchOfEachGroupIsARegisteredSwitch)
         { "", "" },
     };
 
-    LayoutHost host;
+    TestProcessor host;
     const auto groupsBefore = param_groups.size();
     const auto syncsBefore = module_sync_ids.size();
 
@@ -403,7 +377,7 @@ TEST (ParameterGroups, SyncSwitchOfEachGroupIsARegisteredSwitch)
 
 TEST (ParameterGroups, EveryGroupedIdentifierIsAHostParameter)
 {
-    LayoutHost host;
+    TestProcessor host;
 
     for (const auto& [id, group] : param_groups)
     {

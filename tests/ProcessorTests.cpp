@@ -5,6 +5,14 @@
 
 namespace
 {
+    /** Counts resets; otherwise a silent source. */
+    struct ResetProbe : ModulationSource
+    {
+        using ModulationSource::ModulationSource;
+        void reset() override { ++resets; }
+        int resets = 0;
+    };
+
     std::vector<std::pair<juce::String, juce::String>> activeBackRoutes (ModMatrix& matrix)
     {
         std::vector<std::pair<juce::String, juce::String>> result;
@@ -114,4 +122,41 @@ TEST (ProcessorReset, SwitchesAlwaysOffAndRewindsButKeepsRoutesAndNotes)
     EXPECT_EQ (f.processor.tempoClock.heldPosition, 0);
     EXPECT_EQ (f.processor.heldNotes, 1);
     EXPECT_EQ (activeRouteCount (f.processor.matrix), 1);
+}
+
+TEST (ProcessorReset, ResetsOnlyTheSourcesThatARouteUses)
+{
+    ProcessorFixture f;
+    auto& m = f.processor.matrix;
+    auto routed = std::make_unique<ResetProbe> ("Probe A", &m, -1);
+    auto idle = std::make_unique<ResetProbe> ("Probe B", &m, -1);
+    auto* a = routed.get();
+    auto* b = idle.get();
+    ASSERT_TRUE (m.addSource (std::move (routed)));
+    ASSERT_TRUE (m.addSource (std::move (idle)));
+    m.setOrUpdateRouting (false, "Probe A", "Filter Cutoff", -1);
+
+    f.processor.reset();
+
+    EXPECT_EQ (a->resets, 1);
+    EXPECT_EQ (b->resets, 0);
+}
+
+TEST (ModulationSourceBase, DefaultsDoNothingAndCarryNoState)
+{
+    ResetProbe source ("Random 2", nullptr, 7);
+    EXPECT_EQ (source.getName(), "Random 2");
+    EXPECT_EQ (source.phase, 1.0f);
+    EXPECT_EQ (source.phaseIncrement, 0.0f);
+    EXPECT_EQ (source.output, 0.0f);
+    EXPECT_EQ (source.infoIndex, 7);
+    EXPECT_FALSE (source.isNoteSource() || source.isQuantiser() || source.generatesTriggers() || source.hasState());
+
+    const auto state = source.getState();
+    EXPECT_EQ (state.getType().toString(), "Random 2");
+    EXPECT_EQ (state.getNumProperties(), 0);
+    EXPECT_EQ (state.getNumChildren(), 0);
+
+    source.prepareToPlay (48000.0, 64);
+    EXPECT_EQ (source.sampleRate, 48000.0);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuilletTestRig.h"
+#include "MatrixHost.h"
 #include "modulation/Quantiser.h"
 
 #include <memory>
@@ -60,7 +60,7 @@ struct QuantBench
         return run (*q, s.input);
     }
 
-    QuilletTestRig rig;
+    MatrixHost rig;
 };
 
 Setting mappedTo (Setting s, int note)
@@ -356,7 +356,7 @@ TEST (Quantiser, PitchChainAddsTheNoteSourceToThePreviousQuantisedNote)
     for (const auto& row : rows)
     {
         SCOPED_TRACE ("note output " + juce::String (row.noteOutput));
-        QuilletTestRig rig;
+        MatrixHost rig;
         rig.set (SCALE, 1.0f);
         rig.set (QUANT_FROM, 36.0f);
         rig.set (QUANT_RANGE, 24.0f);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QuilletTestRig.h"
+#include "MatrixHost.h"
 #include "modulation/QuilletMachine.h"
 
 #include <deque>
@@ -43,7 +43,7 @@ struct QuilletBench
     /** One 64-sample block: exactly one step, fired at its first sample. */
     void step() { runBlock (64); }
 
-    QuilletTestRig rig;
+    MatrixHost rig;
     TempoClock clock;
     std::unique_ptr<QuilletM> quillet;
 };
@@ -150,7 +150,9 @@ TEST (QuilletSequencer, TopBitReentersAtBitZeroAtEveryLength)
         const auto top = std::uint64_t (1) << (length - 1);
         EXPECT_EQ (bench.quillet->getRegister(), top);
         if (length > 1)
+        {
             EXPECT_EQ (bench.quillet->output, (float) ((double) top / fullScale (length)));
+        }
 
         bench.step();
         EXPECT_EQ (bench.quillet->getRegister(), 1u);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "MatrixHost.h"
 #include "engine/Synth.h"
 #include "engine/params.h"
-#include "modulation/ModMatrix.h"
 
 #include <cmath>
 #include <complex>
@@ -11,45 +11,6 @@
 
 namespace
 {
-/** A processor that owns the real parameter tree, and a matrix with one target per parameter
-    plus the pseudo targets: all the voice needs to read its getters. */
-class VoiceHost : public juce::AudioProcessor
-{
-public:
-    VoiceHost() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    {
-        for (auto* parameter : getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                matrix.addParameterTarget (ranged, {});
-
-        matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
-        matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
-        matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
-        matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
-    }
-
-    const juce::String getName() const override { return "VoiceHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters { *this, nullptr, "Parameters", getParameterLayout() };
-    ModMatrix matrix;
-};
-
 /** What the voice is fed during one block. */
 struct VoiceSettings
 {
@@ -109,39 +70,28 @@ public:
         return render (settings, settings, numSamples);
     }
 
-    void setParameter (const juce::ParameterID& id, float value)
-    {
-        auto* parameter = host.parameters.getParameter (id.getParamID());
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    void setPseudo (const juce::ParameterID& id, float value)
-    {
-        host.matrix.targets.at (id.getParamID())->value = value;
-    }
-
     void apply (const VoiceSettings& s)
     {
         // A note in the middle of its 1/127 step, so that the truncation to a note number is safe.
-        setPseudo (MIDI_PITCH, (s.note + 0.5f) / 127.0f);
-        setPseudo (ACCENT_MOD, s.accent);
-        setPseudo (AMP_ENV_LEVEL, s.level);
-        setParameter (OSC1_WAVE, s.wave1);
-        setParameter (OSC2_WAVE, s.wave2);
-        setParameter (OSC2_PITCH, s.pitch2);
-        setParameter (OSC1_DETUNE, s.detune1);
-        setParameter (OSC2_DETUNE, s.detune2);
-        setParameter (OSC2_GAIN, s.gain2);
-        setParameter (FILTER_DRIVE, s.drive);
-        setParameter (FILTER_CUTOFF, s.cutoff);
-        setParameter (FILTER_RES, s.res);
-        setParameter (OUTPUT_GAIN, s.synthGain);
+        host.target (MIDI_PITCH).value = (s.note + 0.5f) / 127.0f;
+        host.target (ACCENT_MOD).value = s.accent;
+        host.target (AMP_ENV_LEVEL).value = s.level;
+        host.set (OSC1_WAVE, s.wave1);
+        host.set (OSC2_WAVE, s.wave2);
+        host.set (OSC2_PITCH, s.pitch2);
+        host.set (OSC1_DETUNE, s.detune1);
+        host.set (OSC2_DETUNE, s.detune2);
+        host.set (OSC2_GAIN, s.gain2);
+        host.set (FILTER_DRIVE, s.drive);
+        host.set (FILTER_CUTOFF, s.cutoff);
+        host.set (FILTER_RES, s.res);
+        host.set (OUTPUT_GAIN, s.synthGain);
         host.matrix.gateOpen = s.gateOpen;
     }
 
     double sampleRate;
     int blockSize;
-    VoiceHost host;
+    MatrixHost host;
     Synth synth { host.matrix };
     int renderedSamples = 0;
 };
@@ -518,7 +468,7 @@ TEST (VoiceSynth, SynthGainChangeWaitsForTheNextBlockAndRampsOverTenMilliseconds
             for (int i = 0; i < block; ++i)
             {
                 if (b == 0 && i == block / 2)
-                    changed.setParameter (OUTPUT_GAIN, 2.0f);
+                    changed.host.set (OUTPUT_GAIN, 2.0f);
 
                 reference.synth.renderSample (left.data(), right.data(), i);
                 const auto r = left[(size_t) i];

@@ -236,7 +236,10 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     {
         const juce::ScopedLock sl (handOverLock);
-        if (matrix.pendingState.load() != nullptr)
+        // Bytes that are no state will change nothing when the block takes them, so the running
+        // state is what a save must keep: handing the bad bytes back would lose it for good.
+        if (matrix.pendingState.load() != nullptr
+            && StateChunk::decode (lastHandedOver.getData(), lastHandedOver.getSize()) != nullptr)
         {
             destData = lastHandedOver;
             return;
@@ -251,34 +254,27 @@ void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
     juce::ValueTree version ("Version");
     version.setProperty ("version", "1", nullptr);
 
-    juce::ValueTree routes ("Routes");
-    juce::ValueTree backRoutes ("BackRoutes");
+    // One child per active slot, ids or positions as they stand; empty slots are not written.
+    const auto routeList = [] (const char* listName, const char* entryName, const std::vector<ModMatrix::Routing>& slots)
+    {
+        juce::ValueTree list (listName);
+        for (const auto& [index, active, source, target] : slots)
+        {
+            if (! active)
+                continue;
+            juce::ValueTree route (entryName);
+            route.setProperty ("index", index, nullptr);
+            route.setProperty ("occupied", "true", nullptr);
+            route.setProperty ("from", source, nullptr);
+            route.setProperty ("to", target, nullptr);
+            list.appendChild (route, nullptr);
+        }
+        return list;
+    };
 
     auto parameterCopy = parameters.copyState();
-
-    for (const auto& [id, active, source, target] : matrix.getRoutings())
-    {
-        if (! active)
-            continue;
-        juce::ValueTree route ("ROUTE");
-        route.setProperty ("index", id, nullptr);
-        route.setProperty ("occupied", "true", nullptr);
-        route.setProperty ("from", source, nullptr);
-        route.setProperty ("to", target, nullptr);
-        routes.appendChild (route, nullptr);
-    }
-
-    for (const auto& [position, active, source, target] : matrix.getBackRoutings())
-    {
-        if (! active)
-            continue;
-        juce::ValueTree route ("BACKROUTE");
-        route.setProperty ("index", position, nullptr);
-        route.setProperty ("occupied", "true", nullptr);
-        route.setProperty ("from", source, nullptr);
-        route.setProperty ("to", target, nullptr);
-        backRoutes.appendChild (route, nullptr);
-    }
+    auto routes = routeList ("Routes", "ROUTE", matrix.getRoutings());
+    auto backRoutes = routeList ("BackRoutes", "BACKROUTE", matrix.getBackRoutings());
 
     root.appendChild (version, nullptr);
 
@@ -305,6 +301,14 @@ void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VellumbraAudioProcessor::applyPendingState()
 {
+    if (matrix.pendingState.load() == nullptr)
+        return;
+
+    // Held from taking the bytes until the last routing call, so that a save on another thread
+    // finds the state either still pending or wholly applied, never the routes of one state
+    // with the parameters of the other. Only a block that applies a state can wait here.
+    const juce::ScopedLock sl (handOverLock);
+
     // Taking the block is the trigger: a flag raised separately could outlive the block it
     // announced and empty the routes of a later, healthy block.
     auto taken = matrix.takePendingState();
@@ -341,7 +345,10 @@ void VellumbraAudioProcessor::applyPendingState()
                 else if (to == "Output Gain")
                     to = "Synth Gain";
 
-                if (occupied)
+                // The matrix reads slot -1 as "the first free slot", but a stored route always
+                // names its slot, so one outside 1..9 is dropped rather than moved.
+                const bool slotInRange = index >= 1 && index <= ModMatrix::numSlots;
+                if (occupied && (slotInRange || ModMatrix::isBackTarget (to)))
                     matrix.setOrUpdateRouting (false, from, to, index);
             }
         }
@@ -393,9 +400,12 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
         {
             if (param->getStringAttribute ("id") != id || ! param->hasAttribute ("value"))
                 continue;
-            const auto stored = param->getDoubleAttribute ("value");
+            // Finite as a double is not enough: 1e39 becomes an infinite float. The tree gets the
+            // value the parameter will report (clamped, snapped, through its normalised form), so
+            // a save writes nothing out of range and saves the same bytes when loaded again.
+            const auto stored = (float) param->getDoubleAttribute ("value");
             if (std::isfinite (stored))
-                value = (float) stored;
+                value = ranged->convertFrom0to1 (ranged->convertTo0to1 (stored));
             break;
         }
 

@@ -65,7 +65,9 @@ private:
 
     // The caller's side keeps its own copy of the bytes it handed over, so that a save made
     // before the next block writes the state the user just loaded rather than the one that is
-    // about to be replaced. The audio thread never touches it.
+    // about to be replaced; the audio thread never touches the copy. The lock also spans the
+    // audio thread's whole application of a state (the one place that thread may wait), so a
+    // save never sees a state half applied.
     juce::CriticalSection handOverLock;
     juce::MemoryBlock lastHandedOver;
 

@@ -17,10 +17,16 @@ namespace StepPhasor
     PhaseAndIncrement plainSynced (float stepBeats, const TempoClock& clock) noexcept
     {
         const float s = stepBeats * clock.samplesPerBeat;
-        const float pos = (float) clock.position;
-        const float start = std::trunc ((s + pos) / s) * s - s;
         const float increment = 1.0f / s;
-        return { std::max (0.0f, (pos - start) * increment), increment };
+
+        // The step's start is found in double: a float holds sample positions exactly only up to
+        // 2^24 (about six minutes at 44.1 kHz), after which the phase at block start would be
+        // coarse and the unswung sources would step off the clock's grid. Within that range the
+        // result is the float formula's.
+        const double stepLength = (double) s;
+        const double pos = (double) clock.position;
+        const double start = std::trunc ((stepLength + pos) / stepLength) * stepLength - stepLength;
+        return { std::max (0.0f, (float) (pos - start) * increment), increment };
     }
 
     void SwingWalk::setStep (float stepSamples, float swing) noexcept
