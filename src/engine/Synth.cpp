@@ -12,13 +12,10 @@ Synth::Synth (ModMatrix& modMatrix) : matrix (&modMatrix)
 
 void Synth::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    // Bound as the matrix binds its getters: parameter units, except the two pseudo targets read
-    // normalised and raw.
+    // Parameter units, except the two pseudo targets read normalised and raw.
     const auto bind = [this] (const juce::ParameterID& id, bool normalised)
     {
-        const auto it = matrix->targets.find (id.getParamID());
-        jassert (it != matrix->targets.end());
-        return Getter { it != matrix->targets.end() ? it->second.get() : nullptr, normalised };
+        return matrix->getTargetReader (id.getParamID(), normalised);
     };
 
     midiPitch    = bind (MIDI_PITCH, false);

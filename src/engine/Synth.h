@@ -37,22 +37,8 @@ public:
     void renderSample (float* left, float* right, int index) noexcept;
 
 private:
-    /** A parameter getter bound to its target holder and called inline: the same values as the
-        matrix's getters (in parameter units, or normalised and raw), without the thirteen
-        indirect calls a sample would otherwise make. */
-    struct Getter
-    {
-        const TargetParameterInfo* holder = nullptr;
-        bool normalised = false;
-
-        float operator()() const noexcept
-        {
-            if (holder == nullptr)
-                return 0.0f;
-
-            return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits();
-        }
-    };
+    // Read in every sample, so bound as inline readers rather than std::function getters.
+    using Getter = TargetReader;
 
     static float noteFrequency (float note) noexcept;
 

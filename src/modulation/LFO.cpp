@@ -13,10 +13,10 @@ LFO::LFO (juce::String sourceName, int number, ModMatrix* owner, int displayInde
     const juce::String n (number);
     rateGetter = matrix->getModulatedParameterGetter ("LFO Rate " + n);
     syncGetter = matrix->getModulatedParameterGetter ("Lfo Sync " + n);
-    shapeGetter = matrix->getModulatedParameterGetter ("Lfo Shape " + n);
-    dutyGetter = matrix->getModulatedParameterGetter ("Lfo Duty " + n);
-    slopeGetter = matrix->getModulatedParameterGetter ("Lfo Slope " + n);
-    phaseOffsetGetter = matrix->getModulatedParameterGetter ("Lfo Phase " + n);
+    shapeGetter = matrix->getTargetReader ("Lfo Shape " + n);
+    dutyGetter = matrix->getTargetReader ("Lfo Duty " + n);
+    slopeGetter = matrix->getTargetReader ("Lfo Slope " + n);
+    phaseOffsetGetter = matrix->getTargetReader ("Lfo Phase " + n);
 }
 
 void LFO::prepareBlock (TempoClock& clock, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModSource.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <functional>
 
@@ -26,5 +27,6 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
-    std::function<float()> shapeGetter, dutyGetter, slopeGetter, phaseOffsetGetter;
+    // Read in every sample: inline readers rather than std::function getters.
+    TargetReader shapeGetter, dutyGetter, slopeGetter, phaseOffsetGetter;
 };

@@ -124,6 +124,13 @@ std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const j
     return [holder] { return holder->getCurrentNormalised() / 127.0f; };
 }
 
+TargetReader ModMatrix::getTargetReader (const juce::String& id, bool normalised) const
+{
+    auto* holder = findTarget (id);
+    jassert (holder != nullptr);
+    return { holder, normalised };
+}
+
 TargetParameterInfo* ModMatrix::findTarget (const juce::String& id) const
 {
     auto it = targets.find (id);

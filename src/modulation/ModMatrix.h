@@ -114,6 +114,10 @@ public:
     /** A reader of `id` normalised 0..1; for a pseudo target v when raw, else v / 127. */
     std::function<float()> getModulatedNormalisedParameterGetter (const juce::String& id, bool raw);
 
+    /** The same readings as the two getters above (normalised: with raw set), as a function object
+        that the compiler can inline into a per-sample loop. */
+    TargetReader getTargetReader (const juce::String& id, bool normalised = false) const;
+
     //==============================================================================
     // Routing.
 

@@ -63,12 +63,12 @@ Quantiser::Quantiser (juce::String sourceName, int /*number*/, ModMatrix* owner,
         userScale.store (1);
 
     // One instance only: its identifiers carry no number.
-    rootGetter = matrix->getModulatedParameterGetter (ROOT_NOTE.getParamID());
-    userModeGetter = matrix->getModulatedParameterGetter (QUANT_USER_MODE.getParamID());
-    scaleGetter = matrix->getModulatedParameterGetter (SCALE.getParamID());
-    fromGetter = matrix->getModulatedParameterGetter (QUANT_FROM.getParamID());
-    rangeGetter = matrix->getModulatedParameterGetter (QUANT_RANGE.getParamID());
-    pitchGetter = matrix->getModulatedParameterGetter (MIDI_PITCH.getParamID());
+    rootGetter = matrix->getTargetReader (ROOT_NOTE.getParamID());
+    userModeGetter = matrix->getTargetReader (QUANT_USER_MODE.getParamID());
+    scaleGetter = matrix->getTargetReader (SCALE.getParamID());
+    fromGetter = matrix->getTargetReader (QUANT_FROM.getParamID());
+    rangeGetter = matrix->getTargetReader (QUANT_RANGE.getParamID());
+    pitchGetter = matrix->getTargetReader (MIDI_PITCH.getParamID());
 }
 
 Quantiser::~Quantiser() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModSource.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <array>
 #include <atomic>
@@ -57,12 +58,13 @@ public:
     std::atomic<bool> userMode { false };
 
 private:
-    std::function<float()> rootGetter;
-    std::function<float()> userModeGetter;
-    std::function<float()> scaleGetter;
-    std::function<float()> fromGetter;
-    std::function<float()> rangeGetter;
-    std::function<float()> pitchGetter;
+    // Read in every sample: inline readers rather than std::function getters.
+    TargetReader rootGetter;
+    TargetReader userModeGetter;
+    TargetReader scaleGetter;
+    TargetReader fromGetter;
+    TargetReader rangeGetter;
+    TargetReader pitchGetter;
 
     float lastInput = -1.0f;
     int root = 0;

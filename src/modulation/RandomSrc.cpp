@@ -14,10 +14,10 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
     const juce::String n (number);
     rateGetter = matrix->getModulatedParameterGetter ("Random Rate " + n);
     syncGetter = matrix->getModulatedParameterGetter ("Random Sync " + n);
-    spreadGetter = matrix->getModulatedParameterGetter ("Random Spread " + n);
-    memoryGetter = matrix->getModulatedParameterGetter ("Random Memory " + n);
-    lengthGetter = matrix->getModulatedParameterGetter ("Random Length " + n);
-    smoothGetter = matrix->getModulatedParameterGetter ("Random Smooth " + n);
+    spreadGetter = matrix->getTargetReader ("Random Spread " + n);
+    memoryGetter = matrix->getTargetReader ("Random Memory " + n);
+    lengthGetter = matrix->getTargetReader ("Random Length " + n);
+    smoothGetter = matrix->getTargetReader ("Random Smooth " + n);
 
     uniformDraw = [m = matrix] { return m->uniform (m->randomEngine); };
     displayQueue = matrix->getInfoQueue ("Random" + n);

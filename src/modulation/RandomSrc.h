@@ -2,6 +2,7 @@
 
 #include "modulation/InfoQueue.h"
 #include "modulation/ModSource.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,7 +36,8 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
-    std::function<float()> spreadGetter, memoryGetter, lengthGetter, smoothGetter;
+    // Read in every sample: inline readers rather than std::function getters.
+    TargetReader spreadGetter, memoryGetter, lengthGetter, smoothGetter;
 
     std::array<float, memorySize> remembered {};
     std::uint64_t loopPosition = 0;

@@ -126,3 +126,23 @@ private:
     mutable std::atomic<std::uint64_t> valueMemo { 0 };
     mutable std::atomic<std::uint64_t> unitsMemo { 0 };
 };
+
+/** A parameter getter bound to one target holder and called inline: it gives exactly what
+    ModMatrix::getModulatedParameterGetter gives (parameter units, or a pseudo target's note), or,
+    made with `normalised`, what ModMatrix::getModulatedNormalisedParameterGetter gives with raw
+    set. For values read on the audio thread in every sample, where the indirect call of a
+    std::function costs as much as the read itself. Reads nothing but the holder: copy it freely.
+*/
+struct TargetReader
+{
+    const TargetParameterInfo* holder = nullptr;
+    bool normalised = false;
+
+    float operator()() const noexcept
+    {
+        if (holder == nullptr)
+            return 0.0f;
+
+        return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits();
+    }
+};
