@@ -657,19 +657,18 @@ void ModMatrix::runOnce (ModSlot& slot) noexcept
     auto* source = slot.source;
     slot.processed.store (true, std::memory_order_relaxed);
 
-    for (int i = 0; i < ranCount; ++i)
-        if (ranThisSample[(size_t) i] == source)
-            return;
+    if (source->lastRunSample == sampleNumber)
+        return;
 
+    source->lastRunSample = sampleNumber;
     source->processSample();
-    ranThisSample[(size_t) ranCount++] = source;
 }
 
 void ModMatrix::processSample()
 {
     beginReading();
 
-    ranCount = 0;
+    ++sampleNumber;
 
     for (auto& s : slots)
     {

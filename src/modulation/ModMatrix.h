@@ -319,8 +319,8 @@ private:
     juce::CriticalSection routingListenerLock;
 
     // Audio thread only.
-    std::array<ModulationSource*, numSlots + numBackSlots> ranThisSample {};
-    int ranCount = 0;
+    // Numbers the samples for the sources' once-per-sample marks; 64 bits never wrap.
+    std::uint64_t sampleNumber = 0;
     std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
     int openedCount = 0;
 };
