@@ -10,6 +10,7 @@ TargetParameterInfo::TargetParameterInfo (juce::RangedAudioParameter* hostParame
         floatParameter = static_cast<juce::AudioParameterFloat*> (hostParameter);
         const auto raw = floatParameter->get();
         valueMemo.store (memoOf (raw, floatParameter->convertTo0to1 (raw)));
+        rawUnitsMemo.store (memoOf (raw, hostParameter->convertFrom0to1 (floatParameter->convertTo0to1 (raw))));
     }
 
     if (hostParameter != nullptr)

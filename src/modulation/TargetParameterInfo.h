@@ -40,11 +40,27 @@ public:
         or for a pseudo target the note int(v * 127) as float. */
     float getInParameterUnits() const noexcept
     {
-        if (parameter != nullptr)
+        if (parameter == nullptr)
+        {
+            // A pseudo target carries a note number / 127; the note is recovered in float and
+            // truncated.
+            return (float) (int) (value.load (std::memory_order_relaxed) * 127.0f);
+        }
+
+        if (routeCount.load (std::memory_order_relaxed) > 0 || floatParameter == nullptr)
             return toParameterUnits (getCurrentNormalised());
 
-        // A pseudo target carries a note number / 127; the note is recovered in float and truncated.
-        return (float) (int) (value.load (std::memory_order_relaxed) * 127.0f);
+        // Unrouted, the reading depends on the parameter's stored value alone: one memo takes it
+        // straight to parameter units.
+        const auto raw = floatParameter->get();
+        const auto memo = rawUnitsMemo.load (std::memory_order_relaxed);
+
+        if (keyOf (memo) == bitsOf (raw))
+            return resultOf (memo);
+
+        const auto units = toParameterUnits (floatParameter->convertTo0to1 (raw));
+        rawUnitsMemo.store (memoOf (raw, units), std::memory_order_relaxed);
+        return units;
     }
 
     /** The host parameter's own normalised value: the same float as parameter->getValue(). */
@@ -125,6 +141,7 @@ private:
     juce::AudioParameterFloat* floatParameter = nullptr;
     mutable std::atomic<std::uint64_t> valueMemo { 0 };
     mutable std::atomic<std::uint64_t> unitsMemo { 0 };
+    mutable std::atomic<std::uint64_t> rawUnitsMemo { 0 };
 };
 
 /** A parameter getter bound to one target holder and called inline: it gives exactly what
