@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lerp.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -46,28 +48,11 @@ public:
         ls2 = g * bp + lp;
 
         if (morph < 0.5f)
-            return lerp (lp, bp, 2.0f * morph);
+            return exactLerp (lp, bp, 2.0f * morph);
 
-        return lerp (bp, hp, 2.0f * (morph - 0.5f));
+        return exactLerp (bp, hp, 2.0f * (morph - 0.5f));
     }
 
-    /** a + t (b - a) in the voice oscillator's form: b itself at t = 1 and never past b for t
-        in 0..1, so the three landmark responses come out unblended. */
-    static float lerp (float a, float b, float t) noexcept
-    {
-        if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-            return t * b + (1.0f - t) * a;
-
-        if (t == 1.0f)
-            return b;
-
-        const auto x = a + t * (b - a);
-
-        if ((t > 1.0f) == (b > a))
-            return b < x ? x : b;
-
-        return b > x ? x : b;
-    }
 
 private:
     void update();

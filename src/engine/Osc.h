@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lerp.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** One morphing oscillator: saw at wave 0, sine at 0.5, square at 1.
@@ -35,7 +37,7 @@ public:
         {
             const auto sawValue = saw.nextSawSample (frequency);
             const auto s = sine.nextSample();
-            return lerp (sawValue, s, 2.0f * wave);
+            return exactLerp (sawValue, s, 2.0f * wave);
         }
 
         const auto s = sine.nextSample();
@@ -43,7 +45,7 @@ public:
 
         // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
         // wave sits a little beyond the sine, away from the square.
-        return lerp (s, squareValue, (wave - 0.51f) / 0.49f);
+        return exactLerp (s, squareValue, (wave - 0.51f) / 0.49f);
     }
 
 private:
@@ -134,22 +136,6 @@ private:
         return 0.0f;
     }
 
-    // Exact at t == 1 and never past b for t in 0..1, which a + t * (b - a) alone cannot promise.
-    static float lerp (float a, float b, float t) noexcept
-    {
-        if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-            return t * b + (1.0f - t) * a;
-
-        if (t == 1.0f)
-            return b;
-
-        const auto x = a + t * (b - a);
-
-        if ((t > 1.0f) == (b > a))
-            return b < x ? x : b;
-
-        return b > x ? x : b;
-    }
 
     float wave = 0.0f;
     SineState sine;
