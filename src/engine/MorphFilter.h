@@ -53,7 +53,6 @@ public:
         return exactLerp (bp, hp, 2.0f * (morph - 0.5f));
     }
 
-
 private:
     void update();
 

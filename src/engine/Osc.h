@@ -136,7 +136,6 @@ private:
         return 0.0f;
     }
 
-
     float wave = 0.0f;
     SineState sine;
     EdgeState saw, square;
