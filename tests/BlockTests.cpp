@@ -172,15 +172,26 @@ TEST (BlockClockRate, PicksTheRateEntryOfTheModulatedValue)
     }
 }
 
-TEST (BlockEdges, AZeroSampleBlockStillCountsNotesAndMovesTheClock)
+TEST (BlockEdges, AZeroSampleBlockStillAppliesStateCountsNotesAndMovesTheClock)
 {
     ProcessorFixture f;
     ScriptedPlayHead head;
     head.position = positionAt (0, 90.0, 3);
     f.processor.setPlayHead (&head);
 
+    // A state saved elsewhere with one route: the empty block applies it.
+    juce::MemoryBlock saved;
+    {
+        VellumbraAudioProcessor other;
+        other.matrix.setOrUpdateRouting (false, "LFO 1", "Filter Cutoff", 4);
+        other.getStateInformation (saved);
+    }
+    f.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
     f.run (0, { ProcessorFixture::noteOn() });
 
+    EXPECT_TRUE (f.processor.matrix.slots[3].active.load());
+    EXPECT_EQ (f.processor.matrix.slots[3].targetName, "Filter Cutoff");
     EXPECT_EQ (f.processor.heldNotes, 1);
     EXPECT_EQ (f.processor.tempoClock.bpm, 90.0f);
     EXPECT_EQ (f.processor.tempoClock.internalCounter, 0);
