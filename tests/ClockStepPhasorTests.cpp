@@ -3,6 +3,9 @@
 #include "modulation/StepPhasor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -81,6 +84,26 @@ TEST (ClockStepPhasor, PhaseAdvanceWrapsAndKeepsTheSign)
     EXPECT_FLOAT_EQ (StepPhasor::advance (0.75f, 0.5f), 0.25f);
     EXPECT_FLOAT_EQ (StepPhasor::advance (0.5f, 0.5f), 0.0f);
     EXPECT_FLOAT_EQ (StepPhasor::fractionalPart (-0.25f), -0.25f);
+}
+
+TEST (ClockStepPhasor, FractionalPartGivesTheBitsOfXMinusItsWholePart)
+{
+    // Around the ends of the short ranges that skip trunc, where an off-by-one or a lost sign of
+    // zero would show; compared bit for bit.
+    const float cases[] = { 0.0f, -0.0f, std::nextafter (0.0f, 1.0f), std::nextafter (1.0f, 0.0f), 1.0f,
+                            std::nextafter (1.0f, 2.0f), std::nextafter (2.0f, 0.0f), 2.0f, 2.5f, 1.0e7f,
+                            -std::nextafter (0.0f, 1.0f), -0.25f, -1.0f, -1.5f, std::nanf (""),
+                            std::numeric_limits<float>::infinity() };
+
+    for (const auto x : cases)
+    {
+        const auto expected = x - std::trunc (x);
+        const auto actual = StepPhasor::fractionalPart (x);
+        std::uint32_t e, a;
+        std::memcpy (&e, &expected, sizeof e);
+        std::memcpy (&a, &actual, sizeof a);
+        EXPECT_EQ (a, e) << x;
+    }
 }
 
 TEST (ClockStepPhasor, SwungStepsAlternateLongAndShort)

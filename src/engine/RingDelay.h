@@ -45,7 +45,9 @@ public:
     void setDelay (float newDelay) noexcept
     {
         delay = juce::jlimit (0.0f, (float) (totalSize - 1), newDelay);
-        delayInt = (int) std::floor (delay);
+        // Limited to 0 or more, so truncation is the floor; std::floor itself is a long sequence
+        // without SSE4.1, paid twice a sample.
+        delayInt = (int) delay;
         delayFrac = delay - (float) delayInt;
     }
 

@@ -75,13 +75,13 @@ void RandomSource::processSample()
 {
     ++sampleCounter;
 
-    const float a = 1.0f - spreadGetter();
-    const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;
-    const float memoryChance = memoryGetter();
-    const float length = lengthGetter();
-
+    // Spread, memory and length only shape a new step: between steps they are not read.
     if (lastPhaseDrop > 0.8f)
     {
+        const float a = 1.0f - spreadGetter();
+        const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;
+        const float memoryChance = memoryGetter();
+        const float length = lengthGetter();
         const float alpha = a * b + 1.0f;
         std::gamma_distribution<float> gamma (alpha, 1.0f);
         const float g1 = gamma (matrix->randomEngine);

@@ -40,6 +40,22 @@ public:
         or for a pseudo target the note int(v * 127) as float. */
     float getInParameterUnits() const noexcept
     {
+        // Unrouted, the reading depends on the parameter's stored value alone: one memo takes it
+        // straight to parameter units. Tested first, as nearly every read in a sample is of this
+        // kind (a float parameter implies a host parameter).
+        if (floatParameter != nullptr && routeCount.load (std::memory_order_relaxed) < 1)
+        {
+            const auto raw = floatParameter->get();
+            const auto memo = rawUnitsMemo.load (std::memory_order_relaxed);
+
+            if (keyOf (memo) == bitsOf (raw))
+                return resultOf (memo);
+
+            const auto units = toParameterUnits (floatParameter->convertTo0to1 (raw));
+            rawUnitsMemo.store (memoOf (raw, units), std::memory_order_relaxed);
+            return units;
+        }
+
         if (parameter == nullptr)
         {
             // A pseudo target carries a note number / 127; the note is recovered in float and
@@ -47,20 +63,7 @@ public:
             return (float) (int) (value.load (std::memory_order_relaxed) * 127.0f);
         }
 
-        if (routeCount.load (std::memory_order_relaxed) > 0 || floatParameter == nullptr)
-            return toParameterUnits (getCurrentNormalised());
-
-        // Unrouted, the reading depends on the parameter's stored value alone: one memo takes it
-        // straight to parameter units.
-        const auto raw = floatParameter->get();
-        const auto memo = rawUnitsMemo.load (std::memory_order_relaxed);
-
-        if (keyOf (memo) == bitsOf (raw))
-            return resultOf (memo);
-
-        const auto units = toParameterUnits (floatParameter->convertTo0to1 (raw));
-        rawUnitsMemo.store (memoOf (raw, units), std::memory_order_relaxed);
-        return units;
+        return toParameterUnits (getCurrentNormalised());
     }
 
     /** The host parameter's own normalised value: the same float as parameter->getValue(). */
