@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioChecks.h"
 #include "ProcessorFixture.h"
 #include "modulation/Rates.h"
 
@@ -19,15 +20,6 @@ namespace
         if (numerator)
             info.setTimeSignature (juce::AudioPlayHead::TimeSignature { *numerator, 4 });
         return info;
-    }
-
-    bool allFinite (const juce::AudioBuffer<float>& b)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                if (! std::isfinite (b.getSample (ch, i)))
-                    return false;
-        return true;
     }
 }
 

@@ -6,6 +6,7 @@
 // sleeps are all seen. Only calls made while the calling thread carries the audio flag count.
 
 #include "../bench/EnginePatches.h"
+#include "AudioChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -384,15 +385,6 @@ Tally operator+ (const Tally& a, const Tally& b)
     return { a.allocations + b.allocations, a.releases + b.releases, a.locks + b.locks, a.waits + b.waits };
 }
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-
-    return true;
-}
 
 /** Renders blocks of the heavy patch, counting only what happens inside processBlock. MIDI for
     the next block is written between blocks, outside the count, into a buffer sized up front. */

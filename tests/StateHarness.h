@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioChecks.h"
 #include "engine/PluginProcessor.h"
 #include "engine/params.h"
 #include "modulation/Quantiser.h"
@@ -144,12 +145,7 @@ namespace statetest
             if (message.has_value())
                 midi.addEvent (*message, 0);
             processor.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        return false;
-            return true;
+            return allFinite (buffer);
         }
 
         /** Holds a note and renders; false when any sample was NaN or infinite. */

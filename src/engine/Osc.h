@@ -115,12 +115,9 @@ private:
     };
 
     // An increment of 1 or more (a note above the sample rate) must not push the phase out of
-    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once. For sums below
-    // 2 both give the same float.
-    // Without SSE4.1 floor is a long call-free sequence; the sums of a phase and a step in the
-    // audible range lie in (0, 2), where the whole part is 0 or 1 and the same float comes out
-    // without it. Zero (whose sign the subtraction settles), negatives, NaN and anything from 2
-    // up take the general path.
+    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once. Sums in (0, 2),
+    // every audible case, skip floor (a long sequence without SSE4.1) for the same float; zero,
+    // negatives, NaN and anything from 2 up take the general path.
     static float wrap (float x) noexcept
     {
         if (x > 0.0f && x < 1.0f)
