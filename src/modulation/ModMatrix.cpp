@@ -1,13 +1,33 @@
 #include "modulation/ModMatrix.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
+// v < 0 ? 0 : (v > 1 ? 1 : v). Modulated values cross the bounds often, so the two compares cost
+// mispredicted branches; maxss and minss with these operand orders give the very same result, a
+// NaN and -0 included (each returns its second operand when one is NaN or both are zeros).
 float clamp01 (float v) noexcept
 {
+   #if defined (__SSE2__) || defined (_M_X64)
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set_ss (v))));
+   #else
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+   #endif
+}
+
+std::uint64_t keyOf (float amount, float polarity) noexcept
+{
+    std::uint32_t a, p;
+    std::memcpy (&a, &amount, sizeof a);
+    std::memcpy (&p, &polarity, sizeof p);
+    return ((std::uint64_t) a << 32) | p;
 }
 
 // Names of the slot parameters are saved in states: they must never change.
@@ -209,6 +229,7 @@ void ModMatrix::setOrUpdateRouting (bool update, const juce::String& source, con
 
             s.active.store (false);
             s.pendingRemoval.store (true);
+            slotsChanged();
         }
 
         report = routeModulationLocked (source, target, -1);
@@ -292,6 +313,7 @@ ModMatrix::Report ModMatrix::routeBackModulationLocked (const juce::String& sour
         chosen->id = (int) count + 1;
         fillSlot (*chosen, sourceIt->first, sourceIt->second.get(), targetIt->first, targetIt->second.get(), false);
         backSlotCount.store (count + 1);
+        slotsChanged();
     }
     else
     {
@@ -306,6 +328,7 @@ void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, Modulati
 {
     slot.pendingRemoval.store (false);
     slot.active.store (false);
+    slotsChanged();
     waitForAudioReaders();
 
     if (slot.target != nullptr)
@@ -337,6 +360,7 @@ void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, Modulati
 
     target->routeCount.fetch_add (1);
     slot.active.store (true, std::memory_order_release);
+    slotsChanged();
 }
 
 void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
@@ -363,6 +387,7 @@ void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
     slot.polarity = nullptr;
     slot.amountTarget = nullptr;
     slot.polarityTarget = nullptr;
+    slotsChanged();
 }
 
 void ModMatrix::waitForAudioReaders() const noexcept
@@ -507,6 +532,7 @@ void ModMatrix::clearRoutes()
             emptySlot (s, true);
 
         backSlotCount.store (0);
+        slotsChanged();
     }
 
     const juce::ScopedLock sl (partListenerLock);
@@ -649,54 +675,137 @@ void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
         }
     }
 
+    compilePlan();
     endReading();
 }
 
-void ModMatrix::runOnce (ModSlot& slot) noexcept
+void ModMatrix::compilePlan() noexcept
 {
-    auto* source = slot.source;
-    slot.processed.store (true, std::memory_order_relaxed);
+    // Taken before the slots are read: a change that lands while they are read is seen again at
+    // the next sample.
+    planGeneration = slotGeneration.load (std::memory_order_acquire);
 
-    if (source->lastRunSample == sampleNumber)
-        return;
+    // Each slot's flag is read once: a filler may switch a slot off at any moment, and two reads
+    // could disagree. A slot seen active has whole fields, old or new (see waitForAudioReaders).
+    std::array<bool, numSlots> live {};
+    std::array<bool, numBackSlots> liveBack {};
+    const auto count = juce::jmin ((size_t) numBackSlots, backSlotCount.load (std::memory_order_acquire));
 
-    source->lastRunSample = sampleNumber;
-    source->processSample();
+    for (size_t i = 0; i < numSlots; ++i)
+        live[i] = slots[i].active.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+        liveBack[i] = backSlots[i].active.load (std::memory_order_acquire);
+
+    // The once-per-sample rule: the first step of a sample that uses a source runs it; the order
+    // of the steps is the order of evaluation, so this is known when the plan is made.
+    std::array<const ModulationSource*, numSlots + numBackSlots> ran {};
+    size_t numRan = 0;
+
+    const auto claim = [&] (const ModulationSource* source)
+    {
+        for (size_t i = 0; i < numRan; ++i)
+            if (ran[i] == source)
+                return false;
+
+        ran[numRan++] = source;
+        return true;
+    };
+
+    // The slots' processed and baseTaken flags stand for what every sample of this plan does.
+    numBackSteps = 0;
+
+    for (size_t i = 0; i < numBackSlots; ++i)
+    {
+        auto& s = backSlots[i];
+        const bool evaluated = liveBack[i] && ! s.sourceIsQuantiser;
+
+        s.processed.store (evaluated, std::memory_order_relaxed);
+        s.baseTaken.store (evaluated && ! s.sourceGeneratesTriggers, std::memory_order_relaxed);
+
+        if (! evaluated)
+            continue;
+
+        const bool runs = claim (s.source);
+
+        if (s.sourceGeneratesTriggers && ! runs)
+            continue;
+
+        backSteps[(size_t) numBackSteps++] = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+    }
+
+    for (size_t i = 0; i < numSlots; ++i)
+        if (live[i])
+            slots[i].target->needsBaseRefresh = true;
+
+    numRouteSteps = 0;
+
+    for (size_t i = 0; i < numSlots; ++i)
+    {
+        auto& s = slots[i];
+
+        s.processed.store (live[i], std::memory_order_relaxed);
+        s.baseTaken.store (false, std::memory_order_relaxed);
+
+        if (! live[i])
+            continue;
+
+        auto& step = routeSteps[(size_t) numRouteSteps++];
+        step.source = s.source;
+        step.target = s.target;
+        step.amount = s.amountTarget;
+        step.polarity = s.polarityTarget;
+        step.runsSource = claim (s.source);
+        step.generatesTriggers = s.sourceGeneratesTriggers;
+        step.refreshesBase = s.target->needsBaseRefresh && s.target->parameter != nullptr;
+        s.target->needsBaseRefresh = false;
+
+        step.amountParameter = step.polarityParameter = nullptr;
+
+        if (step.amount != nullptr && step.polarity != nullptr
+            && step.amount->getFloatParameter() != nullptr && step.polarity->getFloatParameter() != nullptr)
+        {
+            step.amountParameter = step.amount->getFloatParameter();
+            step.polarityParameter = step.polarity->getFloatParameter();
+
+            const auto rawAmount = step.amountParameter->get();
+            const auto rawPolarity = step.polarityParameter->get();
+            step.scaleKey = keyOf (rawAmount, rawPolarity);
+            step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
+                                         step.polarity->unitsOfStoredValue (rawPolarity));
+        }
+    }
+
+    quantiserStep = {};
+
+    if (auto* qs = currentQuantiserSlot; qs != nullptr && qs->active.load (std::memory_order_acquire))
+    {
+        qs->processed.store (true, std::memory_order_relaxed);
+        quantiserStep = { qs->source, qs->target, claim (qs->source) };
+    }
 }
 
 void ModMatrix::processSample()
 {
-    beginReading();
-
-    ++sampleNumber;
-
-    for (auto& s : slots)
+    if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
     {
-        s.processed.store (false, std::memory_order_relaxed);
-        s.baseTaken.store (false, std::memory_order_relaxed);
+        beginReading();
+        compilePlan();
+        endReading();
     }
 
-    for (auto& s : backSlots)
+    for (int i = 0; i < numBackSteps; ++i)
     {
-        s.processed.store (false, std::memory_order_relaxed);
-        s.baseTaken.store (false, std::memory_order_relaxed);
-    }
+        const auto& step = backSteps[(size_t) i];
 
-    const auto count = backSlotCount.load (std::memory_order_acquire);
+        if (step.runsSource)
+            step.source->processSample();
 
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto& s = backSlots[i];
+        auto* target = step.target;
 
-        if (! s.active.load (std::memory_order_acquire) || s.sourceIsQuantiser)
+        if (target == nullptr)
             continue;
 
-        runOnce (s);
-
-        if (s.sourceGeneratesTriggers)
-            continue;
-
-        auto* target = s.target;
         float base = 0.0f;
 
         if (target->parameter != nullptr)
@@ -704,68 +813,83 @@ void ModMatrix::processSample()
         else if (target->keepsValue)
             base = target->value.load (std::memory_order_relaxed);
 
-        s.base = base;
-        s.baseTaken.store (true, std::memory_order_relaxed);
-        target->value.store (clamp01 (base + s.source->output), std::memory_order_relaxed);
+        step.slot->base = base;
+        target->value.store (clamp01 (base + step.source->output), std::memory_order_relaxed);
     }
 
-    for (auto& s : slots)
-        if (s.active.load (std::memory_order_acquire))
-            s.target->needsBaseRefresh = true;
-
-    for (auto& s : slots)
+    for (int i = 0; i < numRouteSteps; ++i)
     {
-        if (! s.active.load (std::memory_order_acquire))
-            continue;
+        auto& step = routeSteps[(size_t) i];
+        auto* target = step.target;
 
-        auto* target = s.target;
-        runOnce (s);
+        if (step.runsSource)
+            step.source->processSample();
 
         // A trigger source adds nothing, but its target must not stay frozen at whatever value
         // it last held: the getters read the stored value while a slot holds the target.
-        if (s.sourceGeneratesTriggers)
+        if (step.generatesTriggers)
         {
-            if (target->needsBaseRefresh)
-            {
-                if (target->parameter != nullptr)
-                    target->value.store (target->getParameterValue(), std::memory_order_relaxed);
-
-                target->needsBaseRefresh = false;
-            }
+            if (step.refreshesBase)
+                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
 
             continue;
         }
 
         // The slot's own getters, read inline: the same values without two indirect calls.
-        const float a = readInUnits (s.amountTarget);
-        const float p = readInUnits (s.polarityTarget);
-        const float o = s.source->output;
+        RouteScale scale;
 
-        if (target->needsBaseRefresh)
+        if (step.amountParameter != nullptr
+            && step.amount->routeCount.load (std::memory_order_relaxed) < 1
+            && step.polarity->routeCount.load (std::memory_order_relaxed) < 1)
         {
-            if (target->parameter != nullptr)
-                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
+            // One read of each stored value serves both the key and the scale worked out from it.
+            const auto rawAmount = step.amountParameter->get();
+            const auto rawPolarity = step.polarityParameter->get();
+            const auto key = keyOf (rawAmount, rawPolarity);
 
-            target->needsBaseRefresh = false;
+            if (key != step.scaleKey)
+            {
+                step.scaleKey = key;
+                step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
+                                             step.polarity->unitsOfStoredValue (rawPolarity));
+            }
+
+            scale = step.scale;
+        }
+        else
+        {
+            scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
         }
 
-        const float base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
-                               ? target->getParameterValue()
-                               : target->value.load (std::memory_order_relaxed);
+        const float o = step.source->output;
 
-        const float q = 2.0f * p - 1.0f;
-        const float sign = q < 0.0f ? -1.0f : 1.0f;
+        // The first step on a host target starts from the parameter; the slot holds the target,
+        // so the base read below is that same value.
+        float base;
 
-        target->value.store (clamp01 (a * (sign * (o - 0.5f) + 0.5f * q) + base), std::memory_order_relaxed);
+        if (step.refreshesBase)
+        {
+            base = target->getParameterValue();
+            target->value.store (base, std::memory_order_relaxed);
+        }
+        else
+        {
+            base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
+                       ? target->getParameterValue()
+                       : target->value.load (std::memory_order_relaxed);
+        }
+
+        target->value.store (clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base),
+                             std::memory_order_relaxed);
     }
 
-    if (auto* qs = currentQuantiserSlot; qs != nullptr && qs->active.load (std::memory_order_acquire))
+    if (quantiserStep.source != nullptr)
     {
-        runOnce (*qs);
-        qs->target->value.store (qs->source->output, std::memory_order_relaxed);
-    }
+        if (quantiserStep.runsSource)
+            quantiserStep.source->processSample();
 
-    endReading();
+        quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
+    }
 }
 
 void ModMatrix::endBlock()

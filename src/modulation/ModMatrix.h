@@ -28,10 +28,16 @@
     applies a restored state. One guard serialises every change of a slot (filling, marking,
     replacing, emptying, clearing) and every read of slot names off the audio thread; the audio
     thread only ever tries it at block start and leaves marked slots for the next block when it
-    is held. The per-sample evaluation takes no lock: it reads a slot only after seeing it active
-    inside a reading section, and a filler switches a slot off and waits for any reading section
-    in flight to end before it rewrites the slot's fields, so the audio thread sees either the old
-    route or the new one, never a slot with some fields written.
+    is held. The audio thread takes no lock: it reads a slot only after seeing it active inside a
+    reading section, and a filler switches a slot off and waits for any reading section in flight
+    to end before it rewrites the slot's fields, so the audio thread sees either the old route or
+    the new one, never a slot with some fields written.
+
+    The per-sample evaluation does not walk the slots at all. The audio thread copies what the
+    active slots ask for into a plan of steps (at block start, and within a reading section
+    whenever a routing call has changed a slot since), and each sample runs the plan. Every
+    change of a slot bumps a generation count after the change, so a route made during a block
+    is evaluated from the next sample on, as if the slots were read every sample.
 */
 class ModMatrix
 {
@@ -310,17 +316,78 @@ private:
     {
         return holder != nullptr ? holder->getInParameterUnits() : 0.0f;
     }
-    void runOnce (ModSlot& slot) noexcept;
+
+    /** After every change of a slot: the audio thread recompiles its plan at its next sample. */
+    void slotsChanged() noexcept { slotGeneration.fetch_add (1, std::memory_order_release); }
+
+    /** Audio thread, inside a reading section: copies the active slots into the plan. */
+    void compilePlan() noexcept;
 
     RouteGuard routeGuard;
     std::atomic<std::uint32_t> readSequence { 0 };
+    // Starts one ahead of the plan's, so the first sample compiles a plan.
+    std::atomic<std::uint32_t> slotGeneration { 1 };
 
     juce::CriticalSection partListenerLock;
     juce::CriticalSection routingListenerLock;
 
     // Audio thread only.
-    // Numbers the samples for the sources' once-per-sample marks; 64 bits never wrap.
-    std::uint64_t sampleNumber = 0;
+
+    /** One back route of the plan. The pointers are copies: a slot rewritten meanwhile changes
+        nothing here, and sources and holders live as long as the matrix. */
+    struct BackStep
+    {
+        ModSlot* slot = nullptr;
+        ModulationSource* source = nullptr;
+        TargetParameterInfo* target = nullptr; // none for a trigger source, which only runs
+        bool runsSource = false;               // the first step of the sample that uses the source
+    };
+
+    /** A route's amount and polarity as the three factors of the route formula:
+        value = amount * (sign * (output - 0.5) + halfOffset) + base. */
+    struct RouteScale
+    {
+        float amount = 0.0f, sign = 1.0f, halfOffset = 0.0f;
+
+        static RouteScale of (float amount, float polarity) noexcept
+        {
+            const float q = 2.0f * polarity - 1.0f;
+            return { amount, q < 0.0f ? -1.0f : 1.0f, 0.5f * q };
+        }
+    };
+
+    struct RouteStep
+    {
+        ModulationSource* source = nullptr;
+        TargetParameterInfo* target = nullptr;
+        const TargetParameterInfo* amount = nullptr;
+        const TargetParameterInfo* polarity = nullptr;
+        bool runsSource = false;
+        bool generatesTriggers = false;
+        bool refreshesBase = false; // the first route step on a host target re-reads the parameter
+
+        // While no slot modulates the amount and the polarity, the scale depends on the two
+        // float parameters' stored values alone: it is kept with their bits and worked out
+        // again only when they move. Both parameters are set, or neither.
+        const juce::AudioParameterFloat* amountParameter = nullptr;
+        const juce::AudioParameterFloat* polarityParameter = nullptr;
+        std::uint64_t scaleKey = 0;
+        RouteScale scale;
+    };
+
+    struct QuantiserStep
+    {
+        ModulationSource* source = nullptr; // none when no quantiser runs
+        TargetParameterInfo* target = nullptr;
+        bool runsSource = false;
+    };
+
+    std::array<BackStep, numBackSlots> backSteps {};
+    int numBackSteps = 0;
+    std::array<RouteStep, numSlots> routeSteps {};
+    int numRouteSteps = 0;
+    QuantiserStep quantiserStep;
+    std::uint32_t planGeneration = 0;
     std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
     int openedCount = 0;
 };

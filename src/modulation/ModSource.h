@@ -3,7 +3,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include "modulation/tempophasor.h"
 
-#include <cstdint>
 #include <functional>
 
 class ModMatrix;
@@ -49,8 +48,4 @@ public:
     float phaseIncrement = 0.0f;
     float output = 0.0f;
     int infoIndex = -1;
-
-    /** The matrix's once-per-sample mark: the number of the sample in which it last ran this
-        source. Audio thread only. */
-    std::uint64_t lastRunSample = 0;
 };

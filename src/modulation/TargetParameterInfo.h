@@ -44,17 +44,7 @@ public:
         // straight to parameter units. Tested first, as nearly every read in a sample is of this
         // kind (a float parameter implies a host parameter).
         if (floatParameter != nullptr && routeCount.load (std::memory_order_relaxed) < 1)
-        {
-            const auto raw = floatParameter->get();
-            const auto memo = rawUnitsMemo.load (std::memory_order_relaxed);
-
-            if (keyOf (memo) == bitsOf (raw))
-                return resultOf (memo);
-
-            const auto units = toParameterUnits (floatParameter->convertTo0to1 (raw));
-            rawUnitsMemo.store (memoOf (raw, units), std::memory_order_relaxed);
-            return units;
-        }
+            return unitsOfStoredValue (floatParameter->get());
 
         if (parameter == nullptr)
         {
@@ -64,6 +54,24 @@ public:
         }
 
         return toParameterUnits (getCurrentNormalised());
+    }
+
+    /** The parameter when it is exactly a juce::AudioParameterFloat, else none. While no slot
+        holds the target, its stored value (get()) alone decides every reading. */
+    const juce::AudioParameterFloat* getFloatParameter() const noexcept { return floatParameter; }
+
+    /** What getInParameterUnits gives while no slot holds the target and the float parameter
+        stores `raw`. Only for a holder with a float parameter. */
+    float unitsOfStoredValue (float raw) const noexcept
+    {
+        const auto memo = rawUnitsMemo.load (std::memory_order_relaxed);
+
+        if (keyOf (memo) == bitsOf (raw))
+            return resultOf (memo);
+
+        const auto units = toParameterUnits (floatParameter->convertTo0to1 (raw));
+        rawUnitsMemo.store (memoOf (raw, units), std::memory_order_relaxed);
+        return units;
     }
 
     /** The host parameter's own normalised value: the same float as parameter->getValue(). */
