@@ -12,11 +12,12 @@ namespace
 {
 // v < 0 ? 0 : (v > 1 ? 1 : v). Modulated values cross the bounds often, so the two compares cost
 // mispredicted branches; maxss and minss with these operand orders give the very same result, a
-// NaN and -0 included (each returns its second operand when one is NaN or both are zeros).
+// NaN and -0 included (each returns its second operand when one is NaN or both are zeros). Only
+// lane 0 counts: a broadcast loads v without a round trip through an integer register.
 float clamp01 (float v) noexcept
 {
    #if defined (__SSE2__) || defined (_M_X64)
-    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set_ss (v))));
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set1_ps (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set1_ps (v))));
    #else
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
    #endif

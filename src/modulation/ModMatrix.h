@@ -52,6 +52,8 @@ public:
         juce::String sourceName;
         juce::String targetName;
         std::atomic<bool> active { false };
+        // What every sample of the current plan does with the slot: runs it (processed), and for
+        // a back slot takes a base (baseTaken). Set when the plan is compiled.
         std::atomic<bool> processed { false };
         std::atomic<bool> baseTaken { false };
         std::atomic<bool> pendingRemoval { false };

@@ -112,7 +112,8 @@ public:
     juce::RangedAudioParameter* parameter = nullptr;
     /** Pseudo targets: a back route adds to the current value instead of to 0. */
     bool keepsValue = false;
-    /** Audio thread only: the first route slot of this sample re-reads the parameter. */
+    /** Audio thread only: while the matrix compiles its plan, marks a target whose first route
+        slot is still to come; that slot re-reads the parameter in every sample. */
     bool needsBaseRefresh = false;
     /** The parameter's group, or the pseudo target's label ("MIDI_bslt" ...). */
     juce::String group;
