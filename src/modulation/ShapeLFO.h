@@ -35,7 +35,7 @@ inline float curvePower (float base, float exponent) noexcept
     return std::pow (base, exponent);
 }
 
-namespace shape_lfo_detail
+namespace ShapeLFODetail
 {
 // Moves from `from` toward `to` by k. The shape knob only ever gives k up to 1 (and slightly
 // below 0 just above shape 0.5), where both branches land on the straight line between the two.
@@ -54,7 +54,7 @@ inline float crossfade (float from, float to, float k) noexcept
 
     return std::max (o, to);
 }
-} // namespace shape_lfo_detail
+} // namespace ShapeLFODetail
 
 /** The LFO's wave at one phase: a skewed triangle that morphs through a sine into a square,
     bent by a power curve.
@@ -66,7 +66,7 @@ inline float crossfade (float from, float to, float k) noexcept
 */
 inline float generateLFO (float phase, float shape, float duty, float slope, float phaseOffset) noexcept
 {
-    using shape_lfo_detail::crossfade;
+    using ShapeLFODetail::crossfade;
 
     float p = 0.0f + phase * 0.99f + phaseOffset;
 
