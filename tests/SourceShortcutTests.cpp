@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MatrixHost.h"
+#include "ModSourceRig.h"
+#include "modulation/Envelope.h"
 #include "modulation/Quantiser.h"
 #include "modulation/ShapeLFO.h"
 
@@ -239,5 +241,53 @@ TEST (SourceShortcuts, QuantiserFollowsEveryInputAndUserScaleChangeAsThePlainMap
         ASSERT_EQ (bitsOf (q.output), bitsOf (expected)) << "sample " << i;
         ASSERT_EQ (q.scaleIndex.load(), plain.scaleIndex) << "sample " << i;
         ASSERT_EQ (q.userMode.load(), plain.userMode) << "sample " << i;
+    }
+}
+
+TEST (SourceShortcuts, EnvelopeCurveIsThePowerOfTheStraightEnvelope)
+{
+    // The curve bends the output only: the draws and the envelope position are the same for
+    // every curve, so the curved output must be the plain power of the straight (curve 0.5) one,
+    // bit for bit, through attacks of 0, silent free cycles and idle stretches.
+    struct Case
+    {
+        bool synced;
+        float attack, decay, probability;
+    };
+
+    const Case cases[] = {
+        { false, 0.1f, 0.2f, 0.5f },
+        { false, 0.0f, 0.3f, 1.0f },
+        { true, 0.1f, 0.2f, 0.7f },
+        { true, 0.8f, 0.6f, 1.0f },
+    };
+
+    const auto render = [] (const Case& c, float curve)
+    {
+        sourcerig::Rig rig (71);
+        auto& env = rig.add<ModEnvelope> ("Envelope 1", 1);
+        rig.set (ENV1_RATE, 0.8f);
+        rig.set (ENV1_SYNC, c.synced ? 1.0f : 0.0f);
+        rig.set (ENV1_ATTACK, c.attack);
+        rig.set (ENV1_DECAY, c.decay);
+        rig.set (ENV1_ENVELOPE_CURVE, curve);
+        rig.set (ENV1_PROBABILITY, c.probability);
+        return rig.run (env, 30000, 256);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.synced ? "synced" : "free") + " attack " + juce::String (c.attack));
+        const auto straight = render (c, 0.5f);
+
+        for (const auto curve : { 0.0f, 0.25f, 0.49f, 0.51f, 0.75f, 1.0f })
+        {
+            const auto curved = render (c, curve);
+            ASSERT_EQ (curved.size(), straight.size());
+
+            for (size_t i = 0; i < curved.size(); ++i)
+                ASSERT_EQ (bitsOf (curved[i]), bitsOf (std::pow (straight[i], plainExponent (curve))))
+                    << "curve " << curve << ", sample " << i;
+        }
     }
 }
