@@ -5,6 +5,7 @@
 #include "engine/Filter.h"
 #include "engine/Osc.h"
 #include "engine/TanhClipper.h"
+#include "engine/TptFilter.h"
 #include "modulation/TargetParameterInfo.h"
 
 
@@ -56,7 +57,7 @@ private:
     float heldAccent = 0.0f;
     const float semitone = 1.05946314f;
 
-    juce::dsp::StateVariableTPTFilter<float> dcBlocker;
+    TptFilter dcBlocker;
     TanhClipper clipper;
 
     float sampleRate = 0.0f;
