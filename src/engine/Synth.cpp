@@ -32,20 +32,15 @@ void Synth::prepare (const juce::dsp::ProcessSpec& spec)
     synthGain    = bind (OUTPUT_GAIN, false);
     accentMod    = bind (ACCENT_MOD, true);
 
-    // Only channel 0 of the ladder and the high-pass is used, so one channel is enough even for
-    // a spec that names none.
-    auto voiceSpec = spec;
-    voiceSpec.numChannels = juce::jmax (1u, spec.numChannels);
-
     sampleRate = (float) spec.sampleRate;
-    osc1.prepare (voiceSpec);
-    osc2.prepare (voiceSpec);
+    osc1.prepare (spec);
+    osc2.prepare (spec);
 
     filter.setMode (juce::dsp::LadderFilterMode::LPF24);
-    filter.prepare (voiceSpec);
+    filter.prepare (spec);
     filter.reset();
 
-    dcBlocker.prepare (voiceSpec);
+    dcBlocker.prepare (spec);
     dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass);
     dcBlocker.setCutoffFrequency (5.0f);
     dcBlocker.setResonance ((float) (1.0 / std::sqrt (2.0)));
