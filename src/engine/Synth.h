@@ -41,6 +41,22 @@ private:
     // Read in every sample, so bound as inline readers rather than std::function getters.
     using Getter = TargetReader;
 
+    // Every target the voice binds exists, and the voice knows which ones it reads normalised,
+    // so a sample's reads go straight to the holders: the reader's own null and mode tests,
+    // inlined a dozen times into the engine's busiest function, cost more instructions than the
+    // reads themselves and spread its hot path over a third more cache lines. Same floats.
+    static float inUnits (const Getter& getter) noexcept
+    {
+        jassert (getter.holder != nullptr && ! getter.normalised);
+        return getter.holder->getInParameterUnits();
+    }
+
+    static float rawNormalised (const Getter& getter) noexcept
+    {
+        jassert (getter.holder != nullptr && getter.normalised);
+        return getter.holder->getCurrentNormalised();
+    }
+
     static float noteFrequency (float note) noexcept;
 
     Getter midiPitch, osc1Wave, osc2Wave, osc2Pitch, osc1Detune, osc2Detune, osc2Gain,
