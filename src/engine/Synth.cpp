@@ -66,7 +66,7 @@ void Synth::reset() noexcept
 
 void Synth::beginBlock() noexcept
 {
-    gain.setTargetValue (synthGain());
+    gain.setTargetValue (inUnits (synthGain));
 }
 
 float Synth::noteFrequency (float note) noexcept

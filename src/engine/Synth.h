@@ -42,9 +42,9 @@ private:
     using Getter = TargetReader;
 
     // Every target the voice binds exists, and the voice knows which ones it reads normalised,
-    // so a sample's reads go straight to the holders: the reader's own null and mode tests,
-    // inlined a dozen times into the engine's busiest function, cost more instructions than the
-    // reads themselves and spread its hot path over a third more cache lines. Same floats.
+    // so its reads go straight to the holders. The reader's own null and mode tests, inlined a
+    // dozen times into the engine's busiest function, add a tenth to its instructions and spread
+    // its hot path over a third more cache lines. The values read are the same floats.
     static float inUnits (const Getter& getter) noexcept
     {
         jassert (getter.holder != nullptr && ! getter.normalised);
