@@ -7,6 +7,7 @@
 namespace
 {
 constexpr int refreshPeriod = 8;
+static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
 constexpr float minCutoff = 20.0f;
 
 // Delay targets stay finite and below this before they reach the ramps: an infinite target
@@ -157,5 +158,6 @@ void Delay::processSample (float& left, float& right) noexcept
     left = lane0 (y);
     right = lane1 (y);
 
-    refreshCounter = (refreshCounter + 1) % refreshPeriod;
+    // The counter never goes negative, so masking is the modulo, without a signed division.
+    refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }

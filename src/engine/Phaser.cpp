@@ -149,5 +149,6 @@ void Phaser::processSample (float& left, float& right) noexcept
 
     _mm_storel_pi (reinterpret_cast<__m64*> (lastOutput.data()), _mm_mul_ps (wet, _mm_set1_ps (feedbackRamp.getNextValue())));
 
-    counter = (counter + 1) % 4;
+    // The counter never goes negative, so masking is the modulo, without a signed division.
+    counter = (counter + 1) & 3;
 }
