@@ -61,6 +61,7 @@ void ModEnvelope::processSample()
             attack = attackGetter();
             decay = decayGetter();
             curve = curveGetter();
+            exponent = curveExponent (curve);
 
             if (sync != 0 && attack + decay > 1.0f)
             {
@@ -113,17 +114,20 @@ void ModEnvelope::processSample()
             break;
     }
 
-    const float y = curve == 0.5f ? x : std::pow (x, curveExponent (curve));
+    const float y = curve == 0.5f ? x : curvePower (x, exponent);
 
     previousPhase = phase;
     phase = StepPhasor::advance (phase, phaseIncrement);
 
     output = (sync != 0 || heard) ? y : 0.0f;
 
-    if (infoIndex != -1 && sampleCounter % 50 == 0)
-        displayValues.push ((int) (output * 10000.0f));
+    if (--samplesToDisplay == 0)
+    {
+        samplesToDisplay = 50;
 
-    ++sampleCounter;
+        if (infoIndex != -1)
+            displayValues.push ((int) (output * 10000.0f));
+    }
 }
 
 void ModEnvelope::completeBlock()

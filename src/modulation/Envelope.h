@@ -43,7 +43,9 @@ private:
 
     InfoQueue* displayQueue = nullptr;
     IntQueue<2048> displayValues;
-    juce::int64 sampleCounter = 0;
+    // Samples until the next display value: every 50th sample from the first one. A countdown
+    // rather than a running count, whose 64-bit remainder would be worked out in every sample.
+    int samplesToDisplay = 1;
 
     // Equal to the starting phase, so that a synced envelope whose transport starts on a step
     // boundary starts with it.
@@ -53,6 +55,9 @@ private:
     float attack = 0.0f;
     float decay = 0.0f;
     float curve = 0.5f;
+    // The power-curve exponent of `curve`, worked out when the curve is taken rather than in
+    // every sample.
+    float exponent = 1.0f;
     float lastPhaseDrop = 0.0f;
     int sync = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -131,20 +132,31 @@ int Quantiser::nearestDegree (int mask, int rootNote, int pitchClass) noexcept
 
 void Quantiser::processSample()
 {
-    const auto u = userModeGetter();
-    const auto s = scaleGetter();
-    const bool user = (u != 0.0f);
+    const Inputs in { userModeGetter(), scaleGetter(), rootGetter(), fromGetter(), rangeGetter(), pitchGetter() };
+    const bool user = (in.userMode != 0.0f);
+
+    // The user scales may change at any moment from the message thread, so the mask is looked up
+    // in every sample.
+    const int mask = maskFor (user, in.scale);
+
+    // With the same inputs as in the sample before, every step below repeats itself: the note
+    // mapping in particular leaves lastInput where a repeat would find it. The inputs are
+    // compared by their bits, so the output is the one already held.
+    if (inputsMemoValid && mask == currentMask && std::memcmp (&in, &lastInputs, sizeof in) == 0)
+        return;
+
+    inputsMemoValid = true;
+    lastInputs = in;
+
     userMode.store (user, std::memory_order_relaxed);
+    root = (int) in.root;
+    scaleIndex.store (scaleIndexFor (user, in.scale), std::memory_order_relaxed);
+    currentMask = mask;
 
-    root = (int) rootGetter();
+    from = in.from;
+    span = std::min (127.0f - from, in.range);
 
-    scaleIndex.store (scaleIndexFor (user, s), std::memory_order_relaxed);
-    currentMask = maskFor (user, s);
-
-    from = fromGetter();
-    span = std::min (127.0f - from, rangeGetter());
-
-    const auto input = pitchGetter();
+    const auto input = in.pitch;
 
     // From and Range alone do not move the note: only a new input note is mapped again.
     if (std::abs (input - lastInput) > 0.0001f)

@@ -66,6 +66,16 @@ private:
     TargetReader rangeGetter;
     TargetReader pitchGetter;
 
+    // The six readings of one sample, in reading order.
+    struct Inputs
+    {
+        float userMode, scale, root, from, range, pitch;
+    };
+
+    // The readings of the last sample that worked the output out.
+    bool inputsMemoValid = false;
+    Inputs lastInputs {};
+
     float lastInput = -1.0f;
     int root = 0;
     float from = 0.0f;

@@ -73,8 +73,6 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
 
 void RandomSource::processSample()
 {
-    ++sampleCounter;
-
     // Spread, memory and length only shape a new step: between steps they are not read.
     if (lastPhaseDrop > 0.8f)
     {
@@ -127,8 +125,11 @@ void RandomSource::processSample()
     output = smoother.getNextValue();
     walkValue = output;
 
-    if (sampleCounter % 50 == 0)
+    if (--samplesToDisplay == 0)
+    {
+        samplesToDisplay = 50;
         displayValues.push ((int) (output * 10000.0f));
+    }
 }
 
 void RandomSource::completeBlock()

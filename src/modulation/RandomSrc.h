@@ -47,7 +47,10 @@ private:
 
     InfoQueue* displayQueue = nullptr;
     IntQueue<2048> displayValues;
-    juce::int64 sampleCounter = 0;
+    // Samples until the next display value: every 50th sample, the first at the 50th. A
+    // countdown rather than a running count, whose 64-bit remainder would be worked out in every
+    // sample.
+    int samplesToDisplay = 50;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
 
