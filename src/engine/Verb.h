@@ -76,4 +76,7 @@ private:
 
     juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
     float lastSpace = -1.0f, lastMix = -1.0f;
+
+    // The cursors point into this object's own buffers.
+    JUCE_DECLARE_NON_COPYABLE (Verb)
 };
