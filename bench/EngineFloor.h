@@ -24,7 +24,8 @@
     tanh table, the state-variable filters, the ring delay, the morphing filter); the phaser's
     all-pass stages and the reverb's combs and all-passes are private to their units, so their
     one-sample steps are written out here with the same arithmetic, the same buffer lengths and
-    the same layout (both channels in the lanes of one SSE2 register, as the effects run them).
+    the same layout (the delay's filters and the reverb step both channels in the lanes of one
+    SSE2 register, as those effects do).
 */
 class EngineFloor
 {
@@ -92,26 +93,27 @@ public:
         const auto d = foldHighPass.processSample (0, folded / 1.9f);
         const auto shaped = 0.5f * d + 0.5f * v;
 
-        // Phaser: six all-passes with feedback, then the mix; both channels in the lanes of one
-        // SSE2 register, as the phaser runs them.
-        const auto u = _mm_set1_ps (shaped);
-        auto x = _mm_sub_ps (u, _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (phaserFeedback.data())));
-        const auto G = _mm_set1_ps (stageCoefficient);
+        // Phaser: six all-passes per channel with feedback, then the mix.
+        float u[2] = { shaped, shaped };
 
-        for (auto& state : stageStates)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const auto s = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (state.data()));
-            const auto a = _mm_mul_ps (G, _mm_sub_ps (x, s));
-            const auto b = _mm_add_ps (a, s);
-            _mm_storel_pi (reinterpret_cast<__m64*> (state.data()), _mm_add_ps (b, a));
-            x = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.0f), b), x);
+            auto x = u[ch] - phaserFeedback[(size_t) ch];
+
+            for (auto& s : stageStates[(size_t) ch])
+            {
+                const auto a = stageCoefficient * (x - s);
+                const auto b = a + s;
+                s = b + a;
+                x = 2.0f * b - x;
+            }
+
+            phaserFeedback[(size_t) ch] = 0.3f * x;
+            u[ch] += (x - u[ch]) * 0.5f;
         }
 
-        _mm_storel_pi (reinterpret_cast<__m64*> (phaserFeedback.data()), _mm_mul_ps (_mm_set1_ps (0.3f), x));
-        const auto phased = _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (x, u), _mm_set1_ps (0.5f)));
-
         // Delay: two reads, tone low-pass, saturated and high-passed feedback, morphing return.
-        const auto in = _mm_cvtss_f32 (phased);
+        const auto in = u[0];
         line.setDelay (delay0);
         const auto r0 = line.popSample (0);
         line.setDelay (delay1);
@@ -260,7 +262,7 @@ private:
     float foldStep = 0.0f, lastFold = 0.0f;
 
     float stageCoefficient = 0.0f;
-    std::array<std::array<float, 2>, 6> stageStates {};
+    std::array<std::array<float, 6>, 2> stageStates {};
     std::array<float, 2> phaserFeedback {};
 
     RingDelay line;

@@ -137,17 +137,26 @@ void Phaser::processSample (float& left, float& right) noexcept
         ++sweepIndex;
     }
 
-    const auto u = _mm_setr_ps (left, right, 0.0f, 0.0f);
-    auto wet = _mm_sub_ps (u, _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (lastOutput.data())));
+    const float u[2] = { left, right };
+    float wet[2];
 
-    for (auto& stage : stages)
-        wet = stage.processPair (wet);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto v = u[c] - lastOutput[(size_t) c];
 
-    const auto y = _mm_add_ps (u, _mm_mul_ps (_mm_sub_ps (wet, u), _mm_set1_ps (mixRamp.getNextValue())));
-    left = _mm_cvtss_f32 (y);
-    right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+        for (auto& stage : stages)
+            v = stage.processSample (c, v);
 
-    _mm_storel_pi (reinterpret_cast<__m64*> (lastOutput.data()), _mm_mul_ps (wet, _mm_set1_ps (feedbackRamp.getNextValue())));
+        wet[c] = v;
+    }
+
+    const auto m = mixRamp.getNextValue();
+    left = u[0] + (wet[0] - u[0]) * m;
+    right = u[1] + (wet[1] - u[1]) * m;
+
+    const auto f = feedbackRamp.getNextValue();
+    lastOutput[0] = wet[0] * f;
+    lastOutput[1] = wet[1] * f;
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     counter = (counter + 1) & 3;

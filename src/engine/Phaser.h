@@ -6,8 +6,6 @@
 
 #include <array>
 
-#include <emmintrin.h>
-
 class ModMatrix;
 
 /** A six-stage all-pass phaser with feedback, swept by a tempo-synced sine.
@@ -54,17 +52,16 @@ private:
 
     /** A first-order all-pass in topology-preserving form, the same maths as JUCE's
         FirstOrderTPTFilter. The six stages always share one cutoff, so the tan behind the
-        coefficient is taken once per sweep value instead of once per stage. Both channels step
-        together, left in lane 0 and right in lane 1 of an SSE2 register. */
+        coefficient is taken once per sweep value instead of once per stage. */
     struct AllPassStage
     {
-        __m128 processPair (__m128 input) noexcept
+        float processSample (int channel, float input) noexcept
         {
-            const auto s = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (state.data()));
-            const auto v = _mm_mul_ps (_mm_set1_ps (G), _mm_sub_ps (input, s));
-            const auto y = _mm_add_ps (v, s);
-            _mm_storel_pi (reinterpret_cast<__m64*> (state.data()), _mm_add_ps (y, v));
-            return _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (2.0f), y), input);
+            auto& s = state[(size_t) channel];
+            const auto v = G * (input - s);
+            const auto y = v + s;
+            s = y + v;
+            return 2 * y - input;
         }
 
         float G = 0.0f;
