@@ -1,7 +1,8 @@
-// The effects run their two channels side by side in SSE2 lanes. Every lane step must give the
-// same bits as the one-channel code it replaced, on the paths the heavy patch never takes too:
-// other filter types and morphs, the ping-pong delay, synced times, sample rates whose reverb
-// filters shrink to a single slot, uneven channels and blocks longer than prepared.
+// The delay and the reverb run their two channels side by side in SSE2 lanes, and the effects'
+// refresh counters wrap by masking. Each must give the same bits as the code it replaced, on the
+// paths the heavy patch never takes too: other filter types and morphs, the ping-pong delay,
+// synced times, sample rates whose reverb filters shrink to a single slot, uneven channels and
+// blocks longer than prepared.
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST (EffectsLaneTwins, DelayMatchesTheOneLaneDelay)
     }
 }
 
-TEST (EffectsLaneTwins, PhaserMatchesTheOneLanePhaser)
+TEST (EffectsLaneTwins, PhaserMatchesItsFormerCode)
 {
     const struct
     {

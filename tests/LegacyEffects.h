@@ -1,8 +1,8 @@
 #pragma once
 
-// The phaser, the delay and the reverb as they were before their two channels were made to share
-// SSE2 registers: one channel at a time, in plain float code. The lane versions must give the
-// same bits; these copies are the formula they are held to, so they are never to be "improved".
+// The phaser, the delay and the reverb as they were before they were made faster: one channel at
+// a time, in plain float code. The current units must give the same bits; these copies are the
+// formula they are held to, so they are never to be "improved".
 
 #include "engine/MorphFilter.h"
 #include "engine/ParameterReader.h"
