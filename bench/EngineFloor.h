@@ -9,8 +9,12 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
+
+#include <emmintrin.h>
 
 /** The least work one stereo sample of the engine can cost: the signal path of the voice and the
     four effects run on their bare DSP primitives with fixed settings. No matrix, no sources, no
@@ -19,7 +23,9 @@
     The primitives are the engine's own where they are public (the oscillators, the ladder, the
     tanh table, the state-variable filters, the ring delay, the morphing filter); the phaser's
     all-pass stages and the reverb's combs and all-passes are private to their units, so their
-    one-sample steps are written out here with the same arithmetic and the same buffer lengths.
+    one-sample steps are written out here with the same arithmetic, the same buffer lengths and
+    the same layout (the delay's filters and the reverb step both channels in the lanes of one
+    SSE2 register, as those effects do).
 */
 class EngineFloor
 {
@@ -112,12 +118,15 @@ public:
         const auto r0 = line.popSample (0);
         line.setDelay (delay1);
         const auto r1 = line.popSample (1);
-        const auto f0 = tone.processSample (0, r0);
-        const auto f1 = tone.processSample (1, r1);
-        line.pushSample (0, feedbackHighPass.processSample (0, clipper.processSample (in + 0.5f * f0)));
-        line.pushSample (1, feedbackHighPass.processSample (1, clipper.processSample (in + 0.5f * f1)));
-        auto l = in + (morph.processSample (0, f0, 0.3f) - in) * 0.5f;
-        auto r = in + (morph.processSample (1, f1, 0.3f) - in) * 0.5f;
+        const auto f = tone.processPair (_mm_setr_ps (r0, r1, 0.0f, 0.0f));
+        const auto vin = _mm_set1_ps (in);
+        const auto fed = _mm_add_ps (vin, _mm_mul_ps (_mm_set1_ps (0.5f), f));
+        const auto z = feedbackHighPass.processPair (_mm_setr_ps (clipper.processSample (lane0 (fed)), clipper.processSample (lane1 (fed)), 0.0f, 0.0f));
+        line.pushSample (0, lane0 (z));
+        line.pushSample (1, lane1 (z));
+        const auto echoes = _mm_add_ps (vin, _mm_mul_ps (_mm_sub_ps (morph.processPair (f, 0.3f), vin), _mm_set1_ps (0.5f)));
+        auto l = lane0 (echoes);
+        auto r = lane1 (echoes);
 
         reverb.processSample (l, r);
 
@@ -126,21 +135,19 @@ public:
     }
 
 private:
-    /** The reverb's combs and all-passes at the reverb's lengths, with fixed gains. */
+    static float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
+    static float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+    /** The reverb's combs and all-passes at the reverb's lengths, with fixed gains, laid out as
+        the reverb lays them out: filter i of both channels side by side in one SSE2 register,
+        every ring read at its cursor plus one shared offset. */
     struct BareReverb
     {
-        struct Ring
+        struct RingPair
         {
-            std::vector<float> buffer;
-            int index = 0;
-            float held = 0.0f;
-
-            float& current() noexcept { return buffer[(size_t) index]; }
-            void advance() noexcept
-            {
-                if (++index >= (int) buffer.size())
-                    index = 0;
-            }
+            std::array<std::vector<float>, 2> buffer;
+            std::array<int, 2> index {};
+            std::array<float*, 2> cursor {};
         };
 
         void prepare (int rate)
@@ -148,61 +155,101 @@ private:
             static constexpr int combLengths[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
             static constexpr int allPassLengths[] = { 556, 441, 341, 225 };
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (size_t ch = 0; ch < 2; ++ch)
             {
                 const auto spread = ch == 0 ? 0 : 23;
 
-                for (int i = 0; i < 8; ++i)
-                    combs[(size_t) ch][(size_t) i].buffer.assign ((size_t) ((combLengths[i] + spread) * rate / 44100), 0.0f);
+                for (size_t i = 0; i < 8; ++i)
+                    combs[i].buffer[ch].assign ((size_t) ((combLengths[i] + spread) * rate / 44100), 0.0f);
 
-                for (int i = 0; i < 4; ++i)
-                    allPasses[(size_t) ch][(size_t) i].buffer.assign ((size_t) ((allPassLengths[i] + spread) * rate / 44100), 0.0f);
+                for (size_t i = 0; i < 4; ++i)
+                    allPasses[i].buffer[ch].assign ((size_t) ((allPassLengths[i] + spread) * rate / 44100), 0.0f);
             }
+
+            rewind();
         }
 
-        static float flush (float v) noexcept { return (v + 0.1f) - 0.1f; }
+        void rewind() noexcept
+        {
+            stepsToWrap = std::numeric_limits<int>::max();
+
+            const auto move = [this] (RingPair& ring)
+            {
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    const auto length = (int) ring.buffer[ch].size();
+                    auto& index = ring.index[ch];
+                    index += offset;
+
+                    if (index >= length)
+                        index -= length;
+
+                    ring.cursor[ch] = ring.buffer[ch].data() + index;
+                    stepsToWrap = std::min (stepsToWrap, length - index);
+                }
+            };
+
+            std::for_each (combs.begin(), combs.end(), move);
+            std::for_each (allPasses.begin(), allPasses.end(), move);
+            offset = 0;
+        }
+
+        static __m128 flush (__m128 v) noexcept
+        {
+            const auto tenth = _mm_set1_ps (0.1f);
+            return _mm_sub_ps (_mm_add_ps (v, tenth), tenth);
+        }
+
+        static __m128 loadPair (const float* l, const float* r) noexcept { return _mm_unpacklo_ps (_mm_load_ss (l), _mm_load_ss (r)); }
+
+        static void storePair (float* l, float* r, __m128 v) noexcept
+        {
+            _mm_store_ss (l, v);
+            _mm_store_ss (r, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
 
         void processSample (float& left, float& right) noexcept
         {
-            const auto in = (left + right) * 0.015f;
-            float out[2];
+            const auto in = _mm_set1_ps ((left + right) * 0.015f);
+            auto sum = _mm_setzero_ps();
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < 8; ++i)
             {
-                float sum = 0.0f;
-
-                for (auto& c : combs[(size_t) ch])
-                {
-                    auto& slot = c.current();
-                    const auto o = slot;
-                    c.held = flush (o * 0.6f + c.held * 0.4f);
-                    slot = flush (in + c.held * 0.84f);
-                    c.advance();
-                    sum += o;
-                }
-
-                auto x = sum;
-
-                for (auto& a : allPasses[(size_t) ch])
-                {
-                    auto& slot = a.current();
-                    const auto b = slot;
-                    slot = flush (x + 0.5f * b);
-                    a.advance();
-                    x = b - x;
-                }
-
-                out[ch] = x;
+                auto* l = combs[i].cursor[0] + offset;
+                auto* r = combs[i].cursor[1] + offset;
+                const auto o = loadPair (l, r);
+                const auto h = flush (_mm_add_ps (_mm_mul_ps (o, _mm_set1_ps (0.6f)), _mm_mul_ps (_mm_load_ps (held[i].data()), _mm_set1_ps (0.4f))));
+                _mm_store_ps (held[i].data(), h);
+                storePair (l, r, flush (_mm_add_ps (in, _mm_mul_ps (h, _mm_set1_ps (0.84f)))));
+                sum = _mm_add_ps (sum, o);
             }
 
-            const auto l = left;
-            const auto r = right;
-            left = l * 1.4f + out[0] * 0.6f + out[1] * 0.3f;
-            right = r * 1.4f + out[1] * 0.6f + out[0] * 0.3f;
+            auto x = sum;
+
+            for (auto& a : allPasses)
+            {
+                auto* l = a.cursor[0] + offset;
+                auto* r = a.cursor[1] + offset;
+                const auto b = loadPair (l, r);
+                storePair (l, r, flush (_mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (0.5f), b))));
+                x = _mm_sub_ps (b, x);
+            }
+
+            if (++offset == stepsToWrap)
+                rewind();
+
+            const auto crossed = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 2, 0, 1));
+            const auto y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (left, right, 0.0f, 0.0f), _mm_set1_ps (1.4f)),
+                                                   _mm_mul_ps (x, _mm_set1_ps (0.6f))),
+                                       _mm_mul_ps (crossed, _mm_set1_ps (0.3f)));
+            left = lane0 (y);
+            right = lane1 (y);
         }
 
-        std::array<std::array<Ring, 8>, 2> combs;
-        std::array<std::array<Ring, 4>, 2> allPasses;
+        std::array<RingPair, 8> combs;
+        std::array<RingPair, 4> allPasses;
+        alignas (16) std::array<std::array<float, 4>, 8> held {};
+        int offset = 0, stepsToWrap = 1;
     };
 
     float rate = 44100.0f;

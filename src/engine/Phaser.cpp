@@ -158,5 +158,6 @@ void Phaser::processSample (float& left, float& right) noexcept
     lastOutput[0] = wet[0] * f;
     lastOutput[1] = wet[1] * f;
 
-    counter = (counter + 1) % 4;
+    // The counter never goes negative, so masking is the modulo, without a signed division.
+    counter = (counter + 1) & 3;
 }

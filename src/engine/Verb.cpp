@@ -3,6 +3,9 @@
 #include "engine/params.h"
 #include "modulation/ModMatrix.h"
 
+#include <emmintrin.h>
+#include <limits>
+
 namespace
 {
 // Comb and all-pass lengths of the left channel at 44100 Hz.
@@ -12,9 +15,22 @@ constexpr int stereoSpread = 23;
 
 // Adding and taking away 0.1 rounds values far below the float spacing near 0.1 to exactly 0, so
 // a dying tail never reaches the denormal range. It needs strict IEEE evaluation to survive.
-inline float flush (float v) noexcept
+inline __m128 flush (__m128 v) noexcept
 {
-    return (v + 0.1f) - 0.1f;
+    const auto tenth = _mm_set1_ps (0.1f);
+    return _mm_sub_ps (_mm_add_ps (v, tenth), tenth);
+}
+
+// Left in lane 0, right in lane 1, the other two lanes 0.
+inline __m128 loadPair (const float* left, const float* right) noexcept
+{
+    return _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+}
+
+inline void storePair (float* left, float* right, __m128 v) noexcept
+{
+    _mm_store_ss (left, v);
+    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
 int scaledLength (int length, int rate)
@@ -22,16 +38,15 @@ int scaledLength (int length, int rate)
     return (int) ((juce::int64) length * rate / 44100);
 }
 
-template <typename Filter>
-void resize (Filter& filter, int newSize)
+void resize (std::vector<float>& buffer, int& size, int& index, int newSize)
 {
-    if (filter.size != newSize)
+    if (size != newSize)
     {
-        filter.size = newSize;
-        filter.index = 0;
+        size = newSize;
+        index = 0;
     }
 
-    filter.buffer.assign ((size_t) std::max (newSize, 1), 0.0f);
+    buffer.assign ((size_t) std::max (newSize, 1), 0.0f);
 }
 } // namespace
 
@@ -52,20 +67,28 @@ void Verb::setSampleRate (double sampleRate)
 {
     const auto r = (int) sampleRate;
 
-    for (int ch = 0; ch < 2; ++ch)
+    // The indices take in the steps the cursors have made before any buffer moves.
+    rewindCursors();
+
+    for (size_t ch = 0; ch < 2; ++ch)
     {
         const auto spread = ch == 0 ? 0 : stereoSpread;
 
-        for (int i = 0; i < numCombs; ++i)
+        for (size_t i = 0; i < numCombs; ++i)
         {
-            auto& comb = combs[(size_t) ch][(size_t) i];
-            resize (comb, scaledLength (combTunings[(size_t) i] + spread, r));
-            comb.held = 0.0f;
+            auto& comb = combs[i];
+            resize (comb.buffer[ch], comb.size[ch], comb.index[ch], scaledLength (combTunings[i] + spread, r));
+            held[i][ch] = 0.0f;
         }
 
-        for (int i = 0; i < numAllPasses; ++i)
-            resize (allPasses[(size_t) ch][(size_t) i], scaledLength (allPassTunings[(size_t) i] + spread, r));
+        for (size_t i = 0; i < numAllPasses; ++i)
+        {
+            auto& allPass = allPasses[i];
+            resize (allPass.buffer[ch], allPass.size[ch], allPass.index[ch], scaledLength (allPassTunings[i] + spread, r));
+        }
     }
+
+    rewindCursors();
 
     const auto steps = juce::roundToInt (0.01 * sampleRate);
 
@@ -75,18 +98,47 @@ void Verb::setSampleRate (double sampleRate)
 
 void Verb::reset()
 {
-    for (auto& channel : combs)
+    const auto clear = [] (RingPair& ring)
     {
-        for (auto& comb : channel)
-        {
-            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
-            comb.held = 0.0f;
-        }
-    }
+        for (auto& buffer : ring.buffer)
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+    };
 
-    for (auto& channel : allPasses)
-        for (auto& allPass : channel)
-            std::fill (allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
+    std::for_each (combs.begin(), combs.end(), clear);
+    std::for_each (allPasses.begin(), allPasses.end(), clear);
+
+    for (auto& h : held)
+        h.fill (0.0f);
+}
+
+void Verb::rewindCursors() noexcept
+{
+    stepsToWrap = std::numeric_limits<int>::max();
+
+    const auto rewind = [this] (RingPair& ring)
+    {
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            // A buffer holds at least one slot once prepared: a filter of size 0 is a ring of one.
+            const auto length = (int) ring.buffer[ch].size();
+
+            if (length == 0)
+                continue;
+
+            auto& index = ring.index[ch];
+            index += offset;
+
+            if (index >= length)
+                index -= length;
+
+            ring.cursor[ch] = ring.buffer[ch].data() + index;
+            stepsToWrap = std::min (stepsToWrap, length - index);
+        }
+    };
+
+    std::for_each (combs.begin(), combs.end(), rewind);
+    std::for_each (allPasses.begin(), allPasses.end(), rewind);
+    offset = 0;
 }
 
 void Verb::setParameters (float space, float mix) noexcept
@@ -119,50 +171,45 @@ void Verb::processSample (float& left, float& right) noexcept
     if (space != lastSpace || mix != lastMix)
         setParameters (space, mix);
 
-    const auto in = (left + right) * gain;
+    const auto in = _mm_set1_ps ((left + right) * gain);
     const auto dmp = dampingRamp.getNextValue();
-    const auto fbk = feedbackRamp.getNextValue();
-    float out[2];
+    const auto keep = _mm_set1_ps (dmp);
+    const auto pass = _mm_set1_ps (1.0f - dmp);
+    const auto fbk = _mm_set1_ps (feedbackRamp.getNextValue());
+    auto sum = _mm_setzero_ps();
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (size_t i = 0; i < numCombs; ++i)
     {
-        float sum = 0.0f;
-
-        for (auto& comb : combs[(size_t) ch])
-        {
-            auto& slot = comb.buffer[(size_t) comb.index];
-            const auto o = slot;
-            comb.held = flush (o * (1.0f - dmp) + comb.held * dmp);
-            slot = flush (in + comb.held * fbk);
-
-            if (++comb.index >= comb.size)
-                comb.index = 0;
-
-            sum += o;
-        }
-
-        auto x = sum;
-
-        for (auto& allPass : allPasses[(size_t) ch])
-        {
-            auto& slot = allPass.buffer[(size_t) allPass.index];
-            const auto b = slot;
-            slot = flush (x + 0.5f * b);
-
-            if (++allPass.index >= allPass.size)
-                allPass.index = 0;
-
-            x = b - x;
-        }
-
-        out[ch] = x;
+        auto* l = combs[i].cursor[0] + offset;
+        auto* r = combs[i].cursor[1] + offset;
+        const auto o = loadPair (l, r);
+        const auto h = flush (_mm_add_ps (_mm_mul_ps (o, pass), _mm_mul_ps (_mm_load_ps (held[i].data()), keep)));
+        _mm_store_ps (held[i].data(), h);
+        storePair (l, r, flush (_mm_add_ps (in, _mm_mul_ps (h, fbk))));
+        sum = _mm_add_ps (sum, o);
     }
 
-    const auto dry = dryGain.getNextValue();
-    const auto w1 = wetGain1.getNextValue();
-    const auto w2 = wetGain2.getNextValue();
-    const auto l = left;
-    const auto r = right;
-    left = l * dry + out[0] * w1 + out[1] * w2;
-    right = r * dry + out[1] * w1 + out[0] * w2;
+    auto x = sum;
+    const auto half = _mm_set1_ps (0.5f);
+
+    for (auto& allPass : allPasses)
+    {
+        auto* l = allPass.cursor[0] + offset;
+        auto* r = allPass.cursor[1] + offset;
+        const auto b = loadPair (l, r);
+        storePair (l, r, flush (_mm_add_ps (x, _mm_mul_ps (half, b))));
+        x = _mm_sub_ps (b, x);
+    }
+
+    if (++offset == stepsToWrap)
+        rewindCursors();
+
+    const auto dry = _mm_set1_ps (dryGain.getNextValue());
+    const auto w1 = _mm_set1_ps (wetGain1.getNextValue());
+    const auto w2 = _mm_set1_ps (wetGain2.getNextValue());
+    const auto crossed = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 2, 0, 1));
+    const auto y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (left, right, 0.0f, 0.0f), dry), _mm_mul_ps (x, w1)),
+                               _mm_mul_ps (crossed, w2));
+    left = _mm_cvtss_f32 (y);
+    right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
 }

@@ -30,10 +30,10 @@ public:
     void setParameters (float space, float mix) noexcept;
 
     /** Returns the length of comb i of a channel, in samples. */
-    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) channel][(size_t) index].size; }
+    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) index].size[(size_t) channel]; }
 
     /** Returns the length of all-pass i of a channel, in samples. */
-    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) channel][(size_t) index].size; }
+    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) index].size[(size_t) channel]; }
 
     /** Binds the two getters, sizes every filter for the rate, clears them and takes the values. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -48,27 +48,35 @@ public:
     void processSample (float& left, float& right) noexcept;
 
 private:
-    struct Comb
+    /** Filter i of both channels. The right one is longer, so each channel has its own ring, but
+        both do the same arithmetic and run side by side in the lanes of one SSE2 register. */
+    struct RingPair
     {
-        std::vector<float> buffer;
-        int size = 0;
-        int index = 0;
-        float held = 0.0f;
+        std::array<std::vector<float>, 2> buffer;
+        std::array<int, 2> size {}, index {};
+        std::array<float*, 2> cursor {};
     };
 
-    struct AllPass
-    {
-        std::vector<float> buffer;
-        int size = 0;
-        int index = 0;
-    };
+    void rewindCursors() noexcept;
 
     ParameterReader spaceGetter, mixGetter;
     ModMatrix* matrix;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
     float gain = 0.015f;
-    std::array<std::array<Comb, numCombs>, 2> combs;
-    std::array<std::array<AllPass, numAllPasses>, 2> allPasses;
+    std::array<RingPair, numCombs> combs;
+    std::array<RingPair, numAllPasses> allPasses;
+
+    // The combs' held values, left and right in the first two lanes of each row.
+    alignas (16) std::array<std::array<float, 4>, numCombs> held {};
+
+    // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
+    // sample, the cursors stay put and one shared offset grows until the first ring reaches its
+    // end; only then are the indices moved on and wrapped.
+    int offset = 0, stepsToWrap = 1;
+
     juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
     float lastSpace = -1.0f, lastMix = -1.0f;
+
+    // The cursors point into this object's own buffers.
+    JUCE_DECLARE_NON_COPYABLE (Verb)
 };

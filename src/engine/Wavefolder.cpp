@@ -7,6 +7,7 @@ namespace
 {
 constexpr int rampSteps = 200;
 constexpr int refreshPeriod = 16;
+static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
 constexpr float log10Of200 = 2.30103f;
 } // namespace
 
@@ -62,5 +63,6 @@ void Wavefolder::processSample (float& left, float& right) noexcept
     const auto w = wet.getNextValue();
     left = right = d * w + x * (1.0f - w);
 
-    refreshCounter = (refreshCounter + 1) % refreshPeriod;
+    // The counter never goes negative, so masking is the modulo, without a signed division.
+    refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
