@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Filter.h"
+#include "engine/FloatPair.h"
 #include "engine/MorphFilter.h"
 #include "engine/Osc.h"
 #include "engine/RingDelay.h"
@@ -14,8 +15,6 @@
 #include <limits>
 #include <vector>
 
-#include <emmintrin.h>
-
 /** The least work one stereo sample of the engine can cost: the signal path of the voice and the
     four effects run on their bare DSP primitives with fixed settings. No matrix, no sources, no
     parameter getters, no ramps, no coefficient refreshes. The engine's cost is judged against it.
@@ -24,8 +23,8 @@
     tanh table, the state-variable filters, the ring delay, the morphing filter); the phaser's
     all-pass stages and the reverb's combs and all-passes are private to their units, so their
     one-sample steps are written out here with the same arithmetic, the same buffer lengths and
-    the same layout (the delay's filters and the reverb step both channels in the lanes of one
-    SSE2 register, as those effects do).
+    the same layout (the delay's filters and the reverb step both channels together in one
+    FloatPair, as those effects do).
 */
 class EngineFloor
 {
@@ -118,15 +117,15 @@ public:
         const auto r0 = line.popSample (0);
         line.setDelay (delay1);
         const auto r1 = line.popSample (1);
-        const auto f = tone.processPair (_mm_setr_ps (r0, r1, 0.0f, 0.0f));
-        const auto vin = _mm_set1_ps (in);
-        const auto fed = _mm_add_ps (vin, _mm_mul_ps (_mm_set1_ps (0.5f), f));
-        const auto z = feedbackHighPass.processPair (_mm_setr_ps (clipper.processSample (lane0 (fed)), clipper.processSample (lane1 (fed)), 0.0f, 0.0f));
-        line.pushSample (0, lane0 (z));
-        line.pushSample (1, lane1 (z));
-        const auto echoes = _mm_add_ps (vin, _mm_mul_ps (_mm_sub_ps (morph.processPair (f, 0.3f), vin), _mm_set1_ps (0.5f)));
-        auto l = lane0 (echoes);
-        auto r = lane1 (echoes);
+        const auto f = tone.processPair ({ r0, r1 });
+        const FloatPair vin (in);
+        const auto fed = vin + FloatPair (0.5f) * f;
+        const auto z = feedbackHighPass.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) });
+        line.pushSample (0, z.left());
+        line.pushSample (1, z.right());
+        const auto echoes = vin + (morph.processPair (f, 0.3f) - vin) * FloatPair (0.5f);
+        auto l = echoes.left();
+        auto r = echoes.right();
 
         reverb.processSample (l, r);
 
@@ -135,11 +134,8 @@ public:
     }
 
 private:
-    static float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
-    static float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
-
     /** The reverb's combs and all-passes at the reverb's lengths, with fixed gains, laid out as
-        the reverb lays them out: filter i of both channels side by side in one SSE2 register,
+        the reverb lays them out: filter i of both channels side by side in one FloatPair,
         every ring read at its cursor plus one shared offset. */
     struct BareReverb
     {
@@ -194,34 +190,26 @@ private:
             offset = 0;
         }
 
-        static __m128 flush (__m128 v) noexcept
+        static FloatPair flush (FloatPair v) noexcept
         {
-            const auto tenth = _mm_set1_ps (0.1f);
-            return _mm_sub_ps (_mm_add_ps (v, tenth), tenth);
-        }
-
-        static __m128 loadPair (const float* l, const float* r) noexcept { return _mm_unpacklo_ps (_mm_load_ss (l), _mm_load_ss (r)); }
-
-        static void storePair (float* l, float* r, __m128 v) noexcept
-        {
-            _mm_store_ss (l, v);
-            _mm_store_ss (r, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+            const FloatPair tenth (0.1f);
+            return (v + tenth) - tenth;
         }
 
         void processSample (float& left, float& right) noexcept
         {
-            const auto in = _mm_set1_ps ((left + right) * 0.015f);
-            auto sum = _mm_setzero_ps();
+            const FloatPair in ((left + right) * 0.015f);
+            FloatPair sum;
 
             for (size_t i = 0; i < 8; ++i)
             {
                 auto* l = combs[i].cursor[0] + offset;
                 auto* r = combs[i].cursor[1] + offset;
-                const auto o = loadPair (l, r);
-                const auto h = flush (_mm_add_ps (_mm_mul_ps (o, _mm_set1_ps (0.6f)), _mm_mul_ps (_mm_load_ps (held[i].data()), _mm_set1_ps (0.4f))));
-                _mm_store_ps (held[i].data(), h);
-                storePair (l, r, flush (_mm_add_ps (in, _mm_mul_ps (h, _mm_set1_ps (0.84f)))));
-                sum = _mm_add_ps (sum, o);
+                const auto o = FloatPair::load (l, r);
+                const auto h = flush (o * FloatPair (0.6f) + FloatPair::load (held[i]) * FloatPair (0.4f));
+                h.store (held[i]);
+                flush (in + h * FloatPair (0.84f)).store (l, r);
+                sum = sum + o;
             }
 
             auto x = sum;
@@ -230,25 +218,22 @@ private:
             {
                 auto* l = a.cursor[0] + offset;
                 auto* r = a.cursor[1] + offset;
-                const auto b = loadPair (l, r);
-                storePair (l, r, flush (_mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (0.5f), b))));
-                x = _mm_sub_ps (b, x);
+                const auto b = FloatPair::load (l, r);
+                flush (x + FloatPair (0.5f) * b).store (l, r);
+                x = b - x;
             }
 
             if (++offset == stepsToWrap)
                 rewind();
 
-            const auto crossed = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 2, 0, 1));
-            const auto y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (left, right, 0.0f, 0.0f), _mm_set1_ps (1.4f)),
-                                                   _mm_mul_ps (x, _mm_set1_ps (0.6f))),
-                                       _mm_mul_ps (crossed, _mm_set1_ps (0.3f)));
-            left = lane0 (y);
-            right = lane1 (y);
+            const auto y = (FloatPair (left, right) * FloatPair (1.4f) + x * FloatPair (0.6f)) + x.swapped() * FloatPair (0.3f);
+            left = y.left();
+            right = y.right();
         }
 
         std::array<RingPair, 8> combs;
         std::array<RingPair, 4> allPasses;
-        alignas (16) std::array<std::array<float, 4>, 8> held {};
+        std::array<std::array<float, 2>, 8> held {};
         int offset = 0, stepsToWrap = 1;
     };
 

@@ -1,4 +1,4 @@
-// The delay and the reverb run their two channels side by side in SSE2 lanes, and the effects'
+// The delay and the reverb run their two channels side by side in FloatPair lanes, and the effects'
 // refresh counters wrap by masking. Each must give the same bits as the code it replaced, on the
 // paths the heavy patch never takes too: other filter types and morphs, the ping-pong delay,
 // synced times, sample rates whose reverb filters shrink to a single slot, uneven channels and
@@ -31,13 +31,6 @@ bool sameValue (float a, float b)
     std::memcpy (&x, &a, sizeof x);
     std::memcpy (&y, &b, sizeof y);
     return x == y;
-}
-
-float lane (__m128 v, int index)
-{
-    alignas (16) float values[4];
-    _mm_store_ps (values, v);
-    return values[index];
 }
 
 /** Seeded per-sample modulation of some targets, as routed slots give it: each sample a target
@@ -126,9 +119,9 @@ TEST (EffectsLaneTwins, FilterPairStepsMatchTheOneChannelSteps)
                         continue;
                     }
 
-                    const auto y = pair.processPair (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
-                    ASSERT_TRUE (sameValue (lane (y, 0), single.processSample (0, left[i]))) << "type " << (int) type << ", sample " << i;
-                    ASSERT_TRUE (sameValue (lane (y, 1), single.processSample (1, right[i]))) << "type " << (int) type << ", sample " << i;
+                    const auto y = pair.processPair ({ left[i], right[i] });
+                    ASSERT_TRUE (sameValue (y.left(), single.processSample (0, left[i]))) << "type " << (int) type << ", sample " << i;
+                    ASSERT_TRUE (sameValue (y.right(), single.processSample (1, right[i]))) << "type " << (int) type << ", sample " << i;
                 }
             }
 
@@ -144,9 +137,9 @@ TEST (EffectsLaneTwins, FilterPairStepsMatchTheOneChannelSteps)
 
                 for (size_t i = 0; i < left.size(); ++i)
                 {
-                    const auto y = pair.processPair (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f), morph);
-                    ASSERT_TRUE (sameValue (lane (y, 0), single.processSample (0, left[i], morph))) << "morph " << morph << ", sample " << i;
-                    ASSERT_TRUE (sameValue (lane (y, 1), single.processSample (1, right[i], morph))) << "morph " << morph << ", sample " << i;
+                    const auto y = pair.processPair ({ left[i], right[i] }, morph);
+                    ASSERT_TRUE (sameValue (y.left(), single.processSample (0, left[i], morph))) << "morph " << morph << ", sample " << i;
+                    ASSERT_TRUE (sameValue (y.right(), single.processSample (1, right[i], morph))) << "morph " << morph << ", sample " << i;
                 }
             }
         }

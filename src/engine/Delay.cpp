@@ -15,9 +15,6 @@ constexpr float minCutoff = 20.0f;
 // seconds at 192 kHz is under 10^8 samples); the line itself holds anything above 8 seconds at
 // its maximum.
 constexpr float rampCeiling = 1.0e9f;
-
-inline float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
-inline float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 } // namespace
 
 Delay::Delay (ModMatrix& m) : matrix (&m) {}
@@ -135,28 +132,28 @@ void Delay::processSample (float& left, float& right) noexcept
     line.setDelay (lastDelay[1]);
     const auto r1 = line.popSample (1);
 
-    // Both channels run the same filters with the same settings: left in lane 0, right in lane 1.
-    const auto f = tone.processPair (_mm_setr_ps (r0, r1, 0.0f, 0.0f));
-    const auto in = _mm_set1_ps (x);
-    const auto fed = _mm_add_ps (in, _mm_mul_ps (_mm_set1_ps (feedback.getNextValue()), f));
+    // Both channels run the same filters with the same settings, side by side in one FloatPair.
+    const auto f = tone.processPair ({ r0, r1 });
+    const FloatPair in (x);
+    const auto fed = in + FloatPair (feedback.getNextValue()) * f;
 
     if (type == 0)
     {
-        const auto z = dcBlocker.processPair (_mm_setr_ps (clipper.processSample (lane0 (fed)), clipper.processSample (lane1 (fed)), 0.0f, 0.0f));
-        line.pushSample (0, lane0 (z));
-        line.pushSample (1, lane1 (z));
+        const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) });
+        line.pushSample (0, z.left());
+        line.pushSample (1, z.right());
     }
     else
     {
-        const auto z = dcBlocker.processSample (1, clipper.processSample (lane1 (fed)));
+        const auto z = dcBlocker.processSample (1, clipper.processSample (fed.right()));
         line.pushSample (0, z);
         line.pushSample (1, z);
     }
 
-    const auto mx = _mm_set1_ps (mix.getNextValue());
-    const auto y = _mm_add_ps (in, _mm_mul_ps (_mm_sub_ps (morphFilter.processPair (f, morph.getNextValue()), in), mx));
-    left = lane0 (y);
-    right = lane1 (y);
+    const FloatPair mx (mix.getNextValue());
+    const auto y = in + (morphFilter.processPair (f, morph.getNextValue()) - in) * mx;
+    left = y.left();
+    right = y.right();
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/FloatPair.h"
 #include "engine/Lerp.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
-
-#include <emmintrin.h>
 
 /** A 12 dB state-variable filter in topology-preserving form whose output glides from low-pass
     through band-pass to high-pass.
@@ -15,8 +14,8 @@
     low-pass, 0.5 the band-pass and 1 the high-pass response, each exactly; between them the two
     neighbouring responses are blended linearly. The resonance is fixed at 1/sqrt(2). The cutoff
     must stay below half the sample rate: the tan-based coefficient has no meaning above it, so
-    the owner limits it first. processPair steps channels 0 and 1 together in the two low lanes
-    of an SSE2 register, with the same operations and the same blend as processSample.
+    the owner limits it first. processPair steps channels 0 and 1 together in the two lanes of a
+    FloatPair, with the same operations and the same blend as processSample.
 */
 class MorphFilter
 {
@@ -56,19 +55,20 @@ public:
         return exactLerp (bp, hp, 2.0f * (morph - 0.5f));
     }
 
-    /** One step of channels 0 and 1 (lanes 0 and 1 of input and result) with one morph. */
-    __m128 processPair (__m128 input, float morph) noexcept
+    /** One step of channels 0 and 1 (the left and right lanes of input and result) with one
+        morph. */
+    FloatPair processPair (FloatPair input, float morph) noexcept
     {
         jassert (s1.size() >= 2);
-        const auto G = _mm_set1_ps (g);
-        const auto ls1 = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (s1.data()));
-        const auto ls2 = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (s2.data()));
+        const FloatPair G (g);
+        const auto ls1 = FloatPair::load (s1.data());
+        const auto ls2 = FloatPair::load (s2.data());
 
-        const auto hp = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (input, _mm_mul_ps (_mm_set1_ps (R2 + g), ls1)), ls2), _mm_set1_ps (h));
-        const auto bp = _mm_add_ps (_mm_mul_ps (G, hp), ls1);
-        _mm_storel_pi (reinterpret_cast<__m64*> (s1.data()), _mm_add_ps (_mm_mul_ps (G, hp), bp));
-        const auto lp = _mm_add_ps (ls2, _mm_mul_ps (G, bp));
-        _mm_storel_pi (reinterpret_cast<__m64*> (s2.data()), _mm_add_ps (_mm_mul_ps (G, bp), lp));
+        const auto hp = (input - FloatPair (R2 + g) * ls1 - ls2) * FloatPair (h);
+        const auto bp = G * hp + ls1;
+        (G * hp + bp).store (s1.data());
+        const auto lp = ls2 + G * bp;
+        (G * bp + lp).store (s2.data());
 
         if (morph < 0.5f)
             return exactLerpPair (lp, bp, 2.0f * morph);
@@ -77,28 +77,24 @@ public:
     }
 
 private:
-    /** exactLerp on every lane, without its branches on the signal: each lane takes what the
-        scalar function returns for it. max/min pick their first operand only when it compares
-        greater/smaller, so they are its two clamps exactly, NaN included. */
-    static __m128 exactLerpPair (__m128 a, __m128 b, float t) noexcept
+    /** exactLerp on both lanes, without its branches on the signal: each lane takes what the
+        scalar function returns for it. FloatPair's max/min pick their first operand only when it
+        compares greater/smaller, so they are its two clamps exactly, NaN included. */
+    static FloatPair exactLerpPair (FloatPair a, FloatPair b, float t) noexcept
     {
-        const auto zero = _mm_setzero_ps();
-        const auto select = [] (__m128 mask, __m128 ifTrue, __m128 ifFalse)
-        { return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse)); };
-
-        const auto straddles = _mm_or_ps (_mm_and_ps (_mm_cmple_ps (a, zero), _mm_cmpge_ps (b, zero)),
-                                          _mm_and_ps (_mm_cmpge_ps (a, zero), _mm_cmple_ps (b, zero)));
-        const auto across = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (t), b), _mm_mul_ps (_mm_set1_ps (1.0f - t), a));
+        const FloatPair zero;
+        const auto straddles = ((a <= zero) & (b >= zero)) | ((a >= zero) & (b <= zero));
+        const auto across = FloatPair (t) * b + FloatPair (1.0f - t) * a;
 
         if (t == 1.0f)
-            return select (straddles, across, b);
+            return FloatPair::select (straddles, across, b);
 
-        const auto x = _mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (t), _mm_sub_ps (b, a)));
-        const auto rising = _mm_cmpgt_ps (b, a);
-        const auto upper = _mm_max_ps (x, b);
-        const auto lower = _mm_min_ps (x, b);
-        const auto held = t > 1.0f ? select (rising, upper, lower) : select (rising, lower, upper);
-        return select (straddles, across, held);
+        const auto x = a + FloatPair (t) * (b - a);
+        const auto rising = b > a;
+        const auto upper = FloatPair::max (x, b);
+        const auto lower = FloatPair::min (x, b);
+        const auto held = t > 1.0f ? FloatPair::select (rising, upper, lower) : FloatPair::select (rising, lower, upper);
+        return FloatPair::select (straddles, across, held);
     }
 
     void update();

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "engine/FloatPair.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-
-#include <emmintrin.h>
 
 /** A stereo 12 dB state-variable filter in topology-preserving form: the same arithmetic as
     juce::dsp::StateVariableTPTFilter<float>, sample for sample, but defined here so that the
     one-sample step inlines into the effects that run it on every sample.
 
     Low-pass, band-pass or high-pass; the cutoff must lie below half the sample rate. Two
-    channels, no allocation. processPair steps both channels at once in the two low lanes of an
-    SSE2 register: the same operations in the same order as two calls of processSample.
+    channels, no allocation. processPair steps both channels at once, one in each lane of a
+    FloatPair: the same operations in the same order as two calls of processSample.
 */
 class TptFilter
 {
@@ -80,18 +80,19 @@ public:
         }
     }
 
-    /** One step of both channels: left in lane 0 and right in lane 1 of input and result. */
-    __m128 processPair (__m128 input) noexcept
+    /** One step of both channels: left in the left lane and right in the right lane of input
+        and result. */
+    FloatPair processPair (FloatPair input) noexcept
     {
-        const auto G = _mm_set1_ps (g);
-        const auto ls1 = loadPair (s1);
-        const auto ls2 = loadPair (s2);
+        const FloatPair G (g);
+        const auto ls1 = FloatPair::load (s1);
+        const auto ls2 = FloatPair::load (s2);
 
-        const auto yHP = _mm_mul_ps (_mm_set1_ps (h), _mm_sub_ps (_mm_sub_ps (input, _mm_mul_ps (ls1, _mm_set1_ps (g + R2))), ls2));
-        const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, G), ls1);
-        storePair (s1, _mm_add_ps (_mm_mul_ps (yHP, G), yBP));
-        const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, G), ls2);
-        storePair (s2, _mm_add_ps (_mm_mul_ps (yBP, G), yLP));
+        const auto yHP = FloatPair (h) * (input - ls1 * FloatPair (g + R2) - ls2);
+        const auto yBP = yHP * G + ls1;
+        (yHP * G + yBP).store (s1);
+        const auto yLP = yBP * G + ls2;
+        (yBP * G + yLP).store (s2);
 
         switch (type)
         {
@@ -103,16 +104,6 @@ public:
     }
 
 private:
-    static __m128 loadPair (const std::array<float, 2>& v) noexcept
-    {
-        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (v.data()));
-    }
-
-    static void storePair (std::array<float, 2>& v, __m128 x) noexcept
-    {
-        _mm_storel_pi (reinterpret_cast<__m64*> (v.data()), x);
-    }
-
     void update() noexcept
     {
         g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));

@@ -1,9 +1,9 @@
 #include "engine/Verb.h"
 
+#include "engine/FloatPair.h"
 #include "engine/params.h"
 #include "modulation/ModMatrix.h"
 
-#include <emmintrin.h>
 #include <limits>
 
 namespace
@@ -15,22 +15,10 @@ constexpr int stereoSpread = 23;
 
 // Adding and taking away 0.1 rounds values far below the float spacing near 0.1 to exactly 0, so
 // a dying tail never reaches the denormal range. It needs strict IEEE evaluation to survive.
-inline __m128 flush (__m128 v) noexcept
+inline FloatPair flush (FloatPair v) noexcept
 {
-    const auto tenth = _mm_set1_ps (0.1f);
-    return _mm_sub_ps (_mm_add_ps (v, tenth), tenth);
-}
-
-// Left in lane 0, right in lane 1, the other two lanes 0.
-inline __m128 loadPair (const float* left, const float* right) noexcept
-{
-    return _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-}
-
-inline void storePair (float* left, float* right, __m128 v) noexcept
-{
-    _mm_store_ss (left, v);
-    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    const FloatPair tenth (0.1f);
+    return (v + tenth) - tenth;
 }
 
 int scaledLength (int length, int rate)
@@ -171,45 +159,43 @@ void Verb::processSample (float& left, float& right) noexcept
     if (space != lastSpace || mix != lastMix)
         setParameters (space, mix);
 
-    const auto in = _mm_set1_ps ((left + right) * gain);
+    const FloatPair in ((left + right) * gain);
     const auto dmp = dampingRamp.getNextValue();
-    const auto keep = _mm_set1_ps (dmp);
-    const auto pass = _mm_set1_ps (1.0f - dmp);
-    const auto fbk = _mm_set1_ps (feedbackRamp.getNextValue());
-    auto sum = _mm_setzero_ps();
+    const FloatPair keep (dmp);
+    const FloatPair pass (1.0f - dmp);
+    const FloatPair fbk (feedbackRamp.getNextValue());
+    FloatPair sum;
 
     for (size_t i = 0; i < numCombs; ++i)
     {
         auto* l = combs[i].cursor[0] + offset;
         auto* r = combs[i].cursor[1] + offset;
-        const auto o = loadPair (l, r);
-        const auto h = flush (_mm_add_ps (_mm_mul_ps (o, pass), _mm_mul_ps (_mm_load_ps (held[i].data()), keep)));
-        _mm_store_ps (held[i].data(), h);
-        storePair (l, r, flush (_mm_add_ps (in, _mm_mul_ps (h, fbk))));
-        sum = _mm_add_ps (sum, o);
+        const auto o = FloatPair::load (l, r);
+        const auto h = flush (o * pass + FloatPair::load (held[i]) * keep);
+        h.store (held[i]);
+        flush (in + h * fbk).store (l, r);
+        sum = sum + o;
     }
 
     auto x = sum;
-    const auto half = _mm_set1_ps (0.5f);
+    const FloatPair half (0.5f);
 
     for (auto& allPass : allPasses)
     {
         auto* l = allPass.cursor[0] + offset;
         auto* r = allPass.cursor[1] + offset;
-        const auto b = loadPair (l, r);
-        storePair (l, r, flush (_mm_add_ps (x, _mm_mul_ps (half, b))));
-        x = _mm_sub_ps (b, x);
+        const auto b = FloatPair::load (l, r);
+        flush (x + half * b).store (l, r);
+        x = b - x;
     }
 
     if (++offset == stepsToWrap)
         rewindCursors();
 
-    const auto dry = _mm_set1_ps (dryGain.getNextValue());
-    const auto w1 = _mm_set1_ps (wetGain1.getNextValue());
-    const auto w2 = _mm_set1_ps (wetGain2.getNextValue());
-    const auto crossed = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 2, 0, 1));
-    const auto y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_setr_ps (left, right, 0.0f, 0.0f), dry), _mm_mul_ps (x, w1)),
-                               _mm_mul_ps (crossed, w2));
-    left = _mm_cvtss_f32 (y);
-    right = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    const FloatPair dry (dryGain.getNextValue());
+    const FloatPair w1 (wetGain1.getNextValue());
+    const FloatPair w2 (wetGain2.getNextValue());
+    const auto y = (FloatPair (left, right) * dry + x * w1) + x.swapped() * w2;
+    left = y.left();
+    right = y.right();
 }

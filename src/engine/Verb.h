@@ -49,7 +49,7 @@ public:
 
 private:
     /** Filter i of both channels. The right one is longer, so each channel has its own ring, but
-        both do the same arithmetic and run side by side in the lanes of one SSE2 register. */
+        both do the same arithmetic and step together in one FloatPair. */
     struct RingPair
     {
         std::array<std::vector<float>, 2> buffer;
@@ -66,8 +66,8 @@ private:
     std::array<RingPair, numCombs> combs;
     std::array<RingPair, numAllPasses> allPasses;
 
-    // The combs' held values, left and right in the first two lanes of each row.
-    alignas (16) std::array<std::array<float, 4>, numCombs> held {};
+    // The combs' held values, left then right in each row.
+    std::array<std::array<float, 2>, numCombs> held {};
 
     // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
     // sample, the cursors stay put and one shared offset grows until the first ring reaches its

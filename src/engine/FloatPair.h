@@ -1,0 +1,257 @@
+#pragma once
+
+#include <array>
+
+// Defining VELLUMBRA_FLOAT_PAIR_SCALAR (to 1) forces the plain two-float version, so that it can
+// be built and checked on a machine that has SSE2.
+#ifndef VELLUMBRA_FLOAT_PAIR_SCALAR
+ #define VELLUMBRA_FLOAT_PAIR_SCALAR 0
+#endif
+
+#if ! VELLUMBRA_FLOAT_PAIR_SCALAR && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define VELLUMBRA_FLOAT_PAIR_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VELLUMBRA_FLOAT_PAIR_SSE2 0
+#endif
+
+/** A left and a right float that step together.
+
+    Where both channels of an effect do identical arithmetic, the two lanes of one SSE2 register
+    carry them for the cost of one: every operation here is the single IEEE single-precision
+    operation of each lane, so a pair gives bit for bit what two scalar passes give. Targets
+    without SSE2 (ARM64, for one) get two plain floats doing the same operations per lane.
+
+    On SSE2 the two upper lanes of the register are kept at 0 (or at a broadcast value), so no
+    stray denormal or NaN ever slows the arithmetic down.
+*/
+class FloatPair
+{
+public:
+    /** Per-lane result of a comparison: all bits set where it holds, none where it does not. */
+    class Mask
+    {
+    public:
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        explicit Mask (__m128 m) noexcept : bits (m) {}
+       #else
+        Mask (bool l, bool r) noexcept : left (l), right (r) {}
+       #endif
+
+        friend Mask operator& (Mask a, Mask b) noexcept
+        {
+           #if VELLUMBRA_FLOAT_PAIR_SSE2
+            return Mask (_mm_and_ps (a.bits, b.bits));
+           #else
+            return Mask (a.left && b.left, a.right && b.right);
+           #endif
+        }
+
+        friend Mask operator| (Mask a, Mask b) noexcept
+        {
+           #if VELLUMBRA_FLOAT_PAIR_SSE2
+            return Mask (_mm_or_ps (a.bits, b.bits));
+           #else
+            return Mask (a.left || b.left, a.right || b.right);
+           #endif
+        }
+
+    private:
+        friend class FloatPair;
+
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        __m128 bits;
+       #else
+        bool left, right;
+       #endif
+    };
+
+    /** Both lanes 0. */
+    FloatPair() noexcept : FloatPair (0.0f, 0.0f) {}
+
+    FloatPair (float left, float right) noexcept
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        : v (_mm_setr_ps (left, right, 0.0f, 0.0f))
+       #else
+        : l (left), r (right)
+       #endif
+    {}
+
+    /** The same value in both lanes. */
+    explicit FloatPair (float both) noexcept
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        : v (_mm_set1_ps (both))
+       #else
+        : l (both), r (both)
+       #endif
+    {}
+
+    /** Reads two adjacent floats, left first. */
+    static FloatPair load (const float* leftThenRight) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (leftThenRight)));
+       #else
+        return { leftThenRight[0], leftThenRight[1] };
+       #endif
+    }
+
+    static FloatPair load (const std::array<float, 2>& values) noexcept { return load (values.data()); }
+
+    /** Reads two floats that lie apart. */
+    static FloatPair load (const float* left, const float* right) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right)));
+       #else
+        return { *left, *right };
+       #endif
+    }
+
+    /** Writes the lanes to two adjacent floats, left first. */
+    void store (float* leftThenRight) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_storel_pi (reinterpret_cast<__m64*> (leftThenRight), v);
+       #else
+        leftThenRight[0] = l;
+        leftThenRight[1] = r;
+       #endif
+    }
+
+    void store (std::array<float, 2>& values) const noexcept { store (values.data()); }
+
+    /** Writes the lanes to two floats that lie apart. */
+    void store (float* left, float* right) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_store_ss (left, v);
+        _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+       #else
+        *left = l;
+        *right = r;
+       #endif
+    }
+
+    float left() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return _mm_cvtss_f32 (v);
+       #else
+        return l;
+       #endif
+    }
+
+    float right() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+       #else
+        return r;
+       #endif
+    }
+
+    /** The right value in the left lane and the left value in the right lane. */
+    FloatPair swapped() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 0, 1)));
+       #else
+        return { r, l };
+       #endif
+    }
+
+    friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_add_ps (a.v, b.v));
+       #else
+        return { a.l + b.l, a.r + b.r };
+       #endif
+    }
+
+    friend FloatPair operator- (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_sub_ps (a.v, b.v));
+       #else
+        return { a.l - b.l, a.r - b.r };
+       #endif
+    }
+
+    friend FloatPair operator* (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_mul_ps (a.v, b.v));
+       #else
+        return { a.l * b.l, a.r * b.r };
+       #endif
+    }
+
+    // Comparisons are false on a lane holding a NaN.
+    friend Mask operator> (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return Mask (_mm_cmpgt_ps (a.v, b.v));
+       #else
+        return { a.l > b.l, a.r > b.r };
+       #endif
+    }
+
+    friend Mask operator>= (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return Mask (_mm_cmpge_ps (a.v, b.v));
+       #else
+        return { a.l >= b.l, a.r >= b.r };
+       #endif
+    }
+
+    friend Mask operator<= (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return Mask (_mm_cmple_ps (a.v, b.v));
+       #else
+        return { a.l <= b.l, a.r <= b.r };
+       #endif
+    }
+
+    /** Per lane a > b ? a : b, as the SSE instruction has it: b whenever either is a NaN, and
+        b when they are zeros of either sign (std::max would return a for those). */
+    static FloatPair max (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_max_ps (a.v, b.v));
+       #else
+        return { a.l > b.l ? a.l : b.l, a.r > b.r ? a.r : b.r };
+       #endif
+    }
+
+    /** Per lane a < b ? a : b, with the same NaN and zero rules as max. */
+    static FloatPair min (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_min_ps (a.v, b.v));
+       #else
+        return { a.l < b.l ? a.l : b.l, a.r < b.r ? a.r : b.r };
+       #endif
+    }
+
+    /** Per lane the bits of ifTrue where the mask is set, else those of ifFalse. */
+    static FloatPair select (Mask mask, FloatPair ifTrue, FloatPair ifFalse) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_or_ps (_mm_and_ps (mask.bits, ifTrue.v), _mm_andnot_ps (mask.bits, ifFalse.v)));
+       #else
+        return { mask.left ? ifTrue.l : ifFalse.l, mask.right ? ifTrue.r : ifFalse.r };
+       #endif
+    }
+
+private:
+   #if VELLUMBRA_FLOAT_PAIR_SSE2
+    explicit FloatPair (__m128 lanes) noexcept : v (lanes) {}
+    __m128 v;
+   #else
+    float l, r;
+   #endif
+};
