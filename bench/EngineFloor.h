@@ -200,11 +200,12 @@ private:
         {
             const FloatPair in ((left + right) * 0.015f);
             FloatPair sum;
+            const auto at = offset;
 
             for (size_t i = 0; i < 8; ++i)
             {
-                auto* l = combs[i].cursor[0] + offset;
-                auto* r = combs[i].cursor[1] + offset;
+                auto* l = combs[i].cursor[0] + at;
+                auto* r = combs[i].cursor[1] + at;
                 const auto o = FloatPair::load (l, r);
                 const auto h = flush (o * FloatPair (0.6f) + FloatPair::load (held[i]) * FloatPair (0.4f));
                 h.store (held[i]);
@@ -216,8 +217,8 @@ private:
 
             for (auto& a : allPasses)
             {
-                auto* l = a.cursor[0] + offset;
-                auto* r = a.cursor[1] + offset;
+                auto* l = a.cursor[0] + at;
+                auto* r = a.cursor[1] + at;
                 const auto b = FloatPair::load (l, r);
                 flush (x + FloatPair (0.5f) * b).store (l, r);
                 x = b - x;

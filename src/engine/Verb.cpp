@@ -166,10 +166,14 @@ void Verb::processSample (float& left, float& right) noexcept
     const FloatPair fbk (feedbackRamp.getNextValue());
     FloatPair sum;
 
+    // A pair store may alias any member, offset included: a local copy spares reloading it for
+    // every filter.
+    const auto at = offset;
+
     for (size_t i = 0; i < numCombs; ++i)
     {
-        auto* l = combs[i].cursor[0] + offset;
-        auto* r = combs[i].cursor[1] + offset;
+        auto* l = combs[i].cursor[0] + at;
+        auto* r = combs[i].cursor[1] + at;
         const auto o = FloatPair::load (l, r);
         const auto h = flush (o * pass + FloatPair::load (held[i]) * keep);
         h.store (held[i]);
@@ -182,8 +186,8 @@ void Verb::processSample (float& left, float& right) noexcept
 
     for (auto& allPass : allPasses)
     {
-        auto* l = allPass.cursor[0] + offset;
-        auto* r = allPass.cursor[1] + offset;
+        auto* l = allPass.cursor[0] + at;
+        auto* r = allPass.cursor[1] + at;
         const auto b = FloatPair::load (l, r);
         flush (x + half * b).store (l, r);
         x = b - x;
