@@ -22,8 +22,8 @@
     operation of each lane, so a pair gives bit for bit what two scalar passes give. Targets
     without SSE2 (ARM64, for one) get two plain floats doing the same operations per lane.
 
-    On SSE2 the two upper lanes of the register are kept at 0 (or at a broadcast value), so no
-    stray denormal or NaN ever slows the arithmetic down.
+    On SSE2 the register's two unused lanes only ever hold zeros or what a broadcast put there,
+    never leftover bits that could be a slow denormal.
 */
 class FloatPair
 {
