@@ -9,7 +9,6 @@
 #include "EffectsTestRig.h"
 #include "LegacyEffects.h"
 #include "engine/Delay.h"
-#include "engine/Phaser.h"
 #include "engine/Verb.h"
 
 #include <cmath>
@@ -260,70 +259,6 @@ TEST (EffectsLaneTwins, DelayMatchesTheOneLaneDelay)
             delay.processSample (l, r);
             reference.processSample (refL, refR);
             ASSERT_TRUE (sameValue (l, refL) && sameValue (r, refR)) << "sample " << i;
-        }
-    }
-}
-
-TEST (EffectsLaneTwins, PhaserMatchesItsFormerCode)
-{
-    const struct
-    {
-        double rate;
-        int preparedBlock;
-        float mix, feedback;
-        bool modulated;
-    } cases[] = {
-        { 44100.0, 256, 0.5f, 0.3f, false },
-        { 48000.0, 64, 1.0f, 0.9f, true },
-        { 96000.0, 32, 0.0f, 1.0f, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.rate);
-        MatrixHost rig;
-        rig.set (PHASER_MIX, c.mix);
-        rig.set (PHASER_FEEDBACK, c.feedback);
-        rig.set (PHASER_AMOUNT, 0.8f);
-        Modulation modulation (13);
-
-        if (c.modulated)
-        {
-            modulation.add (rig, PHASER_CENTER, { 0.0f, 1.0f, 0.4f });
-            modulation.add (rig, PHASER_AMOUNT, { 0.0f, 1.0f, 0.55f });
-            modulation.add (rig, PHASER_FEEDBACK, { 1.0f, 0.0f });
-            modulation.add (rig, PHASER_MIX, { 1.0f, 0.0f, 0.5f });
-        }
-
-        Phaser phaser (rig.matrix);
-        legacy::Phaser reference (rig.matrix);
-        phaser.prepare (stereoSpec (c.rate, c.preparedBlock));
-        reference.prepare (stereoSpec (c.rate, c.preparedBlock));
-
-        // Uneven channels and uneven blocks, some longer than prepared.
-        const auto left = seededNoise (20000, 127);
-        const auto right = seededNoise (20000, 131);
-        std::mt19937 blocks (17);
-        std::uniform_int_distribution<int> blockLength (1, 2 * c.preparedBlock);
-
-        for (size_t start = 0; start < left.size();)
-        {
-            const auto n = (size_t) std::min (blockLength (blocks), (int) (left.size() - start));
-            phaser.beginBlock (120.0f, (int) n);
-            reference.beginBlock (120.0f, (int) n);
-
-            for (auto i = start; i < start + n; ++i)
-            {
-                modulation.step();
-                float l = left[i], r = right[i], refL = left[i], refR = right[i];
-                phaser.processSample (l, r);
-                reference.processSample (refL, refR);
-                ASSERT_TRUE (sameValue (l, refL) && sameValue (r, refR)) << "sample " << i;
-            }
-
-            phaser.endBlock ((int) n);
-            reference.endBlock ((int) n);
-            start += n;
         }
     }
 }

@@ -158,6 +158,5 @@ void Phaser::processSample (float& left, float& right) noexcept
     lastOutput[0] = wet[0] * f;
     lastOutput[1] = wet[1] * f;
 
-    // The counter never goes negative, so masking is the modulo, without a signed division.
-    counter = (counter + 1) & 3;
+    counter = (counter + 1) % 4;
 }
