@@ -4,15 +4,14 @@
 #include "engine/FloatPair.h"
 #include "engine/MorphFilter.h"
 #include "engine/Osc.h"
+#include "engine/ReverbTank.h"
 #include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
 #include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <vector>
 
 /** The least work one stereo sample of the engine can cost: the signal path of the voice and the
@@ -20,11 +19,10 @@
     parameter getters, no ramps, no coefficient refreshes. The engine's cost is judged against it.
 
     The primitives are the engine's own where they are public (the oscillators, the ladder, the
-    tanh table, the state-variable filters, the ring delay, the morphing filter); the phaser's
-    all-pass stages and the reverb's combs and all-passes are private to their units, so their
-    one-sample steps are written out here with the same arithmetic, the same buffer lengths and
-    the same layout (the delay's filters and the reverb step both channels together in one
-    FloatPair, as those effects do).
+    tanh table, the state-variable filters, the ring delay, the morphing filter, the reverb's
+    comb and all-pass network); the phaser's all-pass stages are private to it, so their
+    one-sample steps are written out here with the same arithmetic. The delay's filters and the
+    reverb step both channels together in one FloatPair, as those effects do.
 */
 class EngineFloor
 {
@@ -72,7 +70,7 @@ public:
         morph.setCutoffFrequency (2000.0f);
 
         foldStep = juce::MathConstants<float>::twoPi * 2000.0f / rate;
-        reverb.prepare ((int) sampleRate);
+        reverb.setSampleRate ((int) sampleRate);
     }
 
     /** One stereo sample of the whole chain. */
@@ -127,117 +125,17 @@ public:
         auto l = echoes.left();
         auto r = echoes.right();
 
-        reverb.processSample (l, r);
+        // The reverb with its levels fixed.
+        const auto x = reverb.processSample ((l + r) * 0.015f, FloatPair (0.6f), FloatPair (0.4f), FloatPair (0.84f));
+        const auto wet = (FloatPair (l, r) * FloatPair (1.4f) + x * FloatPair (0.6f)) + x.swapped() * FloatPair (0.3f);
+        l = wet.left();
+        r = wet.right();
 
         left = 0.7f * l;
         right = 0.7f * r;
     }
 
 private:
-    /** The reverb's combs and all-passes at the reverb's lengths, with fixed gains, laid out as
-        the reverb lays them out: filter i of both channels side by side in one FloatPair,
-        every ring read at its cursor plus one shared offset. */
-    struct BareReverb
-    {
-        struct RingPair
-        {
-            std::array<std::vector<float>, 2> buffer;
-            std::array<int, 2> index {};
-            std::array<float*, 2> cursor {};
-        };
-
-        void prepare (int rate)
-        {
-            static constexpr int combLengths[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
-            static constexpr int allPassLengths[] = { 556, 441, 341, 225 };
-
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                const auto spread = ch == 0 ? 0 : 23;
-
-                for (size_t i = 0; i < 8; ++i)
-                    combs[i].buffer[ch].assign ((size_t) ((combLengths[i] + spread) * rate / 44100), 0.0f);
-
-                for (size_t i = 0; i < 4; ++i)
-                    allPasses[i].buffer[ch].assign ((size_t) ((allPassLengths[i] + spread) * rate / 44100), 0.0f);
-            }
-
-            rewind();
-        }
-
-        void rewind() noexcept
-        {
-            stepsToWrap = std::numeric_limits<int>::max();
-
-            const auto move = [this] (RingPair& ring)
-            {
-                for (size_t ch = 0; ch < 2; ++ch)
-                {
-                    const auto length = (int) ring.buffer[ch].size();
-                    auto& index = ring.index[ch];
-                    index += offset;
-
-                    if (index >= length)
-                        index -= length;
-
-                    ring.cursor[ch] = ring.buffer[ch].data() + index;
-                    stepsToWrap = std::min (stepsToWrap, length - index);
-                }
-            };
-
-            std::for_each (combs.begin(), combs.end(), move);
-            std::for_each (allPasses.begin(), allPasses.end(), move);
-            offset = 0;
-        }
-
-        static FloatPair flush (FloatPair v) noexcept
-        {
-            const FloatPair tenth (0.1f);
-            return (v + tenth) - tenth;
-        }
-
-        void processSample (float& left, float& right) noexcept
-        {
-            const FloatPair in ((left + right) * 0.015f);
-            FloatPair sum;
-            const auto at = offset;
-
-            for (size_t i = 0; i < 8; ++i)
-            {
-                auto* l = combs[i].cursor[0] + at;
-                auto* r = combs[i].cursor[1] + at;
-                const auto o = FloatPair::load (l, r);
-                const auto h = flush (o * FloatPair (0.6f) + FloatPair::load (held[i]) * FloatPair (0.4f));
-                h.store (held[i]);
-                flush (in + h * FloatPair (0.84f)).store (l, r);
-                sum = sum + o;
-            }
-
-            auto x = sum;
-
-            for (auto& a : allPasses)
-            {
-                auto* l = a.cursor[0] + at;
-                auto* r = a.cursor[1] + at;
-                const auto b = FloatPair::load (l, r);
-                flush (x + FloatPair (0.5f) * b).store (l, r);
-                x = b - x;
-            }
-
-            if (++offset == stepsToWrap)
-                rewind();
-
-            const auto y = (FloatPair (left, right) * FloatPair (1.4f) + x * FloatPair (0.6f)) + x.swapped() * FloatPair (0.3f);
-            left = y.left();
-            right = y.right();
-        }
-
-        std::array<RingPair, 8> combs;
-        std::array<RingPair, 4> allPasses;
-        std::array<std::array<float, 2>, 8> held {};
-        int offset = 0, stepsToWrap = 1;
-    };
-
     float rate = 44100.0f;
     Osc osc1, osc2;
     TanhClipper clipper;
@@ -255,5 +153,5 @@ private:
     float delay0 = 1.0f, delay1 = 1.0f;
     MorphFilter morph;
 
-    BareReverb reverb;
+    ReverbTank reverb;
 };

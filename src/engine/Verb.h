@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ParameterReader.h"
+#include "engine/ReverbTank.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -21,8 +22,8 @@ class ModMatrix;
 class Verb
 {
 public:
-    static constexpr int numCombs = 8;
-    static constexpr int numAllPasses = 4;
+    static constexpr int numCombs = ReverbTank::numCombs;
+    static constexpr int numAllPasses = ReverbTank::numAllPasses;
 
     explicit Verb (ModMatrix& matrix);
 
@@ -30,10 +31,10 @@ public:
     void setParameters (float space, float mix) noexcept;
 
     /** Returns the length of comb i of a channel, in samples. */
-    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) index].size[(size_t) channel]; }
+    int getCombLength (int channel, int index) const noexcept { return tank.getCombLength (channel, index); }
 
     /** Returns the length of all-pass i of a channel, in samples. */
-    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) index].size[(size_t) channel]; }
+    int getAllPassLength (int channel, int index) const noexcept { return tank.getAllPassLength (channel, index); }
 
     /** Binds the two getters, sizes every filter for the rate, clears them and takes the values. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -48,35 +49,14 @@ public:
     void processSample (float& left, float& right) noexcept;
 
 private:
-    /** Filter i of both channels. The right one is longer, so each channel has its own ring, but
-        both do the same arithmetic and step together in one FloatPair. */
-    struct RingPair
-    {
-        std::array<std::vector<float>, 2> buffer;
-        std::array<int, 2> size {}, index {};
-        std::array<float*, 2> cursor {};
-    };
-
-    void rewindCursors() noexcept;
-
     ParameterReader spaceGetter, mixGetter;
     ModMatrix* matrix;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
     float gain = 0.015f;
-    std::array<RingPair, numCombs> combs;
-    std::array<RingPair, numAllPasses> allPasses;
-
-    // The combs' held values, left then right in each row.
-    std::array<std::array<float, 2>, numCombs> held {};
-
-    // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
-    // sample, the cursors stay put and one shared offset grows until the first ring reaches its
-    // end; only then are the indices moved on and wrapped.
-    int offset = 0, stepsToWrap = 1;
+    ReverbTank tank;
 
     juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
     float lastSpace = -1.0f, lastMix = -1.0f;
 
-    // The cursors point into this object's own buffers.
     JUCE_DECLARE_NON_COPYABLE (Verb)
 };
