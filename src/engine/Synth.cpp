@@ -66,7 +66,7 @@ void Synth::reset() noexcept
 
 void Synth::beginBlock() noexcept
 {
-    gain.setTargetValue (inUnits (synthGain));
+    gain.setTargetValue (synthGain());
 }
 
 float Synth::noteFrequency (float note) noexcept
@@ -76,12 +76,12 @@ float Synth::noteFrequency (float note) noexcept
 
 void Synth::renderSample (float* left, float* right, int index) noexcept
 {
-    osc1.setWave (inUnits (osc1Wave));
-    osc2.setWave (inUnits (osc2Wave));
-    const auto note = inUnits (midiPitch);
-    const auto pitch2 = inUnits (osc2Pitch);
-    detune1 = inUnits (osc1Detune);
-    detune2 = inUnits (osc2Detune);
+    osc1.setWave (osc1Wave());
+    osc2.setWave (osc2Wave());
+    const auto note = midiPitch();
+    const auto pitch2 = osc2Pitch();
+    detune1 = osc1Detune();
+    detune2 = osc2Detune();
 
     if (note != lastNote)
     {
@@ -99,11 +99,11 @@ void Synth::renderSample (float* left, float* right, int index) noexcept
 
     const auto triggerLevel = matrix->triggerAt (index).level;
 
-    auto a = rawNormalised (accentMod);
-    const auto g2 = inUnits (osc2Gain);
-    const auto drive = inUnits (filterDrive);
-    const auto cutoff = inUnits (filterCutoff);
-    const auto res = inUnits (filterRes);
+    auto a = accentMod();
+    const auto g2 = osc2Gain();
+    const auto drive = filterDrive();
+    const auto cutoff = filterCutoff();
+    const auto res = filterRes();
 
     if (detune1 != lastDetune1)
     {
@@ -147,7 +147,7 @@ void Synth::renderSample (float* left, float* right, int index) noexcept
     const auto y = clipper.processSample (x);
     const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
     const auto z = filter.processSample (h);
-    const auto out = z * rawNormalised (ampEnvLevel) * gain.getNextValue();
+    const auto out = z * ampEnvLevel() * gain.getNextValue();
 
     left[index] = out;
     right[index] = out;

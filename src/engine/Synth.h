@@ -41,22 +41,6 @@ private:
     // Read in every sample, so bound as inline readers rather than std::function getters.
     using Getter = TargetReader;
 
-    // Every target the voice binds exists, and the voice knows which ones it reads normalised,
-    // so its reads go straight to the holders. The reader's own null and mode tests, inlined a
-    // dozen times into the engine's busiest function, add a tenth to its instructions and spread
-    // its hot path over a third more cache lines. The values read are the same floats.
-    static float inUnits (const Getter& getter) noexcept
-    {
-        jassert (getter.holder != nullptr && ! getter.normalised);
-        return getter.holder->getInParameterUnits();
-    }
-
-    static float rawNormalised (const Getter& getter) noexcept
-    {
-        jassert (getter.holder != nullptr && getter.normalised);
-        return getter.holder->getCurrentNormalised();
-    }
-
     static float noteFrequency (float note) noexcept;
 
     Getter midiPitch, osc1Wave, osc2Wave, osc2Pitch, osc1Detune, osc2Detune, osc2Gain,

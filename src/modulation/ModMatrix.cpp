@@ -149,7 +149,7 @@ TargetReader ModMatrix::getTargetReader (const juce::String& id, bool normalised
 {
     auto* holder = findTarget (id);
     jassert (holder != nullptr);
-    return { holder, normalised };
+    return { holder != nullptr ? holder : &TargetReader::nothing(), normalised };
 }
 
 TargetParameterInfo* ModMatrix::findTarget (const juce::String& id) const

@@ -161,17 +161,24 @@ private:
     made with `normalised`, what ModMatrix::getModulatedNormalisedParameterGetter gives with raw
     set. For values read on the audio thread in every sample, where the indirect call of a
     std::function costs as much as the read itself. Reads nothing but the holder: copy it freely.
+
+    A reader of no target (unbound, or of an unknown id) reads a holder that stays at 0, which
+    gives 0 either way; so a read needs no test of its own, only the holder's.
 */
 struct TargetReader
 {
-    const TargetParameterInfo* holder = nullptr;
+    const TargetParameterInfo* holder = &nothing();
     bool normalised = false;
 
     float operator()() const noexcept
     {
-        if (holder == nullptr)
-            return 0.0f;
-
         return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits();
+    }
+
+    /** The holder of no target: a pseudo target nothing ever writes. */
+    static const TargetParameterInfo& nothing()
+    {
+        static const TargetParameterInfo none { juce::String(), false };
+        return none;
     }
 };
