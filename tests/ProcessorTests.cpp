@@ -61,9 +61,15 @@ TEST (ProcessorIdentity, ProgramsAndBusLayouts)
 
     EXPECT_EQ (processor.getName(), "Vellumbra");
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getProgramName (5), juce::String());
+
+    // The one program has a name a host can list; the program calls change nothing.
     processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "Renamed");
+    processor.changeProgramName (5, "Renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+    const std::pair<int, const char*> names[] = { { 0, "Default" }, { 1, "" }, { 5, "" }, { -1, "" } };
+    for (const auto& [index, name] : names)
+        EXPECT_EQ (processor.getProgramName (index), juce::String (name)) << index;
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 5.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());

@@ -11,34 +11,26 @@
 #include "modulation/QuilletMachine.h"
 #include "modulation/RandomSrc.h"
 #include "modulation/Sequence.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <tuple>
 
 namespace
 {
-/** Points HOME at a fresh folder for the length of a test, so that the settings file the
-    registry reads and writes never touches a real home. */
+/** Points HOME at a folder of the test's own for its length, so that the settings file the
+    registry reads and writes never touches a real home or another test's. */
 class ScratchHome : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv ("HOME"))
-            oldHome = old;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellumbra-home", {});
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        home = std::make_unique<scratch::ScopedHome> (::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE (home->isValid());
     }
 
-    void TearDown() override
-    {
-        setenv ("HOME", oldHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
+    void TearDown() override { home.reset(); }
 
     static juce::File settingsFile()
     {
@@ -56,8 +48,7 @@ protected:
         ASSERT_TRUE (file.saveIfNeeded());
     }
 
-    juce::File home;
-    juce::String oldHome;
+    std::unique_ptr<scratch::ScopedHome> home;
 };
 
 /** Records how it was made and prepared. */

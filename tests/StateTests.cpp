@@ -373,7 +373,9 @@ TEST (StateLoad, OnlyTheLatestOfTwoHandOversIsApplied)
     h.runBlock();
 
     EXPECT_EQ (h.routes(), (Routes { { 2, "LFO 2", "Delay Mix" } }));
-    EXPECT_FLOAT_EQ (h.value ("Filter Res"), h.defaultValue ("Filter Res"));
+    // The first one's parameters went in when it was handed over; the second holds none, so
+    // they stay.
+    EXPECT_FLOAT_EQ (h.value ("Filter Res"), 2.0f);
 }
 
 //==============================================================================
@@ -637,24 +639,164 @@ TEST (StateFaults, NonFiniteParameterValuesTakeTheirDefaults)
     }
 }
 
-TEST (StateFaults, SaveWhileAStateIsPendingReturnsThePendingBytes)
+TEST (StateFaults, SaveWhileAStateIsPendingHoldsItsRoutesAndTheRunningParameters)
 {
     Harness h;
     h.makeBusy();
 
     const auto first = wrap (document (element ("Routes", route ("1", "LFO 1", "Filter Cutoff"))));
-    const auto second = wrap (document (element ("Routes", route ("8", "LFO 2", "Delay Mix"))));
+    const auto second = wrap (document (element ("Routes", route ("8", "LFO 2", "Delay Mix"))
+                                        + element ("Parameters", param ("Filter Res", "2.0"))));
+
+    auto savedRoutes = [&h]
+    {
+        Routes routes;
+        const auto xml = h.savedXml();
+        for (auto* r : xml->getChildByName ("Routes")->getChildIterator())
+            routes.emplace_back (r->getIntAttribute ("index"), r->getStringAttribute ("from"), r->getStringAttribute ("to"));
+        return routes;
+    };
+    auto savedValue = [&h] (const juce::String& id)
+    {
+        auto xml = h.savedXml();
+        return (float) xml->getChildByName ("Parameters")->getChildByAttribute ("id", id)->getDoubleAttribute ("value");
+    };
 
     h.handOver (first);
-    EXPECT_EQ (h.save(), first);
+    EXPECT_EQ (savedRoutes(), (Routes { { 1, "LFO 1", "Filter Cutoff" } }));
+    EXPECT_FLOAT_EQ (savedValue ("Filter Cutoff"), 2500.0f) << "a state without parameters keeps them";
+
     h.handOver (second);
-    EXPECT_EQ (h.save(), second);
+    h.set ("Delay Mix", 0.6f); // after the hand-over, before the block
+    EXPECT_EQ (savedRoutes(), (Routes { { 8, "LFO 2", "Delay Mix" } }));
+    EXPECT_FLOAT_EQ (savedValue ("Filter Res"), 2.0f);
+    EXPECT_FLOAT_EQ (savedValue ("Delay Mix"), h.value ("Delay Mix"));
 
     h.runBlock();
-    const auto saved = h.savedXml();
-    auto* routes = saved->getChildByName ("Routes");
-    ASSERT_EQ (routes->getNumChildElements(), 1);
-    EXPECT_EQ (routes->getChildElement (0)->getIntAttribute ("index"), 8);
+    EXPECT_EQ (savedRoutes(), (Routes { { 8, "LFO 2", "Delay Mix" } }));
+    EXPECT_FLOAT_EQ (savedValue ("Delay Mix"), h.value ("Delay Mix"));
+    EXPECT_NEAR (h.value ("Delay Mix"), 0.6f, 1.0e-6f);
+
+    // A state the writer made saves as the same bytes, pending or applied.
+    h.makeBusy();
+    const auto writerMade = h.save();
+    Harness other;
+    other.handOver (writerMade);
+    EXPECT_EQ (other.save(), writerMade);
+    other.runBlock();
+    EXPECT_EQ (other.save(), writerMade);
+}
+
+//==============================================================================
+TEST (StateLoad, ParametersArriveWithTheRestoreAndRoutesWithTheNextBlock)
+{
+    Harness h;
+    h.makeBusy();
+    const auto state = wrap (document (element ("Routes", route ("4", "LFO 2", "Filter Drive"))
+                                       + element ("BackRoutes", fixedBackRoutes())
+                                       + element ("MatrixStates", element ("Quant", scale (3, 0x5a5)))
+                                       + element ("Parameters", param ("Filter Res", "2.0") + param ("Delay Mix", "0.25"))));
+    const auto routesBefore = h.routes();
+
+    h.handOver (state);
+    EXPECT_FLOAT_EQ (h.value ("Filter Res"), 2.0f);
+    EXPECT_FLOAT_EQ (h.value ("Filter Cutoff"), h.defaultValue ("Filter Cutoff")) << "left out, so back to its default";
+    EXPECT_EQ (h.routes(), routesBefore) << "the running block's routes stay until the next block";
+    EXPECT_EQ (h.userScales()[3], 0x91 + 3);
+
+    // A host restoring its automation, or a user turning a knob, between the restore and the
+    // block that applies the routes.
+    h.set ("Filter Res", 1.25f);
+    h.set ("Master Gain", -20.0f);
+    for (int b = 0; b < 3; ++b)
+        h.runBlock();
+
+    EXPECT_FLOAT_EQ (h.value ("Filter Res"), 1.25f);
+    EXPECT_FLOAT_EQ (h.value ("Master Gain"), -20.0f);
+    EXPECT_FLOAT_EQ (h.value ("Delay Mix"), 0.25f);
+    EXPECT_EQ (h.routes(), (Routes { { 4, "LFO 2", "Filter Drive" } }));
+    EXPECT_EQ (h.backRoutes(), constructionBackRoutes());
+    EXPECT_EQ (h.userScales()[3], 0x5a5);
+}
+
+TEST (StateLoad, WithoutBlocksToRunTheWholeStateAppliesAtOnce)
+{
+    const auto state = wrap (document (element ("Routes", route ("6", "Random 1", "Delay Mix"))
+                                       + element ("BackRoutes", backRoute (0, "Clock", "Triggers"))
+                                       + element ("MatrixStates", element ("Quant", scale (0, 0x7f)))
+                                       + element ("Parameters", param ("Filter Res", "2.5"))));
+    const Routes expectedRoutes { { 6, "Random 1", "Delay Mix" } };
+    const BackRoutes expectedBackRoutes { { "Clock", "Triggers" } };
+
+    enum class Life { neverPrepared, released, releasedWithTheStatePending };
+
+    for (const auto life : { Life::neverPrepared, Life::released, Life::releasedWithTheStatePending })
+    {
+        const auto name = life == Life::neverPrepared ? "never prepared" : life == Life::released ? "released" : "released while pending";
+        VellumbraAudioProcessor processor;
+
+        if (life != Life::neverPrepared)
+        {
+            processor.prepareToPlay (44100.0, 256);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+        }
+
+        if (life == Life::released)
+            processor.releaseResources();
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+
+        if (life == Life::releasedWithTheStatePending)
+            processor.releaseResources();
+
+        Routes routes;
+        for (const auto& [id, active, source, target] : processor.matrix.getRoutings())
+            if (active)
+                routes.emplace_back (id, source, target);
+        BackRoutes backRoutes;
+        for (const auto& [position, active, source, target] : processor.matrix.getBackRoutings())
+            if (active)
+                backRoutes.emplace_back (source, target);
+        auto* res = processor.parameters.getParameter ("Filter Res");
+
+        EXPECT_EQ (routes, expectedRoutes) << name;
+        EXPECT_EQ (backRoutes, expectedBackRoutes) << name;
+        EXPECT_EQ (dynamic_cast<Quantiser&> (*processor.matrix.sources.at ("Quant")).userScales[0].load(), 0x7f) << name;
+        EXPECT_FLOAT_EQ (res->convertFrom0to1 (res->getValue()), 2.5f) << name;
+    }
+}
+
+TEST (StateChunk, ParametersAreWrittenByIdentifierWhateverCameBefore)
+{
+    // A state that lists its parameters backwards, as another writer might.
+    juce::StringArray ids;
+    Harness h;
+    for (const auto& [id, value] : h.allValues())
+        ids.add (id);
+
+    juce::String reversed;
+    for (int i = ids.size(); --i >= 0;)
+        reversed += param (ids[i], "0.5");
+
+    h.loadText (document (element ("Parameters", reversed) + element ("BackRoutes", fixedBackRoutes())));
+
+    std::vector<std::string> order;
+    const auto xml = h.savedXml();
+    for (auto* p : xml->getChildByName ("Parameters")->getChildIterator())
+        order.push_back (p->getStringAttribute ("id").toStdString());
+
+    EXPECT_EQ (order.size(), 115u);
+    EXPECT_TRUE (std::is_sorted (order.begin(), order.end())) << "sorted by character code";
+
+    // Saved, loaded into a fresh processor, one block, saved: the same bytes.
+    Harness busy;
+    busy.makeBusy();
+    const auto saved = busy.save();
+    Harness fresh;
+    fresh.load (saved);
+    EXPECT_EQ (fresh.save(), saved);
 }
 
 TEST (StateFaults, BackRoutesBeyondTheNinthAreIgnored)

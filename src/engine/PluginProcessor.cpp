@@ -45,6 +45,10 @@ VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
 //==============================================================================
 void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A restore applying its routes directly finishes before the matrix is prepared under it.
+    const juce::ScopedLock sl (handOverLock);
+    blocksMayRun = true;
+
     const auto preparedSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     tempoClock.sampleRate = (float) sampleRate;
@@ -62,7 +66,24 @@ void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
 void VellumbraAudioProcessor::releaseResources()
 {
+    const juce::ScopedLock sl (handOverLock);
     matrix.releaseResources();
+    blocksMayRun = false;
+
+    // No block will come to take a state that is still pending: it applies here, or it would show
+    // only once audio runs again.
+    if (auto taken = matrix.takePendingState())
+        if (auto xml = StateChunk::decode (taken->getData(), taken->getSize()))
+        {
+            matrix.clearRoutes();
+            applyMatrixParts (*xml);
+        }
+}
+
+const juce::String VellumbraAudioProcessor::getProgramName (int index)
+{
+    // A host lists the one program by this name; an empty one shows as a blank menu entry.
+    return index == 0 ? "Default" : juce::String();
 }
 
 void VellumbraAudioProcessor::reset()
@@ -234,25 +255,50 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 //==============================================================================
 void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    std::unique_ptr<juce::XmlElement> pending;
+    std::vector<ModMatrix::Routing> routings, backRoutings;
+    juce::ValueTree matrixStates ("MatrixStates");
+
     {
         const juce::ScopedLock sl (handOverLock);
-        // Bytes that are no state will change nothing when the block takes them, so the running
-        // state is what a save must keep: handing the bad bytes back would lose it for good.
-        if (matrix.pendingState.load() != nullptr
-            && StateChunk::decode (lastHandedOver.getData(), lastHandedOver.getSize()) != nullptr)
+
+        if (matrix.pendingState.load() != nullptr && handedOver != nullptr)
         {
-            destData = lastHandedOver;
-            return;
+            pending = std::make_unique<juce::XmlElement> (*handedOver);
+        }
+        else
+        {
+            routings = matrix.getRoutings();
+            backRoutings = matrix.getBackRoutings();
+
+            for (auto& [name, source] : matrix.sources)
+                if (source->hasState())
+                    matrixStates.appendChild (source->getState(), nullptr);
         }
     }
-    writeState (destData);
-}
 
-void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
-{
-    juce::ValueTree root ("Vellumbra");
-    juce::ValueTree version ("Version");
-    version.setProperty ("version", "1", nullptr);
+    // The parameters went in when the state was handed over and may have moved since; a pending
+    // state contributes what the next block will apply, and the running parameters go with it.
+    auto parameterXml = sortedParameterState().createXml();
+
+    if (pending != nullptr)
+    {
+        juce::Array<juce::XmlElement*> stored;
+        for (auto* child : pending->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+                stored.add (child);
+
+        if (stored.isEmpty())
+            pending->addChildElement (parameterXml.release());
+        else
+            pending->replaceChildElement (stored.getFirst(), parameterXml.release());
+
+        for (int i = 1; i < stored.size(); ++i)
+            pending->removeChildElement (stored[i], true);
+
+        copyXmlToBinary (*pending, destData);
+        return;
+    }
 
     // One child per active slot, ids or positions as they stand; empty slots are not written.
     const auto routeList = [] (const char* listName, const char* entryName, const std::vector<ModMatrix::Routing>& slots)
@@ -272,30 +318,66 @@ void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
         return list;
     };
 
-    auto parameterCopy = parameters.copyState();
-    auto routes = routeList ("Routes", "ROUTE", matrix.getRoutings());
-    auto backRoutes = routeList ("BackRoutes", "BACKROUTE", matrix.getBackRoutings());
+    juce::ValueTree version ("Version");
+    version.setProperty ("version", "1", nullptr);
 
-    root.appendChild (version, nullptr);
+    juce::XmlElement root ("Vellumbra");
+    root.addChildElement (version.createXml().release());
+    root.addChildElement (matrixStates.createXml().release());
+    root.addChildElement (routeList ("Routes", "ROUTE", routings).createXml().release());
+    root.addChildElement (routeList ("BackRoutes", "BACKROUTE", backRoutings).createXml().release());
+    root.addChildElement (parameterXml.release());
 
-    juce::ValueTree matrixStates ("MatrixStates");
-    for (auto& [name, source] : matrix.sources)
-        if (source->hasState())
-            matrixStates.appendChild (source->getState(), nullptr);
+    copyXmlToBinary (root, destData);
+}
 
-    root.appendChild (matrixStates, nullptr);
-    root.appendChild (routes, nullptr);
-    root.appendChild (backRoutes, nullptr);
-    root.appendChild (parameterCopy, nullptr);
+juce::ValueTree VellumbraAudioProcessor::sortedParameterState()
+{
+    // The parameter tree keeps its entries in whatever order they last came in (by identifier
+    // when fresh, in the order of a restored tree after a load). A host compares the chunk before
+    // and after to find unsaved changes, so the same values must always give the same bytes:
+    // entries go out by identifier, by character code.
+    struct ByIdentifier
+    {
+        static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+        {
+            return a.getProperty ("id").toString().compare (b.getProperty ("id").toString());
+        }
+    } order;
 
-    if (auto xml = root.createXml())
-        copyXmlToBinary (*xml, destData);
+    auto state = parameters.copyState();
+    state.sort (order, nullptr, true);
+    return state;
 }
 
 void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Parsed here, before the lock: the audio thread tries the lock at every block start, and a
+    // large chunk takes a while.
+    auto xml = StateChunk::decode (data, (size_t) juce::jmax (0, sizeInBytes));
+
+    // A chunk that is not a state changes nothing: a corrupt preset must not silence the synth.
+    if (xml == nullptr)
+        return;
+
     const juce::ScopedLock sl (handOverLock);
-    lastHandedOver.replaceAll (data, (size_t) juce::jmax (0, sizeInBytes));
+
+    // The parameters are atomics the audio thread only reads: they take the state's values now,
+    // so the host's view and the editor show them before this returns, and a value set after
+    // this call is never undone by the block that applies the routes.
+    for (auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+            applyParameters (*child);
+
+    if (! blocksMayRun)
+    {
+        matrix.takePendingState(); // an earlier hand-over that no block took loses to this one
+        matrix.clearRoutes();
+        applyMatrixParts (*xml);
+        return;
+    }
+
+    handedOver = std::move (xml);
     matrix.publishPendingState (data, sizeInBytes);
 }
 
@@ -305,9 +387,11 @@ void VellumbraAudioProcessor::applyPendingState()
         return;
 
     // Held from taking the bytes until the last routing call, so that a save on another thread
-    // finds the state either still pending or wholly applied, never the routes of one state
-    // with the parameters of the other. Only a block that applies a state can wait here.
-    const juce::ScopedLock sl (handOverLock);
+    // finds the state either still pending or wholly applied. While the caller's side holds it
+    // (a hand-over or a save in progress) the state stays pending for the next block.
+    const juce::ScopedTryLock sl (handOverLock);
+    if (! sl.isLocked())
+        return;
 
     // Taking the block is the trigger: a flag raised separately could outlive the block it
     // announced and empty the routes of a later, healthy block.
@@ -315,22 +399,21 @@ void VellumbraAudioProcessor::applyPendingState()
     if (taken == nullptr)
         return;
 
-    // A chunk that is not a state changes nothing: a corrupt preset must not silence the synth.
     auto xml = StateChunk::decode (taken->getData(), taken->getSize());
     if (xml == nullptr)
         return;
 
     matrix.clearRoutes();
+    applyMatrixParts (*xml);
+}
 
-    for (auto* child : xml->getChildIterator())
+void VellumbraAudioProcessor::applyMatrixParts (const juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
     {
         const auto tag = child->getTagName();
 
-        if (tag.equalsIgnoreCase (parameters.state.getType().toString()))
-        {
-            applyParameters (*child);
-        }
-        else if (tag.equalsIgnoreCase ("Routes"))
+        if (tag.equalsIgnoreCase ("Routes"))
         {
             for (auto* route : child->getChildIterator())
             {
@@ -371,11 +454,11 @@ void VellumbraAudioProcessor::applyPendingState()
         }
         else if (tag.equalsIgnoreCase ("MatrixStates"))
         {
-            for (auto* state : child->getChildIterator())
+            for (auto* sourceState : child->getChildIterator())
             {
-                const auto found = matrix.sources.find (state->getTagName());
+                const auto found = matrix.sources.find (sourceState->getTagName());
                 if (found != matrix.sources.end())
-                    found->second->setState (state);
+                    found->second->setState (sourceState);
             }
         }
     }

@@ -13,8 +13,10 @@
 /** The one audio processor of the system: what a host or the standalone holder creates.
 
     It owns everything that makes sound or holds state. The audio block (processBlock) reads top
-    to bottom as the order of one block; the state travels as one XML tree, handed to the audio
-    thread whole and applied at the start of its next block.
+    to bottom as the order of one block. The state travels as one XML tree: a restore sets the
+    parameters at once on the caller's thread, so the host and the editor see them before it
+    returns; its routes, back routes and source states reach the matrix at the start of the audio
+    thread's next block, or at once while no block can run.
 */
 class VellumbraAudioProcessor : public juce::AudioProcessor
 {
@@ -37,13 +39,15 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Applies the state handed over by setStateInformation; audio thread, at block start. */
+    /** Applies the routes, back routes and source states of the state handed over by
+        setStateInformation; audio thread, at block start. Leaves them for the next block while
+        the caller's side holds the hand-over. */
     void applyPendingState();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -56,20 +60,23 @@ public:
 private:
     void renderChunk (juce::AudioBuffer<float>& out, int start, int numSamples, bool gate, bool hasHostTime);
     void readPlayHead (bool& hasHostTime);
-    void writeState (juce::MemoryBlock& destData);
     void applyParameters (const juce::XmlElement& element);
+    void applyMatrixParts (const juce::XmlElement& state);
+    juce::ValueTree sortedParameterState();
 
     std::function<float()> clockRateGetter;
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> stereoScratch;
 
-    // The caller's side keeps its own copy of the bytes it handed over, so that a save made
-    // before the next block writes the state the user just loaded rather than the one that is
-    // about to be replaced; the audio thread never touches the copy. The lock also spans the
-    // audio thread's whole application of a state (the one place that thread may wait), so a
-    // save never sees a state half applied.
+    // The caller's side keeps its own parse of the state it handed over, so that a save made
+    // before the next block writes the routes the user just loaded rather than the ones about to
+    // be replaced; the audio thread never touches it. The audio thread only ever tries the lock,
+    // over the whole application of a state, and leaves the state pending when it is held: a save
+    // never sees a state half applied and no block ever waits. blocksMayRun is true from
+    // prepareToPlay to releaseResources; outside it a restore applies everything directly.
     juce::CriticalSection handOverLock;
-    juce::MemoryBlock lastHandedOver;
+    std::unique_ptr<juce::XmlElement> handedOver;
+    bool blocksMayRun = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumbraAudioProcessor)
 };
