@@ -4,6 +4,10 @@
 #include "PluginHost.h"
 #include "engine/params.h"
 
+// The VST3 interfaces themselves, for what JUCE's hosting does not pass on (the program list).
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
 namespace
 {
     // What a VST3 host sees as a parameter's ID: JUCE's hash of the string ID, top bit cleared.
@@ -65,4 +69,32 @@ TEST (HostedPlugin, ShowsTheParametersInOrderWithTheirRangesAndDefaults)
         EXPECT_EQ (got->getText (1.0f, 64), want->getText (1.0f, 64)) << id;
         EXPECT_EQ (got->getText (0.37f, 64), want->getText (0.37f, 64)) << id;
     }
+}
+
+TEST (HostedPlugin, NamesItsOneProgramInTheVst3ProgramList)
+{
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    plugin->getExtensions (finder);
+    ASSERT_NE (finder.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (finder.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    ASSERT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)), "Default");
+    units->release();
 }
