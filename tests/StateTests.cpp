@@ -563,6 +563,43 @@ TEST (StateConcurrency, HandOversWhileBlocksRunNeverLeaveABlockWithoutTheRoutes)
     EXPECT_EQ (emptied, 0);
 }
 
+TEST (StateConcurrency, ParameterSetAfterEachLoadSurvivesTheBlockThatAppliesIt)
+{
+    const auto state = wrap (document (element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
+                                       + element ("BackRoutes", fixedBackRoutes())
+                                       + element ("Parameters", param ("Filter Res", "2.0"))));
+    Harness h (64);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            h.runBlock();
+    });
+
+    int lost = 0;
+    float last = 0.0f;
+    for (int i = 0; i < 300; ++i)
+    {
+        h.handOver (state);
+        last = 0.5f + 0.1f * (float) (i % 10);
+        h.set ("Filter Res", last);
+
+        // Until the audio thread has taken the state over (counted in passes, not time).
+        while (h.processor.matrix.pendingState.load() != nullptr)
+            std::this_thread::yield();
+
+        lost += std::abs (h.value ("Filter Res") - last) < 1.0e-3f ? 0 : 1;
+    }
+    stop = true;
+    audio.join();
+    h.runBlock();
+
+    EXPECT_EQ (lost, 0);
+    EXPECT_NEAR (h.value ("Filter Res"), last, 1.0e-3f);
+    EXPECT_EQ (h.routes(), (Routes { { 3, "LFO 1", "Filter Cutoff" } }));
+}
+
 TEST (StateConcurrency, SavesMadeWhileStatesAreAppliedAreWholeStates)
 {
     // Two states that differ in every part; a save taken while the block applies one of them
