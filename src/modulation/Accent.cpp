@@ -30,7 +30,7 @@ void Accent::seedRandom (std::uint32_t seed)
 
 void Accent::prepareBlock (TempoClock&, int)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
 
     const auto& row = accent_patterns[(size_t) int (0.0f + patternGetter() * 28.0f)];
     pulses = row.pulses;

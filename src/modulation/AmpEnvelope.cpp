@@ -32,7 +32,7 @@ void AmpEnvelope::reset()
 
 void AmpEnvelope::prepareBlock (TempoClock& clock, int)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;

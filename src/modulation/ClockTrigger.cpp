@@ -23,7 +23,7 @@ void ClockTrigger::reset()
 
 void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
     const float swing = swingGetter();
     length = lengthGetter();
     probability = probabilityGetter();

@@ -29,17 +29,9 @@ void ModEnvelope::prepareBlock (TempoClock& clock, int)
     const float rate = rateGetter();
     sync = (int) syncGetter();
 
-    if (sync != 0)
-    {
-        const auto step = StepPhasor::swungSynced (rates[(size_t) (int) (rate * 12.0f)], clock, clock.swing);
-        phase = step.phase;
-        phaseIncrement = step.increment;
-        return;
-    }
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 
-    phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-
-    if (state == idle)
+    if (sync == 0 && state == idle)
         state = start;
 }
 
@@ -49,7 +41,7 @@ void ModEnvelope::processSample()
 
     lastPhaseDrop = std::abs (previousPhase - phase);
 
-    if (lastPhaseDrop > 0.8f && sync != 0)
+    if (StepPhasor::isStepStart (lastPhaseDrop) && sync != 0)
     {
         const float p = probabilityGetter();
         const float u = matrix->getRandom().next();

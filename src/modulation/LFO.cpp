@@ -21,16 +21,7 @@ void LFO::prepareBlock (TempoClock& clock, int)
 {
     const int sync = (int) syncGetter();
     const float rate = rateGetter();
-
-    if (sync == 0)
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-        return;
-    }
-
-    const auto step = StepPhasor::swungSynced (rates[(size_t) (int) (rate * 12.0f)], clock, clock.swing);
-    phase = step.phase;
-    phaseIncrement = step.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 }
 
 void LFO::processSample()

@@ -29,16 +29,7 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
     const int sync = (int) syncGetter();
     rateValue = rateGetter();
 
-    if (sync != 0)
-    {
-        const auto step = StepPhasor::plainSynced (rates[(size_t) (int) (rateValue * 12.0f)], clock);
-        phase = step.phase;
-        phaseIncrement = step.increment;
-    }
-    else
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rateValue, clock);
-    }
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rateValue, clock, StepPhasor::Grid::plain);
 
     lastPhaseDrop = std::abs (phase - previousPhase);
 
@@ -75,7 +66,7 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
 void RandomSource::processSample()
 {
     // Spread, memory and length only shape a new step: between steps they are not read.
-    if (lastPhaseDrop > 0.8f)
+    if (StepPhasor::isStepStart (lastPhaseDrop))
     {
         const float a = 1.0f - spreadGetter();
         const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;

@@ -34,23 +34,18 @@ void Sequence::prepareBlock (TempoClock& clock, int)
     lastStepIndex = (int) stepsGetter();
     const int sync = (int) syncGetter();
 
-    if (sync == 0)
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-        return;
-    }
+    // Synced, the phase taken before it is re-derived lets a transport jump start a step.
+    if (sync != 0)
+        previousPhase = phase;
 
-    previousPhase = phase;
-    const auto step = StepPhasor::plainSynced (rates[(size_t) (int) (rate * 12.0f)], clock);
-    phase = step.phase;
-    phaseIncrement = step.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::plain);
 }
 
 void Sequence::processSample()
 {
     lastPhaseDrop = previousPhase - phase;
 
-    if (wrapPending || lastPhaseDrop > 0.8f)
+    if (wrapPending || StepPhasor::isStepStart (lastPhaseDrop))
     {
         wrapPending = false;
 
@@ -73,7 +68,7 @@ void Sequence::processSample()
     phase = StepPhasor::advance (phase, phaseIncrement);
     lastPhaseDrop = previousPhase - phase;
 
-    if (lastPhaseDrop > 0.8f)
+    if (StepPhasor::isStepStart (lastPhaseDrop))
         wrapPending = true;
 
     output = value;
