@@ -32,7 +32,7 @@ void Accent::prepareBlock (TempoClock&, int)
 {
     stepLengthInBeats = tableEntry (rates, rateGetter());
 
-    const auto& row = accent_patterns[(size_t) int (0.0f + patternGetter() * 28.0f)];
+    const auto& row = accent_patterns[(size_t) int (patternGetter() * 28.0f)];
     pulses = row.pulses;
     steps = row.steps;
     registerModulus = 1 << steps;
@@ -84,7 +84,7 @@ void Accent::processSample()
         if (passes)
         {
             const float amount = level * amountGetter();
-            const float q = std::pow (0.0f + (stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
+            const float q = std::pow ((stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
             decayLength = 0.35f * q + 0.029f;
             k = (amount - 1.0f) * 5.5f + 14.0f;
             decayFloor = std::exp ((amount - 1.0f) * k);
@@ -101,6 +101,7 @@ void Accent::processSample()
         accentValue = e;
 
         if (peak < 1.0f)
+            // 0.0f - x, not -x: a zero operand gives +0, whose sign the product and quotient keep.
             accentValue = (e - decayFloor) * (0.0f - peak) / (0.0f - decayFloor) + peak;
 
         x -= decayRate;

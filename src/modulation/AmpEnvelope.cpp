@@ -89,6 +89,7 @@ void AmpEnvelope::processSample()
             if (pointCounter == 0)
             {
                 const float t = x + 4.0f * segmentRate;
+                // (1 - t) - 1, not -t: the rounding of 1 - t is part of the attack's shape.
                 const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
                 pointIncrement = (y - curvePoint) * 0.25f;
                 curvePoint = y;

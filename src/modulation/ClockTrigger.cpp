@@ -28,7 +28,7 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
     length = lengthGetter();
     probability = probabilityGetter();
 
-    const auto& row = patterns[(size_t) int (0.0f + patternGetter() * 20.0f)];
+    const auto& row = patterns[(size_t) int (patternGetter() * 20.0f)];
     pulses = row.pulses;
     steps = row.steps;
     sampleIndex = 0;

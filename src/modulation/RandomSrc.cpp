@@ -49,7 +49,7 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
 
     if (pairLength != 0)
     {
-        // The position is taken as a 32-bit count, as the glide has always measured it; the sums
+        // The position is taken as a 32-bit count, as the glide measures it; the sums
         // below run in 64 bits so that a position near the top of that range cannot overflow.
         const auto position = (juce::int64) (std::int32_t) clock.position;
         const juce::int64 base = pairLength * (position / pairLength);
