@@ -1,5 +1,5 @@
-#include "controls/Theme.h"
-#include "editor/ModuleMakers.h"
+#include "ModMatrixAccess.h"
+#include "engine/ModuleMakers.h"
 #include "engine/PartManager.h"
 #include "modulation/Accent.h"
 #include "modulation/AmpEnvelope.h"
@@ -174,11 +174,11 @@ TEST_F (Registry, MakersCreateTheirSourceAndPrepareItOnlyWhenTheMatrixIsPrepared
     matrix.prepareToPlay (48000.0, 256);
     registry.addPart ("Late", std::make_unique<ProbeSourceMaker>(), oneCell, true, 2, 0);
 
-    EXPECT_EQ (matrix.sources.size(), 2u);
-    EXPECT_EQ (matrix.sources.count ("Plain"), 0u);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).size(), 2u);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).count ("Plain"), 0u);
 
-    auto* early = dynamic_cast<ProbeSource*> (matrix.sources.at ("Early").get());
-    auto* late = dynamic_cast<ProbeSource*> (matrix.sources.at ("Late").get());
+    auto* early = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Early").get());
+    auto* late = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Late").get());
     ASSERT_NE (early, nullptr);
     ASSERT_NE (late, nullptr);
 
@@ -200,7 +200,7 @@ TEST_F (Registry, UnpreparedMatrixLeavesANewSourceUnprepared)
 
     registry.addPart ("Early", std::make_unique<ProbeSourceMaker>(), oneCell, true, 0, 0);
 
-    auto* early = dynamic_cast<ProbeSource*> (matrix.sources.at ("Early").get());
+    auto* early = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Early").get());
     ASSERT_NE (early, nullptr);
     EXPECT_EQ (early->preparedBlockSize, 0);
     EXPECT_DOUBLE_EQ (early->sampleRate, 0.0);
@@ -216,84 +216,12 @@ TEST_F (Registry, BackRoutingGoesToTheMatrix)
     registry.addBackRouting ("Notes", "Midi Pitch");
     registry.addBackRouting ("Missing", "Midi Pitch");
 
-    ASSERT_EQ (matrix.backSlotCount.load(), 1u);
-    EXPECT_EQ (matrix.backSlots[0].sourceName, "Notes");
-    EXPECT_EQ (matrix.backSlots[0].targetName, "Midi Pitch");
+    ASSERT_EQ (ModMatrixTestAccess::backSlotCount (matrix).load(), 1u);
+    EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[0].sourceName, "Notes");
+    EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[0].targetName, "Midi Pitch");
     EXPECT_TRUE (matrix.isActive ("Notes"));
 }
 
-//==============================================================================
-struct CountingListener : RepaintListener
-{
-    void shouldRepaint() override { ++calls; }
-    int calls = 0;
-};
-
-TEST_F (Registry, RepaintListenersGetIncreasingIdsAndAreRemovedById)
-{
-    PartManager registry (nullptr);
-    CountingListener first, second;
-
-    EXPECT_EQ (registry.addRepaintListener (&first), 0);
-    EXPECT_EQ (registry.addRepaintListener (&second), 1);
-
-    registry.removeRepaintListener (0);
-    ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
-    EXPECT_EQ (registry.repaintListeners[0].listener, &second);
-
-    registry.removeRepaintListener (7);
-    registry.removeRepaintListener (0);
-    ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
-
-    // Ids are never reused.
-    EXPECT_EQ (registry.addRepaintListener (&first), 2);
-}
-
-//==============================================================================
-TEST_F (Registry, WithoutASettingTheMainThemeIsInUse)
-{
-    PartManager registry (nullptr);
-
-    EXPECT_EQ (registry.currentTheme, "Main Theme");
-    ASSERT_EQ (registry.themes.size(), 1u);
-    ASSERT_NE (dynamic_cast<MainTheme*> (registry.themes.at ("Main Theme").get()), nullptr);
-    EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-    EXPECT_EQ (registry.settings.getUserSettings()->getFile(), settingsFile());
-}
-
-TEST_F (Registry, AnUnknownStoredThemeFallsBackToMainThemeWithoutChangingTheSetting)
-{
-    writeThemeSetting ("Dark");
-
-    {
-        PartManager registry (nullptr);
-
-        EXPECT_EQ (registry.currentTheme, "Dark");
-        EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-        EXPECT_EQ (registry.themes.size(), 1u);
-        EXPECT_EQ (registry.themes.count ("Dark"), 0u);
-    }
-
-    EXPECT_EQ (juce::parseXML (settingsFile())->getChildByAttribute ("name", "theme")->getStringAttribute ("val"),
-               "Dark");
-}
-
-TEST_F (Registry, AStoredThemeThatExistsIsUsed)
-{
-    writeThemeSetting ("Other");
-    PartManager registry (nullptr);
-
-    auto other = std::make_unique<MainTheme>();
-    auto* otherTheme = other.get();
-    registry.themes["Other"] = std::move (other);
-
-    EXPECT_EQ (&registry.getTheme(), otherTheme);
-
-    registry.currentTheme = "Main Theme";
-    EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-}
 //==============================================================================
 TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
 {
@@ -357,7 +285,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
                 cover[y][x] += part.grid.cells[r][c] == 1 ? 1 : 0;
             }
 
-        EXPECT_EQ (matrix.sources.count (m.name), m.createsSource ? 1u : 0u) << m.name;
+        EXPECT_EQ (ModMatrixTestAccess::sources (matrix).count (m.name), m.createsSource ? 1u : 0u) << m.name;
         sourceCount += m.createsSource ? 1 : 0;
     }
 
@@ -365,7 +293,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
         for (int x = 0; x < 26; ++x)
             EXPECT_EQ (cover[y][x], 1) << "cell (" << x << ", " << y << ")";
 
-    EXPECT_EQ (matrix.sources.size(), sourceCount);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).size(), sourceCount);
 
     using IsKind = bool (*) (ModulationSource*);
     const std::pair<const char*, IsKind> kinds[] = {
@@ -385,7 +313,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
 
     for (auto [name, isKind] : kinds)
     {
-        auto* source = matrix.sources.count (name) != 0 ? matrix.sources.at (name).get() : nullptr;
+        auto* source = ModMatrixTestAccess::sources (matrix).count (name) != 0 ? ModMatrixTestAccess::sources (matrix).at (name).get() : nullptr;
         ASSERT_NE (source, nullptr) << name;
         EXPECT_TRUE (isKind (source)) << name;
         EXPECT_EQ (source->getName(), name);
@@ -418,11 +346,11 @@ TEST_F (Registry, ConfiguredSourcesServeTheFixedBackRoutes)
     for (auto [source, target] : backRoutes)
         registry.addBackRouting (source, target);
 
-    ASSERT_EQ (matrix.backSlotCount.load(), std::size (backRoutes));
+    ASSERT_EQ (ModMatrixTestAccess::backSlotCount (matrix).load(), std::size (backRoutes));
     for (size_t i = 0; i < std::size (backRoutes); ++i)
     {
-        EXPECT_EQ (matrix.backSlots[i].sourceName, backRoutes[i].first) << i;
-        EXPECT_EQ (matrix.backSlots[i].targetName, backRoutes[i].second) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[i].sourceName, backRoutes[i].first) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[i].targetName, backRoutes[i].second) << i;
     }
 
     EXPECT_EQ (matrix.getNoteSources(), (std::vector<juce::String> { "Envelope 1", "Envelope 2", "LFO 1", "LFO 2",

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ModMatrixAccess.h"
 #include "AudioChecks.h"
 #include "engine/PluginProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/Quantiser.h"
 
 #include <array>
@@ -191,7 +192,7 @@ namespace statetest
 
         Quantiser& quantiser()
         {
-            return *dynamic_cast<Quantiser*> (processor.matrix.sources.at ("Quant").get());
+            return *dynamic_cast<Quantiser*> (ModMatrixTestAccess::sources (processor.matrix).at ("Quant").get());
         }
 
         Scales userScales()

@@ -85,6 +85,7 @@ private:
                 next -= juce::MathConstants<float>::twoPi;
 
             phase = next;
+            // 0.0f + turns a sine of -0 into +0: the samples' sign bits are part of the output.
             return 0.0f + std::sin (last - juce::MathConstants<float>::pi);
         }
     };

@@ -1,7 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/StateChunk.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/Rates.h"
 
 namespace
@@ -19,7 +19,7 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
 
-    matrix.parameterTree = &parameters;
+    matrix.setParameterTree (&parameters);
 
     matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
     matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
@@ -95,11 +95,13 @@ void VellumbraAudioProcessor::reset()
     tempoClock.lastHostTime = 0;
     tempoClock.heldPosition = 0;
 
-    matrix.latch = false;
+    matrix.getTriggerBus().setLatch (false);
 
-    for (auto& [name, source] : matrix.sources)
+    matrix.forEachSource ([this] (const juce::String& name, ModulationSource& source)
+    {
         if (matrix.isActive (name))
-            source->reset();
+            source.reset();
+    });
 }
 
 bool VellumbraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -110,12 +112,12 @@ bool VellumbraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* VellumbraAudioProcessor::createEditor()
 {
-    return nullptr;
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 bool VellumbraAudioProcessor::hasEditor() const
 {
-    return false;
+    return editorFactory != nullptr;
 }
 
 //==============================================================================
@@ -152,7 +154,7 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
     midi.clear();
 
-    const bool gate = heldNotes > 0 || matrix.latch.load();
+    const bool gate = heldNotes > 0 || matrix.getTriggerBus().isLatched();
 
     bool hasHostTime = false;
     readPlayHead (hasHostTime);
@@ -210,8 +212,7 @@ void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
 
 void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int start, int numSamples, bool gate, bool hasHostTime)
 {
-    const auto rateIndex = juce::jlimit (0, 12, (int) (clockRateGetter() * 12.0f));
-    tempoClock.clockRate = rates[(size_t) rateIndex];
+    tempoClock.clockRate = tableEntry (rates, clockRateGetter());
 
     juce::int64 p = tempoClock.heldPosition;
     if (gate)
@@ -226,7 +227,7 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 
     matrix.beginBlock (tempoClock, numSamples);
     engine.beginBlock (tempoClock.bpm, numSamples);
-    matrix.gateOpen = gate;
+    matrix.getTriggerBus().setGateOpen (gate);
 
     const bool direct = out.getNumChannels() >= 2;
     float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
@@ -262,7 +263,7 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock sl (handOverLock);
 
-        if (matrix.pendingState.load() != nullptr && handedOver != nullptr)
+        if (matrix.hasPendingState() && handedOver != nullptr)
         {
             pending = std::make_unique<juce::XmlElement> (*handedOver);
         }
@@ -271,9 +272,11 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             routings = matrix.getRoutings();
             backRoutings = matrix.getBackRoutings();
 
-            for (auto& [name, source] : matrix.sources)
-                if (source->hasState())
-                    matrixStates.appendChild (source->getState(), nullptr);
+            matrix.forEachSource ([&matrixStates] (const juce::String&, ModulationSource& source)
+            {
+                if (source.hasState())
+                    matrixStates.appendChild (source.getState(), nullptr);
+            });
         }
     }
 
@@ -383,7 +386,7 @@ void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VellumbraAudioProcessor::applyPendingState()
 {
-    if (matrix.pendingState.load() == nullptr)
+    if (! matrix.hasPendingState())
         return;
 
     // Held from taking the bytes until the last routing call, so that a save on another thread
@@ -456,9 +459,8 @@ void VellumbraAudioProcessor::applyMatrixParts (const juce::XmlElement& state)
         {
             for (auto* sourceState : child->getChildIterator())
             {
-                const auto found = matrix.sources.find (sourceState->getTagName());
-                if (found != matrix.sources.end())
-                    found->second->setState (sourceState);
+                if (auto* source = matrix.getSource (sourceState->getTagName()))
+                    source->setState (sourceState);
             }
         }
     }
@@ -499,9 +501,4 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
     }
 
     parameters.replaceState (tree);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VellumbraAudioProcessor();
 }

@@ -8,6 +8,7 @@
 #include "modulation/tempophasor.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** The one audio processor of the system: what a host or the standalone holder creates.
@@ -49,6 +50,10 @@ public:
         setStateInformation; audio thread, at block start. Leaves them for the next block while
         the caller's side holds the hand-over. */
     void applyPendingState();
+
+    /** Builds the editor; set by whoever joins the interface to the processor (the plug-in
+        target). Without one the processor has no editor. Message thread. */
+    std::function<juce::AudioProcessorEditor* (VellumbraAudioProcessor&)> editorFactory;
 
     juce::AudioProcessorValueTreeState parameters;
     ModMatrix matrix;

@@ -1,5 +1,6 @@
 #include "modulation/Accent.h"
 
+#include "parameters/params.h"
 #include "modulation/ClockTrigger.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -9,11 +10,11 @@
 Accent::Accent (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
 {
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + juce::String (number));
-    amountGetter = matrix->getModulatedParameterGetter ("Accent Amount");
-    patternGetter = matrix->getModulatedParameterGetter ("Accent Pattern");
-    chanceGetter = matrix->getModulatedParameterGetter ("Accent Chance");
-    ghostGetter = matrix->getModulatedParameterGetter ("Accent Ghost Notes");
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_RATE_1 }, number));
+    amountGetter = matrix->getModulatedParameterGetter (ACCENT_AMOUNT.getParamID());
+    patternGetter = matrix->getModulatedParameterGetter (ACCENT_PATTERN.getParamID());
+    chanceGetter = matrix->getModulatedParameterGetter (ACCENT_CHANCE.getParamID());
+    ghostGetter = matrix->getModulatedParameterGetter (ACCENT_GHOST_NOTES.getParamID());
 
     slowestStep = rates.front();
     fastestStep = rates.back();
@@ -29,9 +30,9 @@ void Accent::seedRandom (std::uint32_t seed)
 
 void Accent::prepareBlock (TempoClock&, int)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
 
-    const auto& row = accent_patterns[(size_t) int (0.0f + patternGetter() * 28.0f)];
+    const auto& row = accent_patterns[(size_t) int (patternGetter() * 28.0f)];
     pulses = row.pulses;
     steps = row.steps;
     registerModulus = 1 << steps;
@@ -45,7 +46,7 @@ void Accent::prepareBlock (TempoClock&, int)
 
 void Accent::processSample()
 {
-    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->emptyTrigger;
+    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
     {
@@ -73,17 +74,17 @@ void Accent::processSample()
         if (passes && chance < 0.0f)
         {
             if ((stepNumber & 1) != 0)
-                passes = ! (matrix->uniform (matrix->randomEngine) < std::abs (chance));
+                passes = ! (matrix->getRandom().next() < std::abs (chance));
         }
         else if (passes && chance > 0.0f)
         {
-            passes = ! (matrix->uniform (matrix->randomEngine) <= chance);
+            passes = ! (matrix->getRandom().next() <= chance);
         }
 
         if (passes)
         {
             const float amount = level * amountGetter();
-            const float q = std::pow (0.0f + (stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
+            const float q = std::pow ((stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
             decayLength = 0.35f * q + 0.029f;
             k = (amount - 1.0f) * 5.5f + 14.0f;
             decayFloor = std::exp ((amount - 1.0f) * k);
@@ -100,6 +101,7 @@ void Accent::processSample()
         accentValue = e;
 
         if (peak < 1.0f)
+            // 0.0f - x, not -x: a zero operand gives +0, whose sign the product and quotient keep.
             accentValue = (e - decayFloor) * (0.0f - peak) / (0.0f - decayFloor) + peak;
 
         x -= decayRate;

@@ -1,5 +1,6 @@
 #include "modulation/ClockTrigger.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 
@@ -8,12 +9,11 @@
 ClockTrigger::ClockTrigger (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
 {
-    const auto instance = juce::String (number);
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + instance);
-    swingGetter = matrix->getModulatedParameterGetter ("Clock Swing " + instance);
-    lengthGetter = matrix->getModulatedParameterGetter ("Clock Len " + instance);
-    probabilityGetter = matrix->getModulatedParameterGetter ("Clock Probability " + instance);
-    patternGetter = matrix->getModulatedParameterGetter ("Clock Pattern " + instance);
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_RATE_1 }, number));
+    swingGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_SWING_1 }, number));
+    lengthGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_LEN_1 }, number));
+    probabilityGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_PROBABILITY_1 }, number));
+    patternGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_PATTERN_1 }, number));
 }
 
 void ClockTrigger::reset()
@@ -23,12 +23,12 @@ void ClockTrigger::reset()
 
 void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
     const float swing = swingGetter();
     length = lengthGetter();
     probability = probabilityGetter();
 
-    const auto& row = patterns[(size_t) int (0.0f + patternGetter() * 20.0f)];
+    const auto& row = patterns[(size_t) int (patternGetter() * 20.0f)];
     pulses = row.pulses;
     steps = row.steps;
     sampleIndex = 0;
@@ -111,12 +111,12 @@ void ClockTrigger::fireStep (int count)
 {
     if (probability > 0.0f)
     {
-        if (matrix->uniform (matrix->randomEngine) <= probability)
+        if (matrix->getRandom().next() <= probability)
             return;
     }
     else if (probability < 0.0f)
     {
-        if ((count & 1) == 0 && matrix->uniform (matrix->randomEngine) < std::abs (probability))
+        if ((count & 1) == 0 && matrix->getRandom().next() < std::abs (probability))
             return;
     }
 
@@ -125,12 +125,14 @@ void ClockTrigger::fireStep (int count)
     if (((step % steps) * pulses) % steps >= pulses)
         return;
 
-    if (sampleIndex < 0 || (size_t) sampleIndex >= matrix->triggerBufferSize)
+    auto* written = matrix->getTriggerBus().eventToWrite (sampleIndex);
+
+    if (written == nullptr)
         return;
 
     const float swing = (count & 1) != 0 ? tempoClock->swing : -tempoClock->swing;
 
-    auto& event = matrix->triggerBuffer[sampleIndex];
+    auto& event = *written;
     event.level = 1.0f;
     event.flag = 0;
     event.gateSamples = int ((1.0f + swing) * stepLengthInBeats * tempoClock->samplesPerBeat * length);
@@ -141,25 +143,10 @@ void ClockTrigger::fireStep (int count)
 
 bool triggersRunThisBlock (const ModMatrix& matrix) noexcept
 {
-    for (const auto& slot : matrix.slots)
-        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
-            return true;
-
-    const auto count = juce::jmin ((size_t) ModMatrix::numBackSlots, matrix.backSlotCount.load (std::memory_order_acquire));
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto& slot = matrix.backSlots[i];
-
-        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
-            return true;
-    }
-
-    return false;
+    return matrix.triggerSourceRouted();
 }
 
 void clearTriggerLevels (ModMatrix& matrix) noexcept
 {
-    for (size_t i = 0; i < matrix.triggerBufferSize; ++i)
-        matrix.triggerBuffer[i].level = 0.0f;
+    matrix.getTriggerBus().clearLevels();
 }

@@ -1,6 +1,6 @@
 #include "modulation/QuilletMachine.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
@@ -22,7 +22,7 @@ QuilletM::QuilletM (juce::String sourceName, int number, ModMatrix* owner, int d
     setSequenceLength ((unsigned long long) lengthGetter());
 
     if (infoIndex != -1)
-        matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+        matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }
 
 QuilletM::~QuilletM() = default;
@@ -40,21 +40,17 @@ void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
 {
     rateValue = rateGetter();
     flipValue = flipGetter();
-    const auto stepBeats = rates[(size_t) juce::jlimit (0, (int) rates.size() - 1, (int) (12.0f * rateValue))];
-
     // Taken before the phase is re-derived, so a transport jump that drops the phase fires a
-    // step at the first sample of the block.
+    // step at the first sample of the block. The machine always follows the plain grid.
     previousPhase = phase;
-    const auto synced = StepPhasor::plainSynced (stepBeats, clock);
-    phase = synced.phase;
-    phaseIncrement = synced.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, true, rateValue, clock, StepPhasor::Grid::plain);
 }
 
 void QuilletM::processSample()
 {
     const auto drop = previousPhase - phase;
 
-    if (wrapPending || drop > 0.8f)
+    if (wrapPending || StepPhasor::isStepStart (drop))
     {
         wrapPending = false;
 
@@ -67,10 +63,10 @@ void QuilletM::processSample()
 
         // u1 is drawn on every step, whatever the change value, so the shared generator's
         // sequence does not depend on this knob.
-        const auto u1 = matrix->uniform (matrix->randomEngine);
+        const auto u1 = matrix->getRandom().next();
         if (change > u1)
         {
-            const auto u2 = matrix->uniform (matrix->randomEngine);
+            const auto u2 = matrix->getRandom().next();
             feedback ^= (std::uint64_t) (int) (u2 + 0.5f);
         }
 
@@ -82,7 +78,7 @@ void QuilletM::processSample()
 
     previousPhase = phase;
     phase = StepPhasor::advance (phase, phaseIncrement);
-    if (previousPhase - phase > 0.8f)
+    if (StepPhasor::isStepStart (previousPhase - phase))
         wrapPending = true;
 
     output = (float) value;
@@ -93,6 +89,6 @@ void QuilletM::completeBlock()
     if (infoIndex == -1)
         return;
 
-    matrix->infoValue[infoIndex] = (int) ((float) value * 10000.0f);
-    matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+    matrix->setInfoValue (infoIndex, (int) ((float) value * 10000.0f));
+    matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }

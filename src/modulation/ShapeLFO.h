@@ -68,6 +68,7 @@ inline float generateLFO (float phase, float shape, float duty, float slope, flo
 {
     using ShapeLFODetail::crossfade;
 
+    // 0.0f + turns a -0 product into +0 before the offset is added: the sum's sign bit counts.
     float p = 0.0f + phase * 0.99f + phaseOffset;
 
     if (p >= 1.0f)
@@ -98,6 +99,7 @@ inline float generateLFO (float phase, float shape, float duty, float slope, flo
     // Between shape 0.5 and 0.51 the fade factor is negative and pushes m past -1 near the end
     // of the falling half; a negative base would turn the power below into NaN and hand it to a
     // host parameter.
+    // 0.0f + keeps a zero result +0, so the power below sees the same operand bits.
     const float v = std::clamp (0.0f + (m + 1.0f) * 0.5f, 0.0f, 1.0f);
 
     if (slope == 0.5f)

@@ -2,7 +2,7 @@
 
 #include "../TestProcessor.h"
 #include "PluginHost.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 
 // The VST3 interfaces themselves, for what JUCE's hosting does not pass on (the program list).
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1

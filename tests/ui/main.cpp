@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "../ScratchFolder.h"
+
+#include <cstdio>
+
+// The processor and its controls expect JUCE's message manager, as they would in a host. ctest
+// runs many of these processes side by side, and the registry's interface half reads and writes
+// a settings file under the home folder, so every process gets a home of its own first.
+int main (int argc, char** argv)
+{
+    scratch::ScopedHome home ("ui-home");
+    if (! home.isValid())
+    {
+        std::fprintf (stderr, "could not make a scratch home folder\n");
+        return 1;
+    }
+
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    return RUN_ALL_TESTS();
+}
