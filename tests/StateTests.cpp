@@ -574,7 +574,7 @@ TEST (StateConcurrency, ParameterSetAfterEachLoadSurvivesTheBlockThatAppliesIt)
         h.set ("Filter Res", last);
 
         // Until the audio thread has taken the state over (counted in passes, not time).
-        while (h.processor.matrix.pendingState.load() != nullptr)
+        while (h.processor.matrix.hasPendingState())
             std::this_thread::yield();
 
         lost += std::abs (h.value ("Filter Res") - last) < 1.0e-3f ? 0 : 1;
@@ -788,7 +788,7 @@ TEST (StateLoad, WithoutBlocksToRunTheWholeStateAppliesAtOnce)
 
         EXPECT_EQ (routes, expectedRoutes) << name;
         EXPECT_EQ (backRoutes, expectedBackRoutes) << name;
-        EXPECT_EQ (dynamic_cast<Quantiser&> (*processor.matrix.sources.at ("Quant")).userScales[0].load(), 0x7f) << name;
+        EXPECT_EQ (dynamic_cast<Quantiser&> (*processor.matrix.getSource ("Quant")).userScales[0].load(), 0x7f) << name;
         EXPECT_FLOAT_EQ (res->convertFrom0to1 (res->getValue()), 2.5f) << name;
     }
 }
