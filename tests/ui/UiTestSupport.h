@@ -45,15 +45,60 @@ struct UiContext
 /** The two looks every paint test runs in. */
 inline const juce::StringArray bothThemes { "Main Theme", contrastThemeName };
 
-/** Paints a component (and its children) into an opaque image of the component's size, over a
-    known backdrop so that untouched pixels are recognisable. */
-inline juce::Image paintToImage (juce::Component& c, juce::Colour backdrop = juce::Colour (0xff123456))
+/** Paints a component (and its children) into an opaque image over a known backdrop, so that
+    untouched pixels are recognisable. A scale above 1 magnifies the drawing, so that a stroke one
+    unit wide covers whole pixels at its centre. */
+inline juce::Image paintToImage (juce::Component& c, juce::Colour backdrop = juce::Colour (0xff123456), int scale = 1)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth() * scale), juce::jmax (1, c.getHeight() * scale),
+                       true);
     juce::Graphics g (image);
     g.fillAll (backdrop);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
     c.paintEntireComponent (g, false);
     return image;
+}
+
+/** Counts the repaints a component asks for (it must be visible); resizing counts too. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++count, false; }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+/** Attaches a repaint counter, owned by the component; take it off with
+    setCachedComponentImage (nullptr) before painting the component into an image. */
+inline RepaintCounter& countRepaints (juce::Component& c)
+{
+    auto* counter = new RepaintCounter();
+    c.setVisible (true);
+    c.setCachedComponentImage (counter);
+    return *counter;
+}
+
+/** Number of pixels in a rectangle of the image that match a colour. */
+inline int countPixels (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> match)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += match (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
+/** A synthetic mouse event on a component, at a position in its own coordinates. */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, int clicks = 1,
+                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const juce::Time now; // no control reads event times
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, clicks, false);
 }
 
 /** Whether two colours agree within a small per-channel tolerance (edge anti-aliasing). */
