@@ -42,6 +42,21 @@ struct UiContext
     ContextAdapter adapter { nullptr, &registry, {}, {} };
 };
 
+namespace juce
+{
+// JUCE's own step of its message loop: delivers one waiting message, or returns false when none waits.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+/** Delivers every message waiting on the message thread (asynchronous updates among them), so a
+    test sees what a control would do once the message loop has run. */
+inline void deliverPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** The two looks every paint test runs in. */
 inline const juce::StringArray bothThemes { "Main Theme", contrastThemeName };
 
