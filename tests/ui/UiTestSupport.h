@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PartInterface.h"
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 
@@ -31,11 +32,12 @@ struct UiContext
 {
     UiContext()
     {
-        registry.themes[contrastThemeName] = std::make_unique<ContrastTheme>();
-        registry.currentTheme = "Main Theme";
+        looks().themes[contrastThemeName] = std::make_unique<ContrastTheme>();
+        looks().currentTheme = "Main Theme";
     }
 
-    void use (const juce::String& themeName) { registry.currentTheme = themeName; }
+    PartInterface& looks() { return PartInterface::of (registry); }
+    void use (const juce::String& themeName) { looks().currentTheme = themeName; }
     Theme& theme() { return currentTheme (adapter); }
 
     PartManager registry { nullptr };
