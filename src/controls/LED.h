@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controls/ModTarget.h"
+
+/** A round lamp with a two-paint fade between off and on.
+
+    turnOn and turnOff only start a fade; each paint moves the fade one step, and the lamp keeps
+    asking for repaints (through maybeRepaint) until it is steady. Owned by the cable handles, the
+    step sliders, the quantiser panel and the register display. Message thread only.
+*/
+class LED : public juce::Component, public maybeUpdater
+{
+public:
+    enum class State
+    {
+        on = 0,
+        off = 1,
+        turningOn = 2,
+        turningOff = 3
+    };
+
+    explicit LED (juce::Colour onColour);
+
+    /** Starts fading on from off or from a fade towards off; otherwise does nothing. */
+    void turnOn();
+    /** Starts fading off from on or from a fade towards on; otherwise does nothing. */
+    void turnOff();
+
+    void maybeRepaint() override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    /** The lamp rectangle inside the given bounds: the bottom square of a tall area. */
+    static juce::Rectangle<float> lampArea (juce::Rectangle<float> bounds);
+
+    juce::Colour offColour { 0xff263238 };
+    juce::Colour onColour;
+    State state = State::off;
+    float level = 0.0f;
+    float step = 0.5f;
+    bool needsRepaint = true;
+};
