@@ -1,0 +1,63 @@
+#pragma once
+
+#include "controls/ModTarget.h"
+#include "engine/PartManager.h"
+
+#include <functional>
+
+/** A rounded text box in one third of its component: a push button, or a two-state button whose
+    text and colour show its state.
+
+    Only a press inside the box counts, even inside the component. A toggleable button flips
+    `isOn` on every press; its owner's `refresh`, run in every update pass, may bring `isOn` back
+    in step with the engine. Message thread only.
+*/
+class TxtButton : public juce::Component, public maybeUpdater, public ModDragTarget
+{
+public:
+    TxtButton (ContextAdapter context, juce::String text, ButtonLocation location);
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    /** Runs `refresh` and repaints when it is set; otherwise nothing. */
+    void maybeRepaint() override;
+    /** Shows another name: `onText` and "src id"; no repaint of its own. */
+    void setSourceID (juce::String sourceId) override;
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    std::function<void()> onClick;
+    std::function<void()> refresh;
+    juce::Font font { 14.0f };
+    juce::String onText;
+    juce::String offText;
+    ButtonLocation location;
+    juce::PathStrokeType outlineStroke { 2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+    juce::Rectangle<float> box;
+    juce::Path boxPath;
+    ContextAdapter context;
+    bool toggleable = true;
+    bool isOn = false;
+    bool hover = false;
+};
+
+/** A button that draws one glyph of the icon font: white under the pointer, grey otherwise.
+    The owner sets juce::Button's own onClick. */
+class SymbolButton : public juce::Button, public maybeUpdater, public ModDragTarget
+{
+public:
+    explicit SymbolButton (juce::String glyph);
+
+    /** Shows another glyph. */
+    void setSourceID (juce::String sourceId) override;
+
+    void resized() override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    juce::Font font;
+    juce::String glyph;
+    juce::Rectangle<float> area;
+};
