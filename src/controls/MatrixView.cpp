@@ -44,8 +44,12 @@ float shownValue (const TargetParameterInfo& target)
 
 float modulatedValue (const TargetParameterInfo& target)
 {
-    const auto v = target.value.load (std::memory_order_relaxed);
-    return target.parameter != nullptr ? v : v / 127.0f;
+    if (target.parameter != nullptr)
+        return target.value.load (std::memory_order_relaxed);
+
+    // A pseudo target's reading is a note number (the value times 127, whole): back to 0..1 so
+    // the arc shares the scale of the value the knob shows for it.
+    return target.getInParameterUnits() / 127.0f;
 }
 
 bool isModulated (const TargetParameterInfo& target)

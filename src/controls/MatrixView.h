@@ -25,7 +25,8 @@ std::vector<juce::String> targetIds (const ContextAdapter& ctx);
     modulated value of a target without host parameter. */
 float shownValue (const TargetParameterInfo& target);
 
-/** The modulated value normalised 0..1 as a control draws it (a pseudo target's note / 127). */
+/** The modulated value normalised 0..1 as a control draws it; for a pseudo target the note its
+    getter reads, divided by 127. */
 float modulatedValue (const TargetParameterInfo& target);
 
 /** At least one slot, route or back, holds the target. */

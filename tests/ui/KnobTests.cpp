@@ -453,6 +453,9 @@ TEST (KnobMouse, APseudoTargetIsShownButNeverWritten)
     knob.setSize (100, 100);
     pass (knob);
     EXPECT_NEAR (knob.getValue(), 0.25, 0.0005);
+    // The fixed back routes drive it; its modulated value is the note its getter reads, over 127.
+    EXPECT_TRUE (knob.modulated);
+    EXPECT_FLOAT_EQ (knob.modValue, 31.0f / 127.0f);
 
     knob.mouseDown (mouseEvent (knob, { 50, 50 }, juce::ModifierKeys::leftButtonModifier, { 50, 50 }));
     knob.mouseDrag (mouseEvent (knob, { 50, 0 }, juce::ModifierKeys::leftButtonModifier, { 50, 50 }, 1, true));
