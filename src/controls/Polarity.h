@@ -1,0 +1,56 @@
+#pragma once
+
+#include "controls/ModTarget.h"
+#include "controls/TargetAccess.h"
+#include "engine/PartManager.h"
+
+/** The horizontal amount control of a modulation slot: a minus glyph on the left, dots, a centre
+    bar and a plus glyph on the right, with a diamond at the value and, while a route drives the
+    parameter, a translucent diamond at its modulated value.
+
+    A press or drag sets the value from the pointer's x (full at 80 percent of the width); a
+    double-click returns it to the middle. Each press-to-release is one change gesture. A control
+    without width ignores the mouse. Message thread only.
+*/
+class PolarityButton : public juce::Component, public maybeUpdater, public ModDragTarget
+{
+public:
+    PolarityButton (ContextAdapter context, juce::String paramId);
+    ~PolarityButton() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+
+    /** Sets and writes the value from an x position; ignored while the control has no width. */
+    void setParameterFromPosition (float x);
+    /** Reads the value, whether a route drives the target, and its modulated value. */
+    void updateParameter();
+
+    void maybeRepaint() override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    juce::String paramId;
+    ContextAdapter context;
+    float bigGlyphHeight = 0.0f;
+    float dotHeight = 0.0f;
+    juce::Rectangle<float> minusArea;
+    std::array<juce::Rectangle<float>, 4> dotArea;
+    juce::Rectangle<float> plusArea;
+    juce::Rectangle<float> centreBar;
+    juce::Path markerPath;
+    float value = 0.0f;
+    bool modulated = false;
+    float modValue = 0.0f;
+
+private:
+    void openGesture();
+    void closeGesture();
+
+    TargetView target;
+    bool gestureOpen = false;
+};
