@@ -34,7 +34,8 @@ BaseKnob::BaseKnob (ContextAdapter context, juce::String targetId, juce::String 
       paramId (std::move (targetId)),
       name (std::move (caption)),
       twoLines (splitCaption),
-      linkedSwitch (linked)
+      linkedSwitch (linked),
+      target (ctx.matrix, paramId)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -46,8 +47,8 @@ BaseKnob::BaseKnob (ContextAdapter context, juce::String targetId, juce::String 
     defaultDragExtent = getMouseDragSensitivity();
 
     // Without notification: showing the parameter must never write it back to the host.
-    if (auto* target = getTarget())
-        setValue (MatrixView::shownValue (*target), juce::dontSendNotification);
+    if (target.exists())
+        setValue (target.parameterValue(), juce::dontSendNotification);
 
     setDragParamID (paramId);
 }
@@ -58,28 +59,22 @@ BaseKnob::~BaseKnob()
     endEdit();
 }
 
-TargetParameterInfo* BaseKnob::getTarget() const
-{
-    return MatrixView::findTarget (ctx, paramId);
-}
-
 //==============================================================================
 void BaseKnob::updateParameter()
 {
-    auto* target = getTarget();
-
-    if (target == nullptr)
+    if (! target.exists())
         return;
 
-    modulated = MatrixView::isModulated (*target);
+    modulated = target.routeCount() >= 1;
 
     // Inside the write window the audio thread is rewriting the value; keep the last one shown.
-    if (modulated && ! MatrixView::isBeingWritten (*target))
-        modValue = MatrixView::modulatedValue (*target);
+    // A pseudo target reads as a note number: back to 0..1, the scale of the value shown for it.
+    if (modulated && ! target.isBeingWritten())
+        modValue = target.hostParameter() != nullptr ? target.modulatedValue() : target.valueInUnits() / 127.0f;
 
     // The slider snaps to its interval; a notification here would send that snapped value to the
     // host and turn every preset load or automation pass into an edit.
-    setValue (MatrixView::shownValue (*target), juce::dontSendNotification);
+    setValue (target.parameterValue(), juce::dontSendNotification);
 }
 
 void BaseKnob::maybeRepaint()
@@ -90,23 +85,15 @@ void BaseKnob::maybeRepaint()
 
 bool BaseKnob::readSynced() const
 {
-    auto* target = getTarget();
-
-    if (target == nullptr)
-        return false;
-
-    const auto syncId = getModuleSyncId (target->group);
+    // A target's group is its parameter's group; pseudo targets belong to none with a switch.
+    const auto syncId = getModuleSyncId (getParamGroup (paramId));
 
     if (syncId.isEmpty())
         return false;
 
-    auto* sync = MatrixView::findTarget (ctx, syncId);
-
-    if (sync == nullptr)
-        return false;
-
     // In parameter units: the modulated value while a route drives the switch, else its own.
-    return sync->getInParameterUnits() != 0.0f;
+    const TargetView sync (ctx.matrix, syncId);
+    return sync.exists() && sync.valueInUnits() != 0.0f;
 }
 
 juce::String BaseKnob::getCaption() const
@@ -255,8 +242,8 @@ juce::PopupMenu BaseKnob::buildSourceMenu() const
     {
         const auto routings = isBackTargetId (paramId) ? ctx.matrix->getBackRoutings() : ctx.matrix->getRoutings();
 
-        for (const auto& [id, active, source, target] : routings)
-            if (active && target == paramId)
+        for (const auto& [id, active, source, targetId] : routings)
+            if (active && targetId == paramId)
                 routed.insert (source);
     }
 
@@ -273,9 +260,9 @@ juce::PopupMenu BaseKnob::buildSourceMenu() const
             continue;
 
         auto* matrix = ctx.matrix;
-        const auto target = paramId;
+        const auto targetId = paramId;
         menu.addItem (module, true, routed.count (module) > 0,
-                      [matrix, module, target] { matrix->routeModulation (module, target, -1); });
+                      [matrix, module, targetId] { matrix->routeModulation (module, targetId, -1); });
     }
 
     return menu;
@@ -326,8 +313,7 @@ void BaseKnob::mouseUp (const juce::MouseEvent& e)
 
 void BaseKnob::mouseDoubleClick (const juce::MouseEvent&)
 {
-    auto* target = getTarget();
-    auto* parameter = target != nullptr ? target->parameter : nullptr;
+    auto* parameter = target.hostParameter();
     const auto defaultValue = parameter != nullptr ? parameter->getDefaultValue() : 0.5f;
 
     // Written here and now, not through a later notification: the next pass reads the parameter
@@ -358,9 +344,7 @@ void BaseKnob::stoppedDragging()
 
 void BaseKnob::writeToHost (float normalised)
 {
-    auto* target = getTarget();
-
-    if (target == nullptr || target->parameter == nullptr)
+    if (target.hostParameter() == nullptr)
         return;
 
     const bool ownGesture = ! gestureOpen;
@@ -368,7 +352,7 @@ void BaseKnob::writeToHost (float normalised)
     if (ownGesture)
         beginEdit();
 
-    target->parameter->setValueNotifyingHost (normalised);
+    target.setValue (normalised);
 
     if (ownGesture)
         endEdit();
@@ -376,13 +360,11 @@ void BaseKnob::writeToHost (float normalised)
 
 void BaseKnob::beginEdit()
 {
-    auto* target = getTarget();
-
-    if (gestureOpen || target == nullptr || target->parameter == nullptr)
+    if (gestureOpen || target.hostParameter() == nullptr)
         return;
 
     gestureOpen = true;
-    target->parameter->beginChangeGesture();
+    target.beginGesture();
 }
 
 void BaseKnob::endEdit()
@@ -391,9 +373,7 @@ void BaseKnob::endEdit()
         return;
 
     gestureOpen = false;
-
-    if (auto* target = getTarget(); target != nullptr && target->parameter != nullptr)
-        target->parameter->endChangeGesture();
+    target.endGesture();
 }
 
 //==============================================================================

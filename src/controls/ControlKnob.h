@@ -1,12 +1,11 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/TargetAccess.h"
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 #include <functional>
-
-class TargetParameterInfo;
 
 /** The rotary knob every continuous parameter is shown with: a body with a flat chord at the
     bottom, a value arc sweeping 288 degrees from lower left to lower right, a pointer, a
@@ -86,10 +85,6 @@ public:
     juce::PathStrokeType arcStroke { 6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
     juce::PathStrokeType pointerStroke { 4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
 
-protected:
-    /** The target's holder; none when the ID names no target. */
-    TargetParameterInfo* getTarget() const;
-
 private:
     void rebuildValuePaths (bool force);
     bool readSynced() const;
@@ -97,6 +92,8 @@ private:
     void writeToHost (float normalised);
     void beginEdit();
     void endEdit();
+
+    TargetView target;
 
     // The host gesture the user's edit has open; a double-click during the drag that its own
     // second press starts writes inside that same gesture instead of nesting another.

@@ -1,7 +1,8 @@
 #include "controls/QuantControls.h"
 
-#include "controls/MatrixView.h"
+#include "controls/TargetAccess.h"
 #include "controls/Theme.h"
+#include "modulation/ModMatrix.h"
 #include "modulation/Scale.h"
 
 namespace
@@ -89,9 +90,7 @@ void QuantKey::paint (juce::Graphics& g)
     const auto bh = 0.6f * H;
 
     // Inside the write window the audio thread is changing the root's modulated value.
-    auto* rootTarget = MatrixView::findTarget (ctx, paramId);
-
-    if (rootGetter && (rootTarget == nullptr || ! MatrixView::isBeingWritten (*rootTarget)))
+    if (rootGetter && ! TargetView (ctx.matrix, paramId).isBeingWritten())
         root = (int) rootGetter();
 
     if (mask != lastMask || root != lastRoot)
