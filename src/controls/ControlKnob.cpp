@@ -268,6 +268,11 @@ juce::PopupMenu BaseKnob::buildSourceMenu() const
     return menu;
 }
 
+void BaseKnob::showSourceMenu (juce::PopupMenu menu)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options());
+}
+
 //==============================================================================
 void BaseKnob::setFineDrag (bool fine)
 {
@@ -285,7 +290,7 @@ void BaseKnob::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
     {
         menuPress = true;
-        buildSourceMenu().showMenuAsync (juce::PopupMenu::Options());
+        showSourceMenu (buildSourceMenu());
         return;
     }
 

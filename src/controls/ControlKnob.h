@@ -85,6 +85,10 @@ public:
     juce::PathStrokeType arcStroke { 6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
     juce::PathStrokeType pointerStroke { 4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
 
+protected:
+    /** Opens the source menu asynchronously; a right-button press calls it. */
+    virtual void showSourceMenu (juce::PopupMenu menu);
+
 private:
     void rebuildValuePaths (bool force);
     bool readSynced() const;

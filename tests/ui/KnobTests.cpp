@@ -512,6 +512,51 @@ TEST (KnobSourceMenu, ListsTheModulesWithASourceAndTicksTheRoutedOnes)
     }
 }
 
+TEST (KnobSourceMenu, ARightPressOpensTheMenuAndNeitherDragsNorWrites)
+{
+    // Records the menu instead of opening a window, which would need a display.
+    struct MenuKnob : ControlKnob
+    {
+        using ControlKnob::ControlKnob;
+        void showSourceMenu (juce::PopupMenu menu) override { shown.push_back (menuEntries (menu)); }
+        std::vector<std::vector<MenuEntry>> shown;
+    };
+
+    ControlRig rig;
+    auto& amount = rig.parameter (amount_id);
+    setHost (amount, 0.5f);
+    rig.matrix().routeModulation ("LFO 2", amount_id, -1);
+    MenuKnob knob (rig.ctx, amount_id, "Depth", false, valueText, false);
+    knob.setSize (100, 100);
+    pass (knob);
+
+    // A left drag first: the slider keeps its drag state from it, which a right drag must not reuse.
+    knob.mouseDown (mouseEvent (knob, { 50, 50 }, juce::ModifierKeys::leftButtonModifier, { 50, 50 }));
+    knob.mouseDrag (mouseEvent (knob, { 50, 25 }, juce::ModifierKeys::leftButtonModifier, { 50, 50 }, 1, true));
+    knob.mouseUp (mouseEvent (knob, { 50, 25 }, juce::ModifierKeys(), { 50, 50 }, 1, true));
+    ASSERT_NEAR (amount.getValue(), 0.6f, 1.0e-4);
+
+    for (int i = 0; i < 10; ++i) // until the value caption is gone
+        pass (knob);
+
+    HostRecorder recorder (rig.fixture.processor, amount);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    knob.mouseDown (mouseEvent (knob, { 50, 50 }, right, { 50, 50 }));
+    knob.mouseDrag (mouseEvent (knob, { 90, 0 }, right, { 50, 50 }, 1, true));
+    knob.mouseUp (mouseEvent (knob, { 90, 0 }, juce::ModifierKeys(), { 50, 50 }, 1, true));
+
+    ASSERT_EQ (knob.shown.size(), 1u);
+    const auto& entries = knob.shown.front();
+    const auto lfo2 = std::find_if (entries.begin(), entries.end(), [] (const MenuEntry& e) { return e.text == "LFO 2"; });
+    ASSERT_NE (lfo2, entries.end());
+    EXPECT_TRUE (lfo2->ticked);
+
+    EXPECT_EQ (recorder.kinds(), "");
+    EXPECT_NEAR (amount.getValue(), 0.6f, 1.0e-4);
+    pass (knob);
+    EXPECT_EQ (knob.getCaption(), "Depth"); // no drag began, so no value caption
+}
+
 TEST (KnobSourceMenu, AnItemRoutesItsSourceIntoTheFirstFreeSlot)
 {
     ControlRig rig;
