@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/Theme.h"
 #include "engine/PartManager.h"
 #include "modulation/InfoQueue.h"
 

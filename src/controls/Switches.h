@@ -2,6 +2,7 @@
 
 #include "controls/ModTarget.h"
 #include "controls/TargetAccess.h"
+#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 #include <functional>

@@ -2,20 +2,10 @@
 
 #include "modulation/ModMatrix.h"
 
-namespace
+TargetView::TargetView (ModMatrix* matrix, const juce::String& id)
+    : holder (matrix != nullptr ? matrix->getTarget (id) : nullptr)
 {
-// The one place that reaches into the matrix for a holder.
-const TargetParameterInfo* findTargetHolder (ModMatrix* matrix, const juce::String& id)
-{
-    if (matrix == nullptr)
-        return nullptr;
-
-    const auto found = matrix->targets.find (id);
-    return found != matrix->targets.end() ? found->second.get() : nullptr;
 }
-} // namespace
-
-TargetView::TargetView (ModMatrix* matrix, const juce::String& id) : holder (findTargetHolder (matrix, id)) {}
 
 juce::RangedAudioParameter* TargetView::hostParameter() const noexcept
 {

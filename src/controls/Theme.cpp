@@ -1,7 +1,6 @@
 #include "controls/Theme.h"
 
 #include "VellumbraData.h"
-#include "engine/PartManager.h"
 
 MainTheme::MainTheme()
     : typeface (juce::Typeface::createSystemTypefaceFor (VellumbraData::NotoSansRegular_ttf,
@@ -96,10 +95,4 @@ juce::Font CustomButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int bu
         return juce::Font (fontSize, juce::Font::bold);
 
     return juce::Font (juce::jmin (0.6f * (float) buttonHeight, 15.0f));
-}
-
-Theme& currentTheme (const ContextAdapter& context)
-{
-    jassert (context.partManager != nullptr);
-    return context.partManager->getTheme();
 }

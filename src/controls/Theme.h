@@ -116,6 +116,6 @@ public:
     juce::Colour hoverColour = juce::Colours::transparentBlack;
 };
 
-/** The theme every control paints with: the registry's current theme, or "Main Theme" when no
-    theme has the current name. Never adds a theme. Message thread only. */
+/** The theme every control draws with: the one stored under the registry's current theme name, or
+    "Main Theme" when no theme has that name. Never adds a theme. Message thread only. */
 Theme& currentTheme (const ContextAdapter& context);

@@ -117,6 +117,9 @@ TEST (LedGeometry, ATallLampSitsAsASquareAtTheBottomWithAGreyRim)
     EXPECT_FLOAT_EQ (lamp.getWidth(), 9.0f);
     EXPECT_FLOAT_EQ (lamp.getHeight(), 9.0f);
     EXPECT_FLOAT_EQ (lamp.getBottom(), 29.5f);
+    const auto small = paintToImage (led);
+    EXPECT_PIXEL (small, 5, 25, led.offColour);
+    EXPECT_PIXEL (small, 5, 10, juce::Colour (0xff123456));
 
     LED big (juce::Colours::red);
     big.setSize (40, 100);

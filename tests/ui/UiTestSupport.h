@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PartInterface.h"
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 
@@ -31,16 +32,32 @@ struct UiContext
 {
     UiContext()
     {
-        registry.themes[contrastThemeName] = std::make_unique<ContrastTheme>();
-        registry.currentTheme = "Main Theme";
+        looks().themes[contrastThemeName] = std::make_unique<ContrastTheme>();
+        looks().currentTheme = "Main Theme";
     }
 
-    void use (const juce::String& themeName) { registry.currentTheme = themeName; }
+    PartInterface& looks() { return PartInterface::of (registry); }
+    void use (const juce::String& themeName) { looks().currentTheme = themeName; }
     Theme& theme() { return currentTheme (adapter); }
 
     PartManager registry { nullptr };
     ContextAdapter adapter { nullptr, &registry, {}, {} };
 };
+
+namespace juce
+{
+// JUCE's own step of its message loop: delivers one waiting message, or returns false when none waits.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+/** Delivers every message waiting on the message thread (asynchronous updates among them), so a
+    test sees what a control would do once the message loop has run. */
+inline void deliverPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
 
 /** The two looks every paint test runs in. */
 inline const juce::StringArray bothThemes { "Main Theme", contrastThemeName };
