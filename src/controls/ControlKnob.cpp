@@ -1,7 +1,7 @@
 #include "controls/ControlKnob.h"
 
-#include "controls/MatrixView.h"
-#include "engine/params.h"
+#include "modulation/ModMatrix.h"
+#include "parameters/params.h"
 
 #include <cmath>
 #include <set>
@@ -256,7 +256,7 @@ juce::PopupMenu BaseKnob::buildSourceMenu() const
     {
         const auto& module = entry.first;
 
-        if (! MatrixView::holdsSource (ctx, module))
+        if (ctx.matrix->getSource (module) == nullptr)
             continue;
 
         auto* matrix = ctx.matrix;

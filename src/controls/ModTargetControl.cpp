@@ -1,8 +1,8 @@
 #include "controls/ModTargetControl.h"
 
 #include "controls/IconFont.h"
-#include "controls/MatrixView.h"
 #include "controls/TargetAccess.h"
+#include "modulation/ModMatrix.h"
 
 namespace
 {
@@ -50,7 +50,9 @@ void ModTargetControl::init (ContextAdapter context)
     sourceBox.getOptions = [matrix] {
         return matrix != nullptr ? matrix->getNoteSources() : std::vector<juce::String>();
     };
-    targetBox.getOptions = [context] { return MatrixView::targetIds (context); };
+    targetBox.getOptions = [matrix] {
+        return matrix != nullptr ? matrix->getTargetIds() : std::vector<juce::String>();
+    };
 
     // The menus run their actions after they close, by which time the row may be gone.
     const auto choose = [safeThis = juce::Component::SafePointer<ModTargetControl> (this)] (Connection ModTargetControl::*box) {

@@ -2,6 +2,7 @@
 
 #include "../ProcessorFixture.h"
 #include "UiTestSupport.h"
+#include "controls/PartInterface.h"
 #include "controls/Theme.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own step of its message loop; the tests run no loop of their own.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-/** Delivers every message already posted to the message thread (async updates, callbacks). */
-inline void deliverPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 /** The contrast look with every colour the knobs and the key board draw changed as well. */
 struct FullContrastTheme : ContrastTheme
@@ -43,10 +30,10 @@ struct ControlRig
     {
         ctx.matrix = &fixture.processor.matrix;
         ctx.partManager = &fixture.processor.partManager;
-        fixture.processor.partManager.themes[contrastThemeName] = std::make_unique<FullContrastTheme>();
+        PartInterface::of (fixture.processor.partManager).themes[contrastThemeName] = std::make_unique<FullContrastTheme>();
     }
 
-    void useTheme (const juce::String& name) { fixture.processor.partManager.currentTheme = name; }
+    void useTheme (const juce::String& name) { PartInterface::of (fixture.processor.partManager).currentTheme = name; }
 
     Theme& theme() { return currentTheme (ctx); }
 
@@ -58,6 +45,15 @@ struct ControlRig
     }
 
     ModMatrix& matrix() { return fixture.processor.matrix; }
+
+    /** A target's holder, writable: for a test that stands in for the audio thread, which writes
+        the holder's modulated value and opens its write window through the same atomics. */
+    TargetParameterInfo& holder (const juce::String& id)
+    {
+        auto* h = matrix().getTarget (id);
+        jassert (h != nullptr);
+        return const_cast<TargetParameterInfo&> (*h);
+    }
 
     ProcessorFixture fixture;
     ContextAdapter ctx;

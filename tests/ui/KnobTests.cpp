@@ -168,7 +168,7 @@ TEST (KnobPaint, ModulationArcKeepsItsValueWhileTheTargetIsBeingWritten)
     // A real route makes the target modulated; the test then plays the audio thread's part and
     // writes the modulated value through the holder's own atomics.
     rig.matrix().routeModulation ("LFO 1", amount_id, -1);
-    auto& holder = *rig.matrix().targets.at (amount_id);
+    auto& holder = rig.holder (amount_id);
     holder.value.store (0.75f);
 
     const auto modRadius = 1.3f * knob.radius;
@@ -446,7 +446,7 @@ TEST (KnobMouse, DoubleClickWritesTheDefaultAtOnceInOneGesture)
 TEST (KnobMouse, APseudoTargetIsShownButNeverWritten)
 {
     ControlRig rig;
-    auto& holder = *rig.matrix().targets.at (MIDI_PITCH.getParamID());
+    auto& holder = rig.holder (MIDI_PITCH.getParamID());
     holder.value.store (0.25f);
 
     ControlKnob knob (rig.ctx, MIDI_PITCH.getParamID(), "Pitch", false, nullptr, false);

@@ -150,7 +150,7 @@ TEST (SlotRowRouting, ChoosingBothNamesRoutesIntoTheRowsSlotAndTheReportConnects
     ASSERT_EQ (sources.size(), 8u);
     EXPECT_EQ (sources.front().text, "Envelope 1");
     const auto targets = menuEntries (row.targetBox.buildMenu());
-    ASSERT_EQ (targets.size(), rig.matrix().targets.size());
+    ASSERT_EQ (targets.size(), rig.matrix().getTargetIds().size());
     EXPECT_TRUE (std::is_sorted (targets.begin(), targets.end(), [] (const MenuEntry& x, const MenuEntry& y) { return x.text < y.text; }));
 
     choose (row.sourceBox, "LFO 1");

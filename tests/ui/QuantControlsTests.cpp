@@ -135,7 +135,7 @@ TEST (QuantKeyPaint, RootIsNotReadInsideItsWriteWindow)
     pass (keys);
     EXPECT_EQ (keys.root, 3);
 
-    auto& holder = *rig.matrix().targets.at (root_id);
+    auto& holder = rig.holder (root_id);
     holder.startWriting(); // the test stands in for the audio thread inside a block
     setRoot (rig, 7);
     pass (keys);
