@@ -27,7 +27,7 @@ public:
     float parameterValue() const noexcept;
     /** The modulated value, normalised ("Midi Pitch" holds a note / 127). */
     float modulatedValue() const noexcept;
-    /** What the engine reads now, in parameter units: the modulated value while a route drives
+    /** What the engine reads at this moment, in parameter units: the modulated value while a route drives
         the target, else the parameter's; a pseudo target gives its note, truncated. */
     float valueInUnits() const noexcept;
     /** Number of slots that hold the target. */
