@@ -1,5 +1,6 @@
 #include "modulation/Sequence.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
@@ -7,16 +8,16 @@
 Sequence::Sequence (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (sourceName), owner, displayIndex)
 {
-    const juce::String n (number);
-    syncId = "Seq Sync " + n;
-    rateId = "Seq Rate " + n;
-    stepsId = "Seq Steps " + n;
-    probabilityId = "Seq Probability " + n;
+    syncId = instanceId ({ &SEQ1_SYNC }, number);
+    rateId = instanceId ({ &SEQ1_RATE }, number);
+    stepsId = instanceId ({ &SEQ1_STEPS }, number);
+    probabilityId = instanceId ({ &SEQ1_PROBABILITY }, number);
 
-    const char* const valueNames[numSteps] = { "One", "Two", "Three", "Four", "Five" };
+    const juce::ParameterID* const values[numSteps] = { &SEQ1_VALUE_ONE, &SEQ1_VALUE_TWO, &SEQ1_VALUE_THREE,
+                                                        &SEQ1_VALUE_FOUR, &SEQ1_VALUE_FIVE };
 
     for (int i = 0; i < numSteps; ++i)
-        valueIds[(size_t) i] = "Seq Value " + juce::String (valueNames[i]) + " " + n;
+        valueIds[(size_t) i] = instanceId ({ values[i] }, number);
 
     rateGetter = matrix->getModulatedParameterGetter (rateId);
     syncGetter = matrix->getModulatedParameterGetter (syncId);

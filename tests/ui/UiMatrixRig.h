@@ -47,7 +47,7 @@ struct UiMatrix
         ui.adapter.matrix = &host.matrix;
     }
 
-    matrixtest::FakeSource& lfo() { return *static_cast<matrixtest::FakeSource*> (host.matrix.sources.at ("LFO 1").get()); }
+    matrixtest::FakeSource& lfo() { return *static_cast<matrixtest::FakeSource*> (host.matrix.getSource ("LFO 1")); }
 
     void hostSets (const juce::ParameterID& id, float normalised)
     {
