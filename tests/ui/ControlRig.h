@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ModMatrixAccess.h"
 #include "../ProcessorFixture.h"
 #include "UiTestSupport.h"
 #include "controls/PartInterface.h"
@@ -48,12 +49,7 @@ struct ControlRig
 
     /** A target's holder, writable: for a test that stands in for the audio thread, which writes
         the holder's modulated value and opens its write window through the same atomics. */
-    TargetParameterInfo& holder (const juce::String& id)
-    {
-        auto* h = matrix().getTarget (id);
-        jassert (h != nullptr);
-        return const_cast<TargetParameterInfo&> (*h);
-    }
+    TargetParameterInfo& holder (const juce::String& id) { return *ModMatrixTestAccess::targets (matrix()).at (id); }
 
     ProcessorFixture fixture;
     ContextAdapter ctx;
