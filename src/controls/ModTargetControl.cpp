@@ -3,17 +3,33 @@
 #include "controls/IconFont.h"
 #include "controls/TargetAccess.h"
 #include "modulation/ModMatrix.h"
+#include "parameters/params.h"
 
 namespace
 {
+// The IDs the matrix's slot of the same id reads its amount and polarity from.
+const juce::ParameterID* const slot_amounts[] = { &MOD_SLOT_1_AMOUNT, &MOD_SLOT_2_AMOUNT, &MOD_SLOT_3_AMOUNT,
+                                                  &MOD_SLOT_4_AMOUNT, &MOD_SLOT_5_AMOUNT, &MOD_SLOT_6_AMOUNT,
+                                                  &MOD_SLOT_7_AMOUNT, &MOD_SLOT_8_AMOUNT, &MOD_SLOT_9_AMOUNT };
+const juce::ParameterID* const slot_polarities[] = { &MOD_SLOT_1_POLARITY, &MOD_SLOT_2_POLARITY, &MOD_SLOT_3_POLARITY,
+                                                     &MOD_SLOT_4_POLARITY, &MOD_SLOT_5_POLARITY, &MOD_SLOT_6_POLARITY,
+                                                     &MOD_SLOT_7_POLARITY, &MOD_SLOT_8_POLARITY, &MOD_SLOT_9_POLARITY };
+
+/** The slot's entry of a table; no ID (no target, never written) outside 1 to 9. */
+juce::String slotId (const juce::ParameterID* const (&table)[9], int slot)
+{
+    jassert (slot >= 1 && slot <= 9);
+    return slot >= 1 && slot <= 9 ? table[slot - 1]->getParamID() : juce::String();
+}
+
 juce::String amountId (int slot)
 {
-    return "Mod Slot Amount " + juce::String (slot);
+    return slotId (slot_amounts, slot);
 }
 
 juce::String polarityId (int slot)
 {
-    return "Mod Slot Polarity " + juce::String (slot);
+    return slotId (slot_polarities, slot);
 }
 
 bool isPlaceholder (const juce::String& name)

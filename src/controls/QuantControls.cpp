@@ -4,11 +4,10 @@
 #include "controls/Theme.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Scale.h"
+#include "parameters/params.h"
 
 namespace
 {
-const juce::String midiPitchId { "Midi Pitch" };
-
 /** The black keys' positions: on the borders between white keys 0|1, 1|2, 3|4, 4|5 and 5|6. */
 constexpr int black_positions[] = { 1, 2, 4, 5, 6 };
 } // namespace
@@ -207,7 +206,7 @@ NoteTarget::NoteTarget (ContextAdapter context)
 
     // A cable dropped here replaces the note route instead of adding a second one.
     box.getProperties().set (ModDragTarget::replaceProperty, "true");
-    setDragParamID (midiPitchId);
+    setDragParamID (MIDI_PITCH.getParamID());
 
     auto* matrix = ctx.matrix;
 
@@ -224,7 +223,7 @@ NoteTarget::NoteTarget (ContextAdapter context)
             safeThis->box.setSourceID (name);
 
             if (matrix != nullptr)
-                matrix->setOrUpdateRouting (true, name, midiPitchId, -1);
+                matrix->setOrUpdateRouting (true, name, MIDI_PITCH.getParamID(), -1);
 
             safeThis->repaint();
         });
