@@ -1,0 +1,389 @@
+#include "controls/ControlKnob.h"
+
+#include "modulation/ModMatrix.h"
+#include "parameters/params.h"
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace
+{
+/** Adds an arc unless it has no extent: a zero-length arc stroked with square ends would leave a
+    dot where the knob should show nothing. */
+void addArc (juce::Path& path, juce::Point<float> centre, float radius, float rotation, float from, float to)
+{
+    if (std::abs (to - from) < 1.0e-6f)
+        return;
+
+    path.addCentredArc (centre.x, centre.y, radius, radius, rotation, from, to, true);
+}
+
+bool isBackTargetId (const juce::String& id)
+{
+    return id.contains ("_bslt") || id.contains ("Midi") || id.contains ("Trigger");
+}
+} // namespace
+
+//==============================================================================
+BaseKnob::BaseKnob (ContextAdapter context, juce::String targetId, juce::String caption, bool splitCaption,
+                    std::function<juce::String (float)> toText, bool linked)
+    : ModDragTarget (this),
+      valueToText (std::move (toText)),
+      ctx (std::move (context)),
+      paramId (std::move (targetId)),
+      name (std::move (caption)),
+      twoLines (splitCaption),
+      linkedSwitch (linked),
+      target (ctx.matrix, paramId)
+{
+    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setRange (0.0, 1.0, 0.001);
+    setValue (0.5, juce::dontSendNotification);
+    setName (name);
+
+    range = (float) (getMaximum() - getMinimum());
+    defaultDragExtent = getMouseDragSensitivity();
+
+    // Without notification: showing the parameter must never write it back to the host.
+    if (target.exists())
+        setValue (target.parameterValue(), juce::dontSendNotification);
+
+    setDragParamID (paramId);
+}
+
+BaseKnob::~BaseKnob()
+{
+    // A knob destroyed in the middle of a drag still closes the host's gesture.
+    endEdit();
+}
+
+//==============================================================================
+void BaseKnob::updateParameter()
+{
+    if (! target.exists())
+        return;
+
+    modulated = target.routeCount() >= 1;
+
+    // Inside the write window the audio thread is rewriting the value; keep the last one shown.
+    // A pseudo target reads as a note number: back to 0..1, the scale of the value shown for it.
+    if (modulated && ! target.isBeingWritten())
+        modValue = target.hostParameter() != nullptr ? target.modulatedValue() : target.valueInUnits() / 127.0f;
+
+    // The slider snaps to its interval; a notification here would send that snapped value to the
+    // host and turn every preset load or automation pass into an edit.
+    setValue (target.parameterValue(), juce::dontSendNotification);
+}
+
+void BaseKnob::maybeRepaint()
+{
+    updateParameter();
+    repaint();
+}
+
+bool BaseKnob::readSynced() const
+{
+    // A target's group is its parameter's group; pseudo targets belong to none with a switch.
+    const auto syncId = getModuleSyncId (getParamGroup (paramId));
+
+    if (syncId.isEmpty())
+        return false;
+
+    // In parameter units: the modulated value while a route drives the switch, else its own.
+    const TargetView sync (ctx.matrix, syncId);
+    return sync.exists() && sync.valueInUnits() != 0.0f;
+}
+
+juce::String BaseKnob::getCaption() const
+{
+    if (valueTextCountdown > 0 && valueToText)
+    {
+        if (! linkedSwitch || synced)
+            return valueToText ((float) getValue());
+    }
+
+    return name;
+}
+
+//==============================================================================
+void BaseKnob::resized()
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    const auto d = juce::jmax (0.0f, H - 0.275f * H);
+    centre = { W / 2.0f, d / 2.0f };
+    knobBounds = { W / 2.0f - 0.45f * d + 0.1f * H, 0.1f * H, juce::jmax (0.0f, 0.9f * d - 0.2f * H),
+                   juce::jmax (0.0f, d - 0.2f * H) };
+    radius = knobBounds.getWidth() / 2.0f;
+
+    const auto t = 1.1f * (knobBounds.getHeight() + 0.1f * H);
+    const auto th = juce::jmax (0.0f, H - t);
+    textArea = { 0.0f, t - 0.2f * th, W, th };
+    captionFont = juce::Font (th / 1.95f);
+
+    // Thin strokes for the small knobs of the panels, heavy ones for a large knob.
+    const bool large = knobBounds.getHeight() >= 100.0f;
+    arcStroke.setStrokeThickness (large ? 7.0f : 3.0f);
+    pointerStroke.setStrokeThickness (large ? 4.0f : 1.0f);
+
+    if (W > 0.0f)
+        rebuildValuePaths (true);
+
+    const auto pi = juce::MathConstants<float>::pi;
+    body.clear();
+    body.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, -2.3247786f, 2.3247786f, true);
+    innerDisc.clear();
+    innerDisc.addCentredArc (centre.x, centre.y, 0.85f * radius, 0.85f * radius, startRotation, 0.0f, 2.0f * pi, true);
+    outerRing.clear();
+    outerRing.addCentredArc (centre.x, centre.y, 1.28f * radius, 1.28f * radius, startRotation, 0.0f, 2.0f * pi, true);
+}
+
+void BaseKnob::rebuildValuePaths (bool force)
+{
+    const auto angle = ((float) getValue() - (float) getMinimum()) / range * sweep;
+
+    if (! force && std::abs (angle - lastAngle) < 1.0e-5f)
+        return;
+
+    lastAngle = angle;
+    valueArc.clear();
+    pointer.clear();
+    emptyArc.clear();
+
+    addArc (valueArc, centre, 1.11f * radius, startRotation, 0.0f, angle);
+
+    const auto pointerAngle = angle + startRotation + 0.05f;
+    pointer.addPieSegment (knobBounds, pointerAngle, pointerAngle, 0.3f);
+
+    if (angle <= sweep - 0.2f)
+        addArc (emptyArc, centre, 1.11f * radius, startRotation, angle + 0.2f, sweep);
+}
+
+void BaseKnob::paint (juce::Graphics& g)
+{
+    auto& theme = currentTheme (ctx);
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    if (modulated && modValue >= -1.0f && modValue <= 1.0f)
+    {
+        const auto modAngle = (modValue - (float) getMinimum()) / range * sweep;
+        const auto from = lastAngle < modAngle ? lastAngle + 0.05f : lastAngle;
+        modArc.clear();
+        addArc (modArc, centre, 1.3f * radius, startRotation, from, modAngle);
+    }
+
+    rebuildValuePaths (false);
+
+    g.setColour (theme.value());
+    g.strokePath (valueArc, arcStroke);
+    g.strokePath (pointer, pointerStroke);
+
+    g.setColour (theme.knobValueEmpty());
+    g.strokePath (emptyArc, arcStroke);
+
+    g.setGradientFill (juce::ColourGradient (theme.knobDetailA(), centre.x - radius, centre.y - radius,
+                                             theme.knobDetailB(), centre.x + radius, centre.y + radius, false));
+    g.fillPath (body);
+
+    g.setGradientFill (juce::ColourGradient (theme.knobFillA(), W / 3.0f, H / 3.0f, theme.knobFillB(), W, H, true));
+    g.fillPath (innerDisc);
+
+    // Once more over the disc, so the pointer shows on top of it.
+    g.setColour (theme.textColour());
+    g.strokePath (pointer, pointerStroke);
+
+    if (modulated)
+    {
+        g.setColour (theme.modulationColour());
+        g.strokePath (modArc, arcStroke);
+    }
+
+    if (linkedSwitch)
+        synced = readSynced();
+
+    const auto caption = getCaption();
+
+    if (valueTextCountdown > 0 && valueToText && valueTextCountdown <= 9)
+        --valueTextCountdown;
+
+    g.setColour (theme.textColour());
+    g.setFont (captionFont);
+    const auto area = textArea.toNearestInt();
+
+    if (twoLines && caption.containsChar (' '))
+    {
+        const auto split = caption.lastIndexOfChar (' ');
+        const auto text = caption.substring (0, split).trim() + "\n" + caption.substring (split + 1).trim();
+        g.drawMultiLineText (text, area.getX(), area.getY() + (int) (1.1f * captionFont.getHeight()), area.getWidth(),
+                             juce::Justification::centred);
+    }
+    else
+    {
+        g.drawFittedText (caption, area, juce::Justification::centred, 1);
+    }
+
+    if (shouldDragPaint())
+    {
+        g.setColour (theme.highlight());
+        g.strokePath (outerRing, arcStroke);
+    }
+}
+
+//==============================================================================
+juce::PopupMenu BaseKnob::buildSourceMenu() const
+{
+    std::set<juce::String> routed;
+
+    if (ctx.matrix != nullptr)
+    {
+        const auto routings = isBackTargetId (paramId) ? ctx.matrix->getBackRoutings() : ctx.matrix->getRoutings();
+
+        for (const auto& [id, active, source, targetId] : routings)
+            if (active && targetId == paramId)
+                routed.insert (source);
+    }
+
+    juce::PopupMenu menu;
+
+    if (ctx.partManager == nullptr || ctx.matrix == nullptr)
+        return menu;
+
+    for (const auto& entry : ctx.partManager->parts)
+    {
+        const auto& module = entry.first;
+
+        if (ctx.matrix->getSource (module) == nullptr)
+            continue;
+
+        auto* matrix = ctx.matrix;
+        const auto targetId = paramId;
+        menu.addItem (module, true, routed.count (module) > 0,
+                      [matrix, module, targetId] { matrix->routeModulation (module, targetId, -1); });
+    }
+
+    return menu;
+}
+
+void BaseKnob::showSourceMenu (juce::PopupMenu menu)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options());
+}
+
+//==============================================================================
+void BaseKnob::setFineDrag (bool fine)
+{
+    setMouseDragSensitivity (fine ? 10 * defaultDragExtent : defaultDragExtent);
+}
+
+void BaseKnob::modifierKeysChanged (const juce::ModifierKeys& keys)
+{
+    setFineDrag (keys.isShiftDown());
+    juce::Slider::modifierKeysChanged (keys);
+}
+
+void BaseKnob::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        menuPress = true;
+        showSourceMenu (buildSourceMenu());
+        return;
+    }
+
+    menuPress = false;
+    setFineDrag (e.mods.isShiftDown());
+    juce::Slider::mouseDown (e);
+}
+
+void BaseKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (menuPress)
+        return;
+
+    setFineDrag (e.mods.isShiftDown());
+    juce::Slider::mouseDrag (e);
+}
+
+void BaseKnob::mouseUp (const juce::MouseEvent& e)
+{
+    if (std::exchange (menuPress, false))
+        return;
+
+    juce::Slider::mouseUp (e);
+}
+
+void BaseKnob::mouseDoubleClick (const juce::MouseEvent&)
+{
+    auto* parameter = target.hostParameter();
+    const auto defaultValue = parameter != nullptr ? parameter->getDefaultValue() : 0.5f;
+
+    // Written here and now, not through a later notification: the next pass reads the parameter
+    // back and would otherwise undo the double-click.
+    setValue (defaultValue, juce::dontSendNotification);
+    writeToHost (defaultValue);
+}
+
+//==============================================================================
+void BaseKnob::valueChanged()
+{
+    // Every change the knob makes itself is set without notification, so a notified change is
+    // the user's: a drag, the wheel, the keyboard or an accessibility client.
+    writeToHost ((float) getValue());
+}
+
+void BaseKnob::startedDragging()
+{
+    valueTextCountdown = 10;
+    beginEdit();
+}
+
+void BaseKnob::stoppedDragging()
+{
+    --valueTextCountdown;
+    endEdit();
+}
+
+void BaseKnob::writeToHost (float normalised)
+{
+    if (target.hostParameter() == nullptr)
+        return;
+
+    const bool ownGesture = ! gestureOpen;
+
+    if (ownGesture)
+        beginEdit();
+
+    target.setValue (normalised);
+
+    if (ownGesture)
+        endEdit();
+}
+
+void BaseKnob::beginEdit()
+{
+    if (gestureOpen || target.hostParameter() == nullptr)
+        return;
+
+    gestureOpen = true;
+    target.beginGesture();
+}
+
+void BaseKnob::endEdit()
+{
+    if (! gestureOpen)
+        return;
+
+    gestureOpen = false;
+    target.endGesture();
+}
+
+//==============================================================================
+ControlKnob::ControlKnob (ContextAdapter context, juce::String targetId, juce::String caption, bool splitCaption,
+                          std::function<juce::String (float)> toText, bool linked)
+    : BaseKnob (std::move (context), std::move (targetId), std::move (caption), splitCaption, std::move (toText), linked)
+{
+}
