@@ -277,6 +277,9 @@ TEST_F (PresetLibraryTest, LoadingChecksTheBytesBeforeHandingThemOver)
     writeFile (user.getChildFile ("Empty.vlpre"), {});
     writeFile (user.getChildFile ("Not Xml.vlpre"), chunkOf ("abcd"));
     writeFile (user.getChildFile ("Text.vlpre"), juce::MemoryBlock ("<Vellumbra/>", 12));
+    juce::MemoryBlock huge (StateChunk::maxTextBytes + 10, true); // larger than any state can be
+    huge.copyFrom (state.getData(), 0, state.getSize());
+    writeFile (user.getChildFile ("Huge.vlpre"), huge);
 
     PresetLibrary library;
     library.scanForPresets();

@@ -10,6 +10,7 @@
 
 namespace
 {
+    const juce::String notAState = "The preset file is damaged: it holds no valid state.";
     const juce::String fileWildcard = juce::String ("*.") + PresetLibrary::extension;
 
     bool isWordBreak (juce::juce_wchar c)
@@ -240,11 +241,15 @@ juce::Result PresetLibrary::readPreset (const PresetInfo& preset, juce::MemoryBl
         juce::FileInputStream in (file);
         if (in.failedToOpen())
             return juce::Result::fail ("Could not open preset file.");
+
+        // A file far larger than any state is refused unread rather than pulled into memory.
+        if (in.getTotalLength() > (juce::int64) (StateChunk::maxTextBytes + 9))
+            return juce::Result::fail (notAState);
         in.readIntoMemoryBlock (chunk);
     }
 
     if (! isValidState (chunk.getData(), chunk.getSize()))
-        return juce::Result::fail ("The preset file is damaged: it holds no valid state.");
+        return juce::Result::fail (notAState);
     return juce::Result::ok();
 }
 
