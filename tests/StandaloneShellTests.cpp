@@ -99,6 +99,31 @@ TEST_F (StandaloneShellTest, ARestoredStateSurvivesAQuitBeforeAnyAudioAndComesBa
     juce::JUCEApplicationBase::createInstance = nullptr;
 }
 
+TEST_F (StandaloneShellTest, AQuitRequestSavesFirstThenClosesWhatIsModalAndWaits)
+{
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    {
+        VellumbraStandaloneFilterApp app;
+        app.pluginHolder.reset (app.createPluginHolder());
+        const auto chunk = presetState ("Machine");
+        app.pluginHolder->processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        juce::Component dialog;
+        dialog.enterModalState (false);
+        ASSERT_TRUE (dialog.isCurrentlyModal());
+
+        app.systemRequestedQuit();
+
+        EXPECT_FALSE (dialog.isCurrentlyModal());
+        juce::MemoryBlock saved;
+        saved.fromBase64Encoding (app.appProperties.getUserSettings()->getValue ("filterState"));
+        EXPECT_EQ (appliedState (saved), appliedState (chunk));
+
+        app.pluginHolder = nullptr;
+    }
+    juce::JUCEApplicationBase::createInstance = nullptr;
+}
+
 #ifdef VELLUMBRA_STANDALONE_PATH
 /** Starts the built standalone application without a display, with the signal already pending
     (blocked in the child until the application installs its handlers), and waits for it to end. */
