@@ -465,10 +465,10 @@ GROUPS.append(("sequences", [
     }, [("Random 1", "Filter Cutoff", 0.4, 0.5), ("Envelope 2", "Phaser Mix", 0.7, 1.0)],
         legacy=legacy("Output Gain", "Accent Power", "Perlin X")),
 
-    # A busy, rattling line on a dense Euclidean grid, its register mutating quickly, the second
+    # A busy, rattling line of thirty-seconds on a Euclidean grid, its register mutating quickly, the second
     # oscillator's interval stepping with an LFO.
     Preset("Clattering Along", {
-        "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.45, "Clock Pattern 1": pattern(11, 15),
+        "Clock Rate 1": rate("1/32"), "Clock Len 1": 0.45, "Clock Pattern 1": pattern(9, 16),
         "Osc 1 Wave": 0.85, "Osc 2 Wave": 0.0, "Osc 2 Gain": 0.5, "Osc 2 Pitch": 12.0,
         "Filter Cutoff": 2200.0, "Filter Res": 1.2,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.35, "Amp Env Sustain": 0.1,
