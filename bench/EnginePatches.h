@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/PluginProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/Accent.h"
 
 #include <array>
@@ -62,14 +62,63 @@ inline void applyHeavy (VellumbraAudioProcessor& processor)
         setParameter (processor, id->getParamID(), value);
 }
 
+/** The effects on the paths the heavy patch never takes: the ping-pong delay at a synced time,
+    its filter morph swept by an LFO, the reverb swept by a random source, and the phaser with
+    strong feedback. Message thread, before rendering. */
+inline void applyEffectsTour (VellumbraAudioProcessor& processor)
+{
+    const std::pair<const char*, const char*> tourRoutes[] = {
+        { "LFO 1", "Delay Filter Morph" },
+        { "Random 1", "Reverb Space" },
+        { "LFO 2", "Phaser Center" },
+        { "Envelope 1", "Filter Cutoff" },
+    };
+
+    for (size_t i = 0; i < std::size (tourRoutes); ++i)
+    {
+        const auto slot = (int) i + 1;
+        processor.matrix.setOrUpdateRouting (false, tourRoutes[i].first, tourRoutes[i].second, slot);
+        setParameter (processor, "Mod Slot Amount " + juce::String (slot), 0.8f);
+        setParameter (processor, "Mod Slot Polarity " + juce::String (slot), 0.5f);
+    }
+
+    const std::pair<const juce::ParameterID*, float> tourSettings[] = {
+        { &DELAY_TYPE, 1.0f },
+        { &DELAY_SYNC, 1.0f },
+        { &DELAY_FEEDBACK, 0.8f },
+        { &DELAY_FILT_CUTOFF, 2500.0f },
+        { &DELAY_FILT_MORPH, 0.4f },
+        { &DELAY_MIX, 0.6f },
+        { &PHASER_FEEDBACK, 0.9f },
+        { &PHASER_AMOUNT, 0.7f },
+        { &PHASER_MIX, 0.7f },
+        { &REVERB_SPACE, 0.7f },
+        { &REVERB_MIX, 0.5f },
+        { &LFO1_RATE, 0.4f },
+    };
+
+    for (const auto& [id, value] : tourSettings)
+        setParameter (processor, id->getParamID(), value);
+
+    // A synced time: the normalised position picks a note length from the rate table.
+    processor.parameters.getParameter (DELAY_TIME_MS.getParamID())->setValueNotifyingHost (0.3f);
+}
+
 /** A prepared processor fed the way a host feeds it: one note-on in the first block, then
     empty MIDI. Every buffer is sized up front, so render() allocates nothing of its own. */
 struct Renderer
 {
+    using Patch = void (*) (VellumbraAudioProcessor&);
+
     Renderer (double sampleRate, int blockSize, bool heavy, std::uint32_t seed = 1)
+        : Renderer (sampleRate, blockSize, heavy ? &applyHeavy : nullptr, seed)
     {
-        if (heavy)
-            applyHeavy (processor);
+    }
+
+    Renderer (double sampleRate, int blockSize, Patch patch, std::uint32_t seed)
+    {
+        if (patch != nullptr)
+            patch (processor);
 
         processor.prepareToPlay (sampleRate, blockSize);
         processor.matrix.seedRandom (seed);

@@ -25,9 +25,9 @@ struct Render
     bool finite = true;
 };
 
-Render renderHeavyPatch (double sampleRate, int blockSize, int numBlocks)
+Render renderPatch (EnginePatches::Renderer::Patch patch, double sampleRate, int blockSize, int numBlocks)
 {
-    EnginePatches::Renderer renderer (sampleRate, blockSize, true, 20240601);
+    EnginePatches::Renderer renderer (sampleRate, blockSize, patch, 20240601);
     Render result;
 
     for (int i = 0; i < numBlocks; ++i)
@@ -69,9 +69,38 @@ TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
 
     for (const auto& c : cases)
     {
-        const auto render = renderHeavyPatch (c.sampleRate, c.blockSize, c.numBlocks);
+        const auto render = renderPatch (&EnginePatches::applyHeavy, c.sampleRate, c.blockSize, c.numBlocks);
 
         // A hash of silence would pin nothing.
+        EXPECT_TRUE (render.finite);
+        EXPECT_GT (render.peak, 0.01f);
+        EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;
+    }
+}
+
+// The effects' paths that the heavy patch leaves out: the ping-pong delay at a synced time with
+// its filter morph moving, the phaser with strong feedback, and the reverb swept, also at a rate
+// so low that its shortest filters hold a single slot.
+TEST (EngineIdentity, EffectsTourRendersTheSameSamples)
+{
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+        int numBlocks;
+        std::uint64_t hash;
+    };
+
+    const Case cases[] = {
+        { 48000.0, 256, 375, 0xa6e030e06ccc7d0bull },
+        { 22050.0, 64, 690, 0xb6fd09254bff4f38ull },
+        { 150.0, 16, 40, 0x313cbc5c1c8a6f97ull },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto render = renderPatch (&EnginePatches::applyEffectsTour, c.sampleRate, c.blockSize, c.numBlocks);
+
         EXPECT_TRUE (render.finite);
         EXPECT_GT (render.peak, 0.01f);
         EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;

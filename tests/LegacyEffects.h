@@ -9,7 +9,7 @@
 #include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
 #include "engine/TptFilter.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 

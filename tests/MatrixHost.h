@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
 /** Gives `matrix` the targets the plug-in's processor gives its own: one per parameter of

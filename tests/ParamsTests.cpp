@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 
 namespace
 {

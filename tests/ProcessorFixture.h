@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/PluginProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "editor/GridLayout.h"
+#include "engine/GridLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "controls/Theme.h"
-#include "editor/ModuleMakers.h"
+#include "engine/ModuleMakers.h"
 #include "engine/PartManager.h"
 #include "modulation/Accent.h"
 #include "modulation/AmpEnvelope.h"
@@ -231,78 +230,6 @@ TEST_F (Registry, BackRoutingGoesToTheMatrix)
     EXPECT_TRUE (matrix.isActive ("Notes"));
 }
 
-//==============================================================================
-struct CountingListener : RepaintListener
-{
-    void shouldRepaint() override { ++calls; }
-    int calls = 0;
-};
-
-TEST_F (Registry, RepaintListenersGetIncreasingIdsAndAreRemovedById)
-{
-    PartManager registry (nullptr);
-    CountingListener first, second;
-
-    EXPECT_EQ (registry.addRepaintListener (&first), 0);
-    EXPECT_EQ (registry.addRepaintListener (&second), 1);
-
-    registry.removeRepaintListener (0);
-    ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
-    EXPECT_EQ (registry.repaintListeners[0].listener, &second);
-
-    registry.removeRepaintListener (7);
-    registry.removeRepaintListener (0);
-    ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
-
-    // Ids are never reused.
-    EXPECT_EQ (registry.addRepaintListener (&first), 2);
-}
-
-//==============================================================================
-TEST_F (Registry, WithoutASettingTheMainThemeIsInUse)
-{
-    PartManager registry (nullptr);
-
-    EXPECT_EQ (registry.currentTheme, "Main Theme");
-    ASSERT_EQ (registry.themes.size(), 1u);
-    ASSERT_NE (dynamic_cast<MainTheme*> (registry.themes.at ("Main Theme").get()), nullptr);
-    EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-    EXPECT_EQ (registry.settings.getUserSettings()->getFile(), settingsFile());
-}
-
-TEST_F (Registry, AnUnknownStoredThemeFallsBackToMainThemeWithoutChangingTheSetting)
-{
-    writeThemeSetting ("Dark");
-
-    {
-        PartManager registry (nullptr);
-
-        EXPECT_EQ (registry.currentTheme, "Dark");
-        EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-        EXPECT_EQ (registry.themes.size(), 1u);
-        EXPECT_EQ (registry.themes.count ("Dark"), 0u);
-    }
-
-    EXPECT_EQ (juce::parseXML (settingsFile())->getChildByAttribute ("name", "theme")->getStringAttribute ("val"),
-               "Dark");
-}
-
-TEST_F (Registry, AStoredThemeThatExistsIsUsed)
-{
-    writeThemeSetting ("Other");
-    PartManager registry (nullptr);
-
-    auto other = std::make_unique<MainTheme>();
-    auto* otherTheme = other.get();
-    registry.themes["Other"] = std::move (other);
-
-    EXPECT_EQ (&registry.getTheme(), otherTheme);
-
-    registry.currentTheme = "Main Theme";
-    EXPECT_EQ (&registry.getTheme(), registry.themes.at ("Main Theme").get());
-}
 //==============================================================================
 TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
 {

@@ -2,7 +2,7 @@
 
 #include "AudioChecks.h"
 #include "engine/PluginProcessor.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/Quantiser.h"
 
 #include <array>

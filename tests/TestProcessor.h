@@ -3,7 +3,7 @@
 // Needs nothing but JUCE and the parameter layout: the host test binary, which links neither the
 // library nor the matrix, builds its reference parameters with it too.
 
-#include "engine/params.h"
+#include "parameters/params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

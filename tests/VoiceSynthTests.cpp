@@ -2,7 +2,7 @@
 
 #include "MatrixHost.h"
 #include "engine/Synth.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 
 #include <cmath>
 #include <complex>

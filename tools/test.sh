@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the threading tests in a
-# ThreadSanitizer build, then the whole suite in the normal build (its summary closes the run).
+# ThreadSanitizer build, then the whole suite in the normal build on a virtual display (its
+# summary closes the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -14,4 +15,6 @@ cmake --build build-tsan -j "$jobs" --target vellumbra_tests
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+# Tests labelled "display" open windows: the whole suite runs on a virtual display with a window
+# manager, as a desktop would give it.
+(cd build && xvfb-run -a bash -c 'openbox & wm=$!; ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")

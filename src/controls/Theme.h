@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct ContextAdapter;
+
 /** The look every control, panel and dialog of the editor draws with: one font and 25 colours.
 
     A theme keeps exactly one font object and hands out a reference to it; the next font request
@@ -113,3 +115,7 @@ public:
     /** Fill of a button under the mouse. */
     juce::Colour hoverColour = juce::Colours::transparentBlack;
 };
+
+/** The theme every control draws with: the one stored under the registry's current theme name, or
+    "Main Theme" when no theme has that name. Never adds a theme. Message thread only. */
+Theme& currentTheme (const ContextAdapter& context);

@@ -1,6 +1,6 @@
 #include "engine/AudioEngine.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
 AudioEngine::AudioEngine (ModMatrix& m)

@@ -1,6 +1,6 @@
 #include "engine/Delay.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 

@@ -1,17 +1,7 @@
 #include "engine/PartManager.h"
 
-#include "controls/Theme.h"
-#include "editor/ModuleMakers.h"
+#include "engine/ModuleMakers.h"
 #include "modulation/ModMatrix.h"
-
-#include <algorithm>
-
-namespace
-{
-// Stored in users' settings files; must never change.
-const juce::String mainThemeName { "Main Theme" };
-const juce::String themeSettingKey { "theme" };
-} // namespace
 
 //==============================================================================
 Part::Part() = default;
@@ -33,23 +23,7 @@ Part& Part::operator= (Part&&) noexcept = default;
 Part::~Part() = default;
 
 //==============================================================================
-PartManager::PartManager (ModMatrix* matrixToUse) : matrix (matrixToUse)
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Vellumbra";
-    options.filenameSuffix = ".config";
-    options.folderName = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-                             .getChildFile ("Vellumbra/Config")
-                             .getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    settings.setStorageParameters (options);
-
-    themes[mainThemeName] = std::make_unique<MainTheme>();
-
-    auto* userSettings = settings.getUserSettings();
-    currentTheme = userSettings != nullptr ? userSettings->getValue (themeSettingKey, mainThemeName)
-                                           : mainThemeName;
-}
+PartManager::PartManager (ModMatrix* matrixToUse) : matrix (matrixToUse) {}
 
 PartManager::~PartManager() = default;
 
@@ -77,26 +51,7 @@ void PartManager::addBackRouting (juce::String source, juce::String target)
     matrix->routeBackModulation (source, target);
 }
 
-int PartManager::addRepaintListener (RepaintListener* listener)
+void PartManager::attachInterface (std::unique_ptr<PartInterfaceBase> half)
 {
-    repaintListeners.push_back ({ listener, nextListenerId });
-    return nextListenerId++;
-}
-
-void PartManager::removeRepaintListener (int id)
-{
-    repaintListeners.erase (std::remove_if (repaintListeners.begin(), repaintListeners.end(),
-                                            [id] (const RepaintListenerHolder& h) { return h.id == id; }),
-                            repaintListeners.end());
-}
-
-Theme& PartManager::getTheme() const
-{
-    auto found = themes.find (currentTheme);
-
-    if (found == themes.end() || found->second == nullptr)
-        found = themes.find (mainThemeName);
-
-    jassert (found != themes.end() && found->second != nullptr);
-    return *found->second;
+    interfaceHalf = std::move (half);
 }

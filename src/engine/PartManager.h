@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
-#include "editor/GridLayout.h"
+#include "engine/GridLayout.h"
 
 #include <functional>
 #include <map>
@@ -12,7 +12,6 @@
 
 class ModMatrix;
 class PartManager;
-class Theme;
 class baseMaker;
 
 /** What makers, controls and the preset dialog are handed: the matrix, the registry and the two
@@ -26,11 +25,16 @@ struct ContextAdapter
     std::function<void (const void*, int)> setState;
 };
 
-/** Told when the theme changes. Owns nothing; the registry never deletes a listener. */
-class RepaintListener
+/** What the interface keeps beside the registry (themes, the user settings, the theme-change
+    listeners), seen from the audio side only as an object it keeps alive. The interface library
+    derives its half from this base (PartInterface in controls/PartInterface.h) and attaches it to
+    the registry; the plug-in target attaches one when it creates the processor, and the interface
+    side attaches one on first use where none is attached yet. The audio side never looks inside.
+*/
+class PartInterfaceBase
 {
 public:
-    virtual void shouldRepaint() = 0;
+    virtual ~PartInterfaceBase() = default;
 };
 
 /** One module of the registry: its maker, its block on the editor's grid and its part index. */
@@ -56,16 +60,14 @@ struct Part
 /** The module registry: one per processor.
 
     Knows the twenty modules by name with their makers, grid blocks and part indices, creates each
-    module's modulation source at registration, and keeps the state callbacks, the themes with the
-    name of the one in use, the user settings and the theme-change listeners. Message thread only:
-    the audio thread never touches it. Nothing is registered or removed after construction.
+    module's modulation source at registration, and keeps the state callbacks. The interface half
+    (themes, settings, theme-change listeners, the modules' controls) lives in the interface
+    library and is attached here as a PartInterfaceBase. Message thread only: the audio thread
+    never touches it. Nothing is registered or removed after construction.
 */
 class PartManager
 {
 public:
-    /** Sets up the user settings file, stores the one theme under "Main Theme" and reads the
-        current theme name from the setting "theme".
-    */
     explicit PartManager (ModMatrix* matrix);
     ~PartManager();
 
@@ -76,19 +78,11 @@ public:
     /** Makes one of the fixed back routes. */
     void addBackRouting (juce::String source, juce::String target);
 
-    /** Registers a theme-change listener and returns its id. */
-    int addRepaintListener (RepaintListener* listener);
-    /** Unregisters the listener of that id; an unknown id changes nothing. */
-    void removeRepaintListener (int id);
+    /** Keeps the interface half for the registry's lifetime, replacing one attached before. */
+    void attachInterface (std::unique_ptr<PartInterfaceBase> half);
 
-    /** The theme stored under currentTheme, or "Main Theme" when no theme has that name. */
-    Theme& getTheme() const;
-
-    struct RepaintListenerHolder
-    {
-        RepaintListener* listener = nullptr;
-        int id = 0;
-    };
+    /** The attached interface half; none until the interface side attaches one. */
+    PartInterfaceBase* getInterface() const noexcept { return interfaceHalf.get(); }
 
     ModMatrix* matrix = nullptr;
     std::map<juce::String, Part> parts;
@@ -96,12 +90,12 @@ public:
     std::function<void (juce::MemoryBlock&)> getState;
     std::function<void (const void*, int)> setState;
     std::unordered_map<juce::String, int> indexByName;
-    std::map<juce::String, std::unique_ptr<Theme>> themes;
-    juce::String currentTheme;
-    juce::ApplicationProperties settings;
     int nextIndex = 0;
-    int nextListenerId = 0;
-    std::vector<RepaintListenerHolder> repaintListeners;
+
+private:
+    // Declared last, so it goes first: the interface half may still read the registry while it
+    // is destroyed.
+    std::unique_ptr<PartInterfaceBase> interfaceHalf;
 };
 
 /** Registers the twenty modules of the system, in their fixed order. */

@@ -1,7 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/StateChunk.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/Rates.h"
 
 namespace
@@ -89,12 +89,12 @@ bool VellumbraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 juce::AudioProcessorEditor* VellumbraAudioProcessor::createEditor()
 {
-    return nullptr;
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 bool VellumbraAudioProcessor::hasEditor() const
 {
-    return false;
+    return editorFactory != nullptr;
 }
 
 //==============================================================================
@@ -416,9 +416,4 @@ void VellumbraAudioProcessor::applyParameters (const juce::XmlElement& element)
     }
 
     parameters.replaceState (tree);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VellumbraAudioProcessor();
 }

@@ -8,6 +8,7 @@
 #include "modulation/tempophasor.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** The one audio processor of the system: what a host or the standalone holder creates.
@@ -45,6 +46,10 @@ public:
 
     /** Applies the state handed over by setStateInformation; audio thread, at block start. */
     void applyPendingState();
+
+    /** Builds the editor; set by whoever joins the interface to the processor (the plug-in
+        target). Without one the processor has no editor. Message thread. */
+    std::function<juce::AudioProcessorEditor* (VellumbraAudioProcessor&)> editorFactory;
 
     juce::AudioProcessorValueTreeState parameters;
     ModMatrix matrix;

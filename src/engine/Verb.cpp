@@ -1,6 +1,6 @@
 #include "engine/Verb.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
 Verb::Verb (ModMatrix& m) : matrix (&m) {}

@@ -1,6 +1,6 @@
 #include "engine/Wavefolder.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
 namespace

@@ -991,3 +991,67 @@ void ModMatrix::seedRandom (std::uint32_t seed)
     randomEngine.seed (seed);
     uniform.reset();
 }
+
+//==============================================================================
+const TargetParameterInfo* ModMatrix::getTarget (const juce::String& id) const
+{
+    return findTarget (id);
+}
+
+juce::RangedAudioParameter* ModMatrix::getHostParameter (const juce::String& id) const
+{
+    const auto* holder = findTarget (id);
+    return holder != nullptr ? holder->parameter : nullptr;
+}
+
+float ModMatrix::getModulatedValue (const juce::String& id) const
+{
+    const auto* holder = findTarget (id);
+    return holder != nullptr ? holder->value.load (std::memory_order_relaxed) : 0.0f;
+}
+
+int ModMatrix::getRouteCount (const juce::String& id) const
+{
+    const auto* holder = findTarget (id);
+    return holder != nullptr ? holder->routeCount.load (std::memory_order_relaxed) : 0;
+}
+
+ModulationSource* ModMatrix::getSource (const juce::String& name) const
+{
+    const auto found = sources.find (name);
+    return found != sources.end() ? found->second.get() : nullptr;
+}
+
+std::vector<juce::String> ModMatrix::getSourceNames() const
+{
+    std::vector<juce::String> names;
+    names.reserve (sources.size());
+
+    for (const auto& entry : sources)
+        names.push_back (entry.first);
+
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+std::vector<juce::String> ModMatrix::getTargetIds() const
+{
+    std::vector<juce::String> ids;
+    ids.reserve (targets.size());
+
+    for (const auto& entry : targets)
+        ids.push_back (entry.first);
+
+    std::sort (ids.begin(), ids.end());
+    return ids;
+}
+
+int ModMatrix::getInfoValue (int index) const noexcept
+{
+    return index >= 0 && index < numInfoCells ? infoValue[index].load (std::memory_order_relaxed) : 0;
+}
+
+int ModMatrix::getInfoExtra (int index) const noexcept
+{
+    return index >= 0 && index < numInfoCells ? infoExtra[index].load (std::memory_order_relaxed) : 0;
+}

@@ -127,6 +127,43 @@ public:
     TargetReader getTargetReader (const juce::String& id, bool normalised = false) const;
 
     //==============================================================================
+    // Reading the registry and the display cells (the names on the message thread; the holders'
+    // atomics and the cells from any thread).
+
+    /** The holder of a target ID; none for an unknown ID. Its value and routeCount are atomics
+        that the audio thread writes. */
+    const TargetParameterInfo* getTarget (const juce::String& id) const;
+
+    /** The host parameter of a target ID; none for a pseudo target or an unknown ID. */
+    juce::RangedAudioParameter* getHostParameter (const juce::String& id) const;
+
+    /** The target's modulated value, normalised, as the audio thread last wrote it; 0 for an
+        unknown ID. */
+    float getModulatedValue (const juce::String& id) const;
+
+    /** How many route and back slots hold the target; 0 for an unknown ID. */
+    int getRouteCount (const juce::String& id) const;
+
+    /** The source registered under a module name; none when no source has that name. */
+    ModulationSource* getSource (const juce::String& name) const;
+
+    /** The names of every registered source, sorted. */
+    std::vector<juce::String> getSourceNames() const;
+
+    /** The IDs of every target, host parameters and pseudo targets, sorted. */
+    std::vector<juce::String> getTargetIds() const;
+
+    /** Display cell of a part index (value times 10000), written at block end; 0 outside
+        0..numInfoCells - 1. */
+    int getInfoValue (int index) const noexcept;
+    /** The second display cell of a part index; 0 outside 0..numInfoCells - 1. */
+    int getInfoExtra (int index) const noexcept;
+
+    /** The rate and block size of the last prepareToPlay; 0 before the first. */
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+
+    //==============================================================================
     // Routing.
 
     /** The general entry: back targets go to routeBackModulation; update = replace the routes on

@@ -1,6 +1,6 @@
 #include "modulation/Quantiser.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Scale.h"
 

@@ -1,6 +1,6 @@
 #include "modulation/QuilletMachine.h"
 
-#include "engine/params.h"
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"

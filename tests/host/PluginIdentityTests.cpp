@@ -2,7 +2,7 @@
 
 #include "../TestProcessor.h"
 #include "PluginHost.h"
-#include "engine/params.h"
+#include "parameters/params.h"
 
 namespace
 {

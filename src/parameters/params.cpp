@@ -1,4 +1,4 @@
-#include "engine/params.h"
+#include "parameters/params.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "editor/ModuleMakers.h"
+#include "engine/ModuleMakers.h"
 
 #include "modulation/Accent.h"
 #include "modulation/AmpEnvelope.h"

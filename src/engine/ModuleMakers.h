@@ -7,9 +7,9 @@
 #include <memory>
 #include <type_traits>
 
-/** A module's factory: creates its modulation source when the module is registered. Makers hold
-    nothing. (The module panels that will place each module's controls are not part of this build
-    yet, so a maker only creates sources for now.)
+/** A module's factory, audio half: creates its modulation source when the module is registered.
+    Makers hold nothing. The controls of a module are built on the interface side
+    (createControls in editor/ModuleControls.h), looked up by the module's name.
 */
 class baseMaker
 {
@@ -36,8 +36,8 @@ public:
 
             // Registered after the host prepared the processor: the source would otherwise run
             // unprepared until the next prepareToPlay.
-            if (matrix->blockSize > 0)
-                source->prepareToPlay (matrix->sampleRate, matrix->blockSize);
+            if (matrix->getBlockSize() > 0)
+                source->prepareToPlay (matrix->getSampleRate(), matrix->getBlockSize());
 
             // A name already held keeps its source: routes and getters point at that one.
             matrix->addSource (std::move (source));

@@ -1,0 +1,71 @@
+#include "controls/PartInterface.h"
+
+#include <algorithm>
+
+namespace
+{
+// Stored in users' settings files; must never change.
+const juce::String mainThemeName { "Main Theme" };
+const juce::String themeSettingKey { "theme" };
+} // namespace
+
+PartInterface::PartInterface()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Vellumbra";
+    options.filenameSuffix = ".config";
+    options.folderName = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                             .getChildFile ("Vellumbra/Config")
+                             .getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    settings.setStorageParameters (options);
+
+    themes[mainThemeName] = std::make_unique<MainTheme>();
+
+    auto* userSettings = settings.getUserSettings();
+    currentTheme = userSettings != nullptr ? userSettings->getValue (themeSettingKey, mainThemeName)
+                                           : mainThemeName;
+}
+
+PartInterface::~PartInterface() = default;
+
+PartInterface& PartInterface::of (PartManager& registry)
+{
+    if (auto* attached = dynamic_cast<PartInterface*> (registry.getInterface()))
+        return *attached;
+
+    auto half = std::make_unique<PartInterface>();
+    auto& result = *half;
+    registry.attachInterface (std::move (half));
+    return result;
+}
+
+int PartInterface::addRepaintListener (RepaintListener* listener)
+{
+    repaintListeners.push_back ({ listener, nextListenerId });
+    return nextListenerId++;
+}
+
+void PartInterface::removeRepaintListener (int id)
+{
+    repaintListeners.erase (std::remove_if (repaintListeners.begin(), repaintListeners.end(),
+                                            [id] (const RepaintListenerHolder& h) { return h.id == id; }),
+                            repaintListeners.end());
+}
+
+Theme& PartInterface::getTheme() const
+{
+    auto found = themes.find (currentTheme);
+
+    if (found == themes.end() || found->second == nullptr)
+        found = themes.find (mainThemeName);
+
+    jassert (found != themes.end() && found->second != nullptr);
+    return *found->second;
+}
+
+Theme& currentTheme (const ContextAdapter& context)
+{
+    jassert (context.partManager != nullptr);
+    return PartInterface::of (*context.partManager).getTheme();
+}

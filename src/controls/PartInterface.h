@@ -1,0 +1,61 @@
+#pragma once
+
+#include "controls/Theme.h"
+#include "engine/PartManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+/** Told when the theme changes. Owns nothing; the registry never deletes a listener. */
+class RepaintListener
+{
+public:
+    virtual ~RepaintListener() = default;
+    virtual void shouldRepaint() = 0;
+};
+
+/** The interface half of the module registry: the themes with the name of the one in use, the
+    user settings file (key "theme") and the theme-change listeners.
+
+    The audio side keeps it alive without knowing it: PartManager holds it as a
+    PartInterfaceBase. The plug-in target attaches one when it creates the processor; of()
+    attaches one on first use where none is attached (a processor built by a test). Message
+    thread only.
+*/
+class PartInterface : public PartInterfaceBase
+{
+public:
+    /** Sets up the user settings file, stores the one theme under "Main Theme" and reads the
+        current theme name from the setting "theme". */
+    PartInterface();
+    ~PartInterface() override;
+
+    /** The half attached to the registry, attaching a new one when none is. */
+    static PartInterface& of (PartManager& registry);
+
+    /** Registers a theme-change listener and returns its id. */
+    int addRepaintListener (RepaintListener* listener);
+    /** Unregisters the listener of that id; an unknown id changes nothing. */
+    void removeRepaintListener (int id);
+
+    /** The theme stored under currentTheme, or "Main Theme" when no theme has that name. Never
+        adds an entry. */
+    Theme& getTheme() const;
+
+    struct RepaintListenerHolder
+    {
+        RepaintListener* listener = nullptr;
+        int id = 0;
+    };
+
+    std::map<juce::String, std::unique_ptr<Theme>> themes;
+    juce::String currentTheme;
+    juce::ApplicationProperties settings;
+    std::vector<RepaintListenerHolder> repaintListeners;
+
+private:
+    int nextListenerId = 0;
+};
