@@ -36,7 +36,7 @@ inline SoundFeatures renderHeldNote (const juce::MemoryBlock& chunk, double seco
     processor.prepareToPlay (sampleRate, blockSize);
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     processor.matrix.seedRandom (seed);
-    if (auto* accent = dynamic_cast<Accent*> (processor.matrix.sources.at ("Accent").get()))
+    if (auto* accent = dynamic_cast<Accent*> (processor.matrix.getSource ("Accent")))
         accent->seedRandom (seed + 1);
 
     const auto pitch = processor.matrix.getModulatedParameterGetter ("Midi Pitch");
