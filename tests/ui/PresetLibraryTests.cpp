@@ -168,6 +168,30 @@ TEST_F (PresetLibraryTest, PresetsAreSortedByCodePointAndSelectingAGroupClearsTh
     EXPECT_TRUE (listGroup (library, "Sequences").contains ("Other Days "));
 }
 
+TEST_F (PresetLibraryTest, AFactoryFolderInsideAGroupIsASubgroupAndEmptyEntriesAreSkipped)
+{
+    const auto folder = juce::parseXML ("<Folder name=\"x\">"
+                                        "<PresetFile name=\"One.VLPRE\"><Vellumbra/></PresetFile>"
+                                        "<PresetFile name=\"Empty.vlpre\"/>"
+                                        "<Other name=\"Skipped.vlpre\"><Vellumbra/></Other>"
+                                        "<folder name=\" deep_cuts \"><presetfile name=\"Two.vlpre.vlpre\"><Vellumbra/></presetfile></folder>"
+                                        "</Folder>");
+    ASSERT_NE (folder, nullptr);
+
+    PresetLibrary library;
+    library.collectFactoryPresets (*folder, "Bass");
+    library.collectFactoryPresets (*folder, "Bass");
+
+    EXPECT_EQ (library.groups, juce::StringArray ({ "Bass", "Bass/Deep_Cuts" }));
+    EXPECT_EQ (library.factoryGroups, library.groups);
+    ASSERT_EQ (library.allPresets.size(), 4u);
+    EXPECT_EQ (library.allPresets[0].name, "One");
+    EXPECT_EQ (library.allPresets[0].group, "Bass");
+    EXPECT_EQ (library.allPresets[0].factoryState, folder->getFirstChildElement()->getFirstChildElement());
+    EXPECT_EQ (library.allPresets[1].name, "Two.vlpre");
+    EXPECT_EQ (library.allPresets[1].group, "Bass/Deep_Cuts");
+}
+
 TEST_F (PresetLibraryTest, NameCheckRefusesEveryNameThatIsNotAPlainFileName)
 {
     const juce::StringArray refused {
