@@ -156,15 +156,26 @@ int runStandaloneUntilSignal (const juce::File& home, int signal)
 
 TEST_F (StandaloneShellTest, AQuitBySignalRunsHeadlessAndSavesTheState)
 {
-    for (const int signal : { SIGTERM, SIGINT })
+    // A first start with no settings saves the fresh state; a start that restores a state and
+    // quits before any audio keeps that state rather than writing the defaults over it.
+    const std::vector<std::pair<int, juce::MemoryBlock>> runs {
+        { SIGTERM, {} }, { SIGINT, {} }, { SIGTERM, presetState ("Bongos") }, { SIGINT, presetState ("Machine") },
+    };
+    for (const auto& [signal, restored] : runs)
     {
-        ASSERT_FALSE (settingsFile().exists());
+        settingsFile().deleteFile();
+        if (! restored.isEmpty())
+        {
+            juce::PropertiesFile settings (settingsFile(), VellumbraStandaloneFilterApp::getSettingsOptions());
+            settings.setValue ("filterState", restored.toBase64Encoding());
+            ASSERT_TRUE (settings.saveIfNeeded());
+        }
+
         EXPECT_EQ (runStandaloneUntilSignal (home, signal), 0) << signal;
 
         const auto saved = savedFilterState();
         EXPECT_TRUE (PresetLibrary::isValidState (saved.getData(), saved.getSize())) << signal;
-        EXPECT_EQ (appliedState (saved), appliedState (freshState())) << signal;
-        settingsFile().deleteFile();
+        EXPECT_EQ (appliedState (saved), appliedState (restored.isEmpty() ? freshState() : restored)) << signal;
     }
 }
 #endif
