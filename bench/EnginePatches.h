@@ -124,7 +124,7 @@ struct Renderer
         processor.matrix.seedRandom (seed);
 
         // The accent draws its ghost notes from a generator of its own.
-        if (auto* accent = dynamic_cast<Accent*> (processor.matrix.sources.at ("Accent").get()))
+        if (auto* accent = dynamic_cast<Accent*> (processor.matrix.getSource ("Accent")))
             accent->seedRandom (seed + 1);
         buffer.setSize (2, blockSize);
         midi.ensureSize (64);

@@ -206,7 +206,7 @@ TEST (Accent, ChanceDropsAccentsAndDrawsFromTheSharedGenerator)
     {
         Rig rig;
         setAccent (rig, 1.0f, 0, c.value);
-        const auto engineAtStart = rig.matrix.randomEngine;
+        const auto engineAtStart = rig.matrix.getRandom().engine();
         const auto hits = accentsAtTriggers (rig, 1378 * 200);
 
         int odd = 0;
@@ -233,7 +233,7 @@ TEST (Accent, ChanceDropsAccentsAndDrawsFromTheSharedGenerator)
             case Kept::aboutHalf: EXPECT_NEAR (keptOdd + keptEven, (odd + even) / 2, (odd + even) / 5); break;
         }
 
-        EXPECT_TRUE (afterDraws (engineAtStart, c, odd, even) == rig.matrix.randomEngine) << "chance " << c.value;
+        EXPECT_TRUE (afterDraws (engineAtStart, c, odd, even) == rig.matrix.getRandom().engine()) << "chance " << c.value;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
 #include "AudioChecks.h"
@@ -53,7 +54,7 @@ TEST (BlockMidi, CountsHeldNotesIntoTheGate)
         f.processor.processBlock (f.buffer, midi);
 
         EXPECT_EQ (f.processor.heldNotes, c.heldNotes) << c.what;
-        EXPECT_EQ (f.processor.matrix.gateOpen, c.gate) << c.what;
+        EXPECT_EQ (f.processor.matrix.getTriggerBus().isGateOpen(), c.gate) << c.what;
         EXPECT_TRUE (midi.isEmpty()) << c.what;
     }
 }
@@ -61,13 +62,13 @@ TEST (BlockMidi, CountsHeldNotesIntoTheGate)
 TEST (BlockMidi, AlwaysOpensTheGateWithoutNotes)
 {
     ProcessorFixture f;
-    f.processor.matrix.latch = true;
+    f.processor.matrix.getTriggerBus().setLatch (true);
     f.run (64);
-    EXPECT_TRUE (f.processor.matrix.gateOpen);
+    EXPECT_TRUE (f.processor.matrix.getTriggerBus().isGateOpen());
 
-    f.processor.matrix.latch = false;
+    f.processor.matrix.getTriggerBus().setLatch (false);
     f.run (64);
-    EXPECT_FALSE (f.processor.matrix.gateOpen);
+    EXPECT_FALSE (f.processor.matrix.getTriggerBus().isGateOpen());
 }
 
 TEST (BlockPlayHead, TakesTempoAndMeterOrKeepsTheLastUsableOnes)
@@ -182,8 +183,8 @@ TEST (BlockEdges, AZeroSampleBlockStillAppliesStateCountsNotesAndMovesTheClock)
 
     f.run (0, { ProcessorFixture::noteOn() });
 
-    EXPECT_TRUE (f.processor.matrix.slots[3].active.load());
-    EXPECT_EQ (f.processor.matrix.slots[3].targetName, "Filter Cutoff");
+    EXPECT_TRUE (ModMatrixTestAccess::slots (f.processor.matrix)[3].active.load());
+    EXPECT_EQ (ModMatrixTestAccess::slots (f.processor.matrix)[3].targetName, "Filter Cutoff");
     EXPECT_EQ (f.processor.heldNotes, 1);
     EXPECT_EQ (f.processor.tempoClock.bpm, 90.0f);
     EXPECT_EQ (f.processor.tempoClock.internalCounter, 0);
@@ -196,15 +197,15 @@ TEST (BlockEdges, ARemovedRouteRunsUntilTheNextBlockStart)
     auto& m = f.processor.matrix;
     m.setOrUpdateRouting (false, "LFO 1", "Filter Cutoff", -1);
     f.run (64);
-    ASSERT_EQ (m.targets.at ("Filter Cutoff")->routeCount.load(), 1);
+    ASSERT_EQ (ModMatrixTestAccess::targets (m).at ("Filter Cutoff")->routeCount.load(), 1);
 
     m.removeRouting ("LFO 1", "Filter Cutoff");
-    EXPECT_TRUE (m.slots[0].active.load());
+    EXPECT_TRUE (ModMatrixTestAccess::slots (m)[0].active.load());
     EXPECT_TRUE (m.isActive ("LFO 1"));
 
     f.run (64);
-    EXPECT_FALSE (m.slots[0].active.load());
-    EXPECT_EQ (m.targets.at ("Filter Cutoff")->routeCount.load(), 0);
+    EXPECT_FALSE (ModMatrixTestAccess::slots (m)[0].active.load());
+    EXPECT_EQ (ModMatrixTestAccess::targets (m).at ("Filter Cutoff")->routeCount.load(), 0);
     EXPECT_FALSE (m.isActive ("LFO 1"));
 }
 

@@ -100,7 +100,7 @@ namespace clockrig
             after the matrix evaluated it. The position then moves on by the block length. */
         void runBlock (int numSamples, const std::function<void (int)>& perSample = {})
         {
-            matrix.gateOpen = gate;
+            matrix.getTriggerBus().setGateOpen (gate);
             matrix.beginBlock (tempo, numSamples);
 
             for (int i = 0; i < numSamples; ++i)

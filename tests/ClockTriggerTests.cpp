@@ -133,11 +133,11 @@ TEST (ClockTrigger, NoDriftAgainstTheBeatOverAnHour)
             {
                 clock.processSample();
 
-                if (rig.matrix.triggerBuffer[i].level <= 0.0f)
+                if ((*rig.matrix.getTriggerBus().eventToWrite (i)).level <= 0.0f)
                     continue;
 
                 ++fired;
-                const int step = rig.matrix.triggerBuffer[i].step;
+                const int step = (*rig.matrix.getTriggerBus().eventToWrite (i)).step;
 
                 if (start + i == 0)
                     continue;
@@ -213,7 +213,7 @@ TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
 
         // Past the restart trigger, then steps 1..200, which begin every 1378.125 samples.
         rig.play (512, 512);
-        const auto engineAtStart = rig.matrix.randomEngine;
+        const auto engineAtStart = rig.matrix.getRandom().engine();
         const auto triggers = rig.play (1378 * 200, 512);
 
         std::set<int> kept;
@@ -238,7 +238,7 @@ TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
             case Kept::aboutHalf: EXPECT_GT (keptOdd + keptEven, 60); EXPECT_LT (keptOdd + keptEven, 140); break;
         }
 
-        EXPECT_TRUE (afterDraws (engineAtStart, c, 100, 100) == rig.matrix.randomEngine) << "draws with probability " << c.value;
+        EXPECT_TRUE (afterDraws (engineAtStart, c, 100, 100) == rig.matrix.getRandom().engine()) << "draws with probability " << c.value;
     }
 }
 
@@ -334,7 +334,7 @@ TEST (ClockTrigger, ClosedGateHidesTheEventsItWrites)
 
     rig.runBlock (512, [&] (int i)
     {
-        written += rig.matrix.triggerBuffer[i].level;
+        written += (*rig.matrix.getTriggerBus().eventToWrite (i)).level;
         seen += rig.matrix.triggerAt (i).level;
     });
 
@@ -391,7 +391,7 @@ TEST (ClockTrigger, BlocksLongerThanPreparedWriteNothingPastTheBuffer)
 {
     Rig rig (44100.0, 512);
     setClock (rig, sixtyFourth, 0.0f);
-    const TriggerEvent* const buffer = rig.matrix.triggerBuffer.get();
+    const TriggerEvent* const buffer = rig.matrix.getTriggerBus().eventToWrite (0);
 
     // Step 1 starts at 1378, beyond the 512 prepared samples of this 2000-sample block.
     std::vector<int> seenAt;
@@ -402,7 +402,7 @@ TEST (ClockTrigger, BlocksLongerThanPreparedWriteNothingPastTheBuffer)
     });
 
     EXPECT_EQ (seenAt, std::vector<int> { 0 });
-    EXPECT_EQ (rig.matrix.triggerBuffer.get(), buffer);
+    EXPECT_EQ (rig.matrix.getTriggerBus().eventToWrite (0), buffer);
 
     rig.locate (2000);
     const auto triggers = rig.play (1378 * 2, 512);
@@ -455,7 +455,7 @@ TEST (ClockTrigger, ReadersSeeNoTriggersOnceTheClockStops)
         EXPECT_EQ (latestAccent, 0.0f);
         EXPECT_EQ (rig.envelope->state, AmpEnvelope::idle);
 
-        for (size_t i = 0; i < rig.matrix.triggerBufferSize; ++i)
-            ASSERT_EQ (rig.matrix.triggerBuffer[i].level, 0.0f) << "event " << i;
+        for (size_t i = 0; i < rig.matrix.getTriggerBus().size(); ++i)
+            ASSERT_EQ ((*rig.matrix.getTriggerBus().eventToWrite (i)).level, 0.0f) << "event " << i;
     }
 }

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
 #include "EffectsTestRig.h"
@@ -65,8 +66,8 @@ TEST (EffectsEngine, VoiceRendersIntoTheDefaultChain)
     // A second voice on the same matrix is the reference: the engine's output is its sample,
     // doubled by the reverb's dry gain and 3 dB down.
     MatrixHost rig;
-    rig.matrix.targets.at (AMP_ENV_LEVEL.getParamID())->value = 1.0f;
-    rig.matrix.targets.at (MIDI_PITCH.getParamID())->value = 57.5f / 127.0f;
+    ModMatrixTestAccess::targets (rig.matrix).at (AMP_ENV_LEVEL.getParamID())->value = 1.0f;
+    ModMatrixTestAccess::targets (rig.matrix).at (MIDI_PITCH.getParamID())->value = 57.5f / 127.0f;
     rig.set (OSC1_WAVE, 0.3f);
 
     AudioEngine engine (rig.matrix);

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
 #include "EffectsTestRig.h"
@@ -14,7 +15,7 @@ TEST (EffectsParameterReader, AlwaysGivesWhatTheMatrixGetterGives)
     {
         SCOPED_TRACE (id->getParamID());
         MatrixHost rig;
-        auto& holder = *rig.matrix.targets.at (id->getParamID());
+        auto& holder = *ModMatrixTestAccess::targets (rig.matrix).at (id->getParamID());
         auto* parameter = rig.processor.parameters.getParameter (id->getParamID());
         const auto getter = rig.matrix.getModulatedParameterGetter (id->getParamID());
 

@@ -2,6 +2,7 @@
 // the rendered samples of the heavy patch to hashes taken from the code before it was optimised,
 // and check the parameter getters' shortcuts against the plain conversions they replace.
 
+#include "ModMatrixAccess.h"
 #include "../bench/EnginePatches.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST (EngineIdentity, GettersMatchThePlainConversionsForEveryParameter)
 
     int checked = 0;
 
-    for (auto& [id, holder] : matrix.targets)
+    for (auto& [id, holder] : ModMatrixTestAccess::targets (matrix))
     {
         auto* parameter = holder->parameter;
 

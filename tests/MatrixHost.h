@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModMatrixAccess.h"
 #include "TestProcessor.h"
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
@@ -12,7 +13,7 @@ inline void addPluginTargets (ModMatrix& matrix, TestProcessor& processor)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
 
-    matrix.parameterTree = &processor.parameters;
+    matrix.setParameterTree (&processor.parameters);
     matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
     matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
     matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
@@ -39,7 +40,7 @@ struct MatrixHost
     /** A parameter's host value in its own units. */
     float get (const juce::ParameterID& id) const { return processor.get (id); }
 
-    TargetParameterInfo& target (const juce::ParameterID& id) { return *matrix.targets.at (id.getParamID()); }
+    TargetParameterInfo& target (const juce::ParameterID& id) { return *ModMatrixTestAccess::targets (matrix).at (id.getParamID()); }
 
     TestProcessor processor;
     ModMatrix matrix;

@@ -241,7 +241,7 @@ TEST (ModEnvelope, PublishesToItsOwnCellAndQueue)
     rig.runBlock (env, 1500, out);
 
     EXPECT_NEAR (firstAtOrAfter (out, 0, 1.0f), 1279, 1) << "reads the second instance's parameters";
-    EXPECT_EQ (rig.matrix.infoValue[5].load(), (int) (out.back() * 10000.0f));
+    EXPECT_EQ (rig.matrix.getInfoValue (5), (int) (out.back() * 10000.0f));
     EXPECT_EQ (rig.matrix.getInfoQueue ("Envelope1")->getNumReady(), 0);
 
     auto* queue = rig.matrix.getInfoQueue ("Envelope2");
@@ -261,6 +261,6 @@ TEST (ModEnvelope, WithoutDisplayIndexPublishesNothing)
 
     EXPECT_EQ (rig.matrix.getInfoQueue ("Envelope1")->getNumReady(), 0);
 
-    for (const auto& cell : rig.matrix.infoValue)
-        EXPECT_EQ (cell.load(), 0);
+    for (int cell = 0; cell < ModMatrix::numInfoCells; ++cell)
+        EXPECT_EQ (rig.matrix.getInfoValue (cell), 0);
 }

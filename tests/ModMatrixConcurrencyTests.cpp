@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,18 @@ void expectCountsMatchSlots (ModMatrix& m)
 {
     std::map<TargetParameterInfo*, int> held;
 
-    for (auto& s : m.slots)
+    for (auto& s : ModMatrixTestAccess::slots (m))
         if (s.target != nullptr)
             ++held[s.target];
 
-    for (size_t i = 0; i < m.backSlotCount.load(); ++i)
-        if (m.backSlots[i].target != nullptr)
-            ++held[m.backSlots[i].target];
+    for (size_t i = 0; i < ModMatrixTestAccess::backSlotCount (m).load(); ++i)
+        if (ModMatrixTestAccess::backSlots (m)[i].target != nullptr)
+            ++held[ModMatrixTestAccess::backSlots (m)[i].target];
 
-    for (auto& [id, t] : m.targets)
+    for (auto& [id, t] : ModMatrixTestAccess::targets (m))
         EXPECT_EQ (t->routeCount.load(), held[t.get()]) << id;
 
-    for (auto& s : m.slots)
+    for (auto& s : ModMatrixTestAccess::slots (m))
     {
         if (s.active.load())
         {
@@ -82,7 +83,7 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
                                                std::uniform_int_distribution<int> (1, 9) (rng));
             }
 
-            rig.matrix.gateOpen = true;
+            rig.matrix.getTriggerBus().setGateOpen (true);
             rig.matrix.beginBlock (rig.clock, 32);
             for (int i = 0; i < 32; ++i)
             {
@@ -172,7 +173,7 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
     rig.runBlock (1);
     expectCountsMatchSlots (rig.matrix);
 
-    for (auto& s : rig.matrix.slots)
+    for (auto& s : ModMatrixTestAccess::slots (rig.matrix))
         EXPECT_FALSE (s.pendingRemoval.load());
 
     EXPECT_GE (blocks.load(), 50);

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,6 @@
 #include <cstring>
 
 using namespace matrixtest;
-
-struct ModMatrixTestAccess
-{
-    static void holdGuard (ModMatrix& m) { m.routeGuard.enter(); }
-    static void releaseGuard (ModMatrix& m) { m.routeGuard.exit(); }
-};
 
 namespace
 {
@@ -234,7 +229,7 @@ TEST (ModMatrixEvaluation, QuantiserRunsLastAndWritesItsOutputUnclamped)
     };
 
     rig.matrix.beginBlock (rig.clock, 3);
-    EXPECT_EQ (rig.matrix.currentQuantiserSlot, &rig.matrix.backSlots[0]);
+    EXPECT_EQ (ModMatrixTestAccess::currentQuantiserSlot (rig.matrix), &ModMatrixTestAccess::backSlots (rig.matrix)[0]);
 
     rig.matrix.processSample();
     EXPECT_NEAR (rig.target ("Midi Pitch").value.load(), 1.2f, tolerance);
@@ -422,41 +417,41 @@ TEST (ModMatrixEvaluation, MarkedSlotWaitsForABlockStartThatGetsTheGuard)
 TEST (ModMatrixEvaluation, PrepareSizesTheTriggerBufferAndReleaseClearsValues)
 {
     MatrixRig rig;
-    EXPECT_EQ (rig.matrix.triggerBufferSize, 0u);
-    EXPECT_EQ (rig.matrix.emptyTrigger.level, 0.0f);
-    EXPECT_EQ (rig.matrix.emptyTrigger.flag, 1);
+    EXPECT_EQ (rig.matrix.getTriggerBus().size(), 0u);
+    EXPECT_EQ (rig.matrix.getTriggerBus().emptyTrigger().level, 0.0f);
+    EXPECT_EQ (rig.matrix.getTriggerBus().emptyTrigger().flag, 1);
 
     rig.matrix.prepareToPlay (48000.0, 64);
-    rig.matrix.triggerBuffer[10].level = 1.0f;
+    (*rig.matrix.getTriggerBus().eventToWrite (10)).level = 1.0f;
     rig.matrix.prepareToPlay (48000.0, 256);
 
-    ASSERT_EQ (rig.matrix.triggerBufferSize, 256u);
+    ASSERT_EQ (rig.matrix.getTriggerBus().size(), 256u);
     for (size_t i = 0; i < 256; ++i)
-        ASSERT_EQ (rig.matrix.triggerBuffer[i].level, 0.0f) << i;
+        ASSERT_EQ ((*rig.matrix.getTriggerBus().eventToWrite (i)).level, 0.0f) << i;
 
     EXPECT_EQ (rig.source ("LFO 1").sampleRate, 48000.0);
     EXPECT_EQ (rig.target ("Midi Pitch").blockSize, 256);
     EXPECT_EQ (rig.target ("Osc 1 Wave").blockSize, 256);
 
     // The gate decides which event a reader sees; a sample past the prepared size sees none.
-    rig.matrix.triggerBuffer[3].level = 1.0f;
-    rig.matrix.gateOpen = false;
-    EXPECT_EQ (&rig.matrix.triggerAt (3), &rig.matrix.emptyTrigger);
-    rig.matrix.gateOpen = true;
+    (*rig.matrix.getTriggerBus().eventToWrite (3)).level = 1.0f;
+    rig.matrix.getTriggerBus().setGateOpen (false);
+    EXPECT_EQ (&rig.matrix.triggerAt (3), &rig.matrix.getTriggerBus().emptyTrigger());
+    rig.matrix.getTriggerBus().setGateOpen (true);
     EXPECT_EQ (rig.matrix.triggerAt (3).level, 1.0f);
-    EXPECT_EQ (&rig.matrix.triggerAt (256), &rig.matrix.emptyTrigger);
+    EXPECT_EQ (&rig.matrix.triggerAt (256), &rig.matrix.getTriggerBus().emptyTrigger());
 
     rig.source ("Amp Envelope").output = 0.5f;
     rig.runBlock (4);
     ASSERT_GT (rig.target ("Amp Env Level").value.load(), 0.0f);
 
     rig.matrix.releaseResources();
-    EXPECT_EQ (rig.matrix.sampleRate, 0.0);
-    EXPECT_EQ (rig.matrix.blockSize, 0);
-    EXPECT_EQ (rig.matrix.triggerBufferSize, 256u);
-    EXPECT_EQ (rig.matrix.triggerBuffer[3].level, 0.0f);
+    EXPECT_EQ (rig.matrix.getSampleRate(), 0.0);
+    EXPECT_EQ (rig.matrix.getBlockSize(), 0);
+    EXPECT_EQ (rig.matrix.getTriggerBus().size(), 256u);
+    EXPECT_EQ ((*rig.matrix.getTriggerBus().eventToWrite (3)).level, 0.0f);
 
-    for (auto& [id, t] : rig.matrix.targets)
+    for (auto& [id, t] : ModMatrixTestAccess::targets (rig.matrix))
         EXPECT_EQ (t->value.load(), 0.0f) << id;
 }
 
@@ -471,8 +466,8 @@ TEST (ModMatrixEvaluation, SeededGeneratorRepeatsItsDraws)
 
     for (int i = 0; i < 100; ++i)
     {
-        const float u = a.uniform (a.randomEngine);
-        EXPECT_EQ (u, b.uniform (b.randomEngine));
+        const float u = a.getRandom().next();
+        EXPECT_EQ (u, b.getRandom().next());
         EXPECT_EQ (u, dist (reference));
         EXPECT_GE (u, 0.0f);
         EXPECT_LT (u, 1.0f);
@@ -480,7 +475,7 @@ TEST (ModMatrixEvaluation, SeededGeneratorRepeatsItsDraws)
 
     // Two unseeded matrices draw from the random device.
     ModMatrix c, d;
-    EXPECT_NE (c.randomEngine(), d.randomEngine());
+    EXPECT_NE (c.getRandom().engine()(), d.getRandom().engine()());
 }
 
 TEST (ModMatrixEvaluation, PendingStateHandsOverOnlyTheLatestBytes)
@@ -492,7 +487,6 @@ TEST (ModMatrixEvaluation, PendingStateHandsOverOnlyTheLatestBytes)
     const char second[] = "second!";
     m.publishPendingState (first, (int) sizeof (first));
     m.publishPendingState (second, (int) sizeof (second));
-    EXPECT_TRUE (m.stateLoadPending.exchange (false));
 
     auto taken = m.takePendingState();
     ASSERT_NE (taken, nullptr);

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ TEST (ModMatrixPlan, BackRouteWritesMatchThePlainSumBitForBit)
         EXPECT_EQ (bitsOf (rig.target ("Midi Pitch").value.load()), bitsOf (plainClamp (pitchBefore + output))) << output;
         EXPECT_EQ (bitsOf (rig.target ("Delay Mix").value.load()),
                    bitsOf (plainClamp (hostNormalised (rig, "Delay Mix") + output))) << output;
-        EXPECT_EQ (bitsOf (rig.matrix.backSlots[2].base), bitsOf (hostNormalised (rig, "Delay Mix")));
+        EXPECT_EQ (bitsOf (ModMatrixTestAccess::backSlots (rig.matrix)[2].base), bitsOf (hostNormalised (rig, "Delay Mix")));
     }
 
     rig.matrix.endBlock();
@@ -249,9 +250,9 @@ TEST (ModMatrixPlan, EverySourceRunsOncePerSampleWhereverItsSlotsStand)
     // The slots' marks tell what the last sample did.
     for (size_t i = 0; i < ModMatrix::numSlots; ++i)
     {
-        const bool filled = rig.matrix.slots[i].active.load();
-        EXPECT_EQ (rig.matrix.slots[i].processed.load(), filled) << i;
-        EXPECT_FALSE (rig.matrix.slots[i].baseTaken.load()) << i;
+        const bool filled = ModMatrixTestAccess::slots (rig.matrix)[i].active.load();
+        EXPECT_EQ (ModMatrixTestAccess::slots (rig.matrix)[i].processed.load(), filled) << i;
+        EXPECT_FALSE (ModMatrixTestAccess::slots (rig.matrix)[i].baseTaken.load()) << i;
     }
 
     // Back places: 0 quantiser (run last), 1 clock (triggers take no base), then accent, amp
@@ -261,7 +262,7 @@ TEST (ModMatrixPlan, EverySourceRunsOncePerSampleWhereverItsSlotsStand)
 
     for (size_t i = 0; i < ModMatrix::numBackSlots; ++i)
     {
-        EXPECT_EQ (rig.matrix.backSlots[i].processed.load(), processed[i]) << i;
-        EXPECT_EQ (rig.matrix.backSlots[i].baseTaken.load(), baseTaken[i]) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[i].processed.load(), processed[i]) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[i].baseTaken.load(), baseTaken[i]) << i;
     }
 }

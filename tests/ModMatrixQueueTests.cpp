@@ -138,7 +138,7 @@ TEST (ModMatrixQueues, DisplayCellsStartAtZero)
     ModMatrix m;
     for (int i = 0; i < ModMatrix::numInfoCells; ++i)
     {
-        EXPECT_EQ (m.infoValue[i].load(), 0);
-        EXPECT_EQ (m.infoExtra[i].load(), 0);
+        EXPECT_EQ (m.getInfoValue (i), 0);
+        EXPECT_EQ (m.getInfoExtra (i), 0);
     }
 }

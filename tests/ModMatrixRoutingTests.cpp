@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using Strings = std::vector<juce::String>;
 int totalRouteCount (ModMatrix& m)
 {
     int n = 0;
-    for (auto& [id, t] : m.targets)
+    for (auto& [id, t] : ModMatrixTestAccess::targets (m))
         n += t->routeCount.load();
     return n;
 }
@@ -194,12 +195,12 @@ TEST (ModMatrixRouting, NewRouteTakesFirstFreeSlotOrTheSlotAskedFor)
         Listening listening (rig.matrix);
         rig.matrix.setOrUpdateRouting (false, "Random 1", "Filter Cutoff", c.askedSlot);
 
-        auto& slot = rig.matrix.slots[(size_t) c.expectedSlot - 1];
+        auto& slot = ModMatrixTestAccess::slots (rig.matrix)[(size_t) c.expectedSlot - 1];
         EXPECT_EQ (slot.sourceName, "Random 1");
         EXPECT_EQ (slot.targetName, "Filter Cutoff");
         EXPECT_TRUE (slot.active.load());
         EXPECT_FALSE (slot.pendingRemoval.load());
-        EXPECT_EQ (slot.source, rig.matrix.sources.at ("Random 1").get());
+        EXPECT_EQ (slot.source, ModMatrixTestAccess::sources (rig.matrix).at ("Random 1").get());
         EXPECT_EQ (slot.target, &rig.target ("Filter Cutoff"));
         EXPECT_EQ (listening.drainRoutes(), (Strings { "+" + juce::String (c.expectedSlot) + " Random 1>Filter Cutoff" }));
         EXPECT_EQ (listening.drainParts(), (Strings { "+Random 1" }));
@@ -218,8 +219,8 @@ TEST (ModMatrixRouting, RouteIntoFilledSlotReplacesItWithoutDisconnectEvent)
     Listening listening (rig.matrix);
     rig.matrix.routeModulation ("LFO 2", "Osc 1 Wave", 3);
 
-    EXPECT_EQ (rig.matrix.slots[2].sourceName, "LFO 2");
-    EXPECT_EQ (rig.matrix.slots[2].targetName, "Osc 1 Wave");
+    EXPECT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].sourceName, "LFO 2");
+    EXPECT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].targetName, "Osc 1 Wave");
     EXPECT_EQ (rig.target ("Filter Cutoff").routeCount.load(), 0);
     EXPECT_EQ (rig.target ("Osc 1 Wave").routeCount.load(), 2);
     EXPECT_EQ (listening.drainRoutes(), (Strings { "+3 LFO 2>Osc 1 Wave" }));
@@ -227,8 +228,8 @@ TEST (ModMatrixRouting, RouteIntoFilledSlotReplacesItWithoutDisconnectEvent)
     // The amount and polarity read by the refilled slot are still those of its own number.
     rig.setNormalised ("Mod Slot Amount 3", 0.25f);
     rig.setNormalised ("Mod Slot Polarity 3", 0.75f);
-    EXPECT_FLOAT_EQ (rig.matrix.slots[2].amount(), 0.25f);
-    EXPECT_FLOAT_EQ (rig.matrix.slots[2].polarity(), 0.75f);
+    EXPECT_FLOAT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].amount(), 0.25f);
+    EXPECT_FLOAT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].polarity(), 0.75f);
 }
 
 TEST (ModMatrixRouting, SlotRowChangingItsTargetReportsDisconnectThenConnect)
@@ -358,8 +359,8 @@ TEST (ModMatrixRouting, FixedBackRoutesAndInPlaceReuse)
 
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (rig.matrix.backSlots[(size_t) i].id, i + 1);
-        EXPECT_FALSE (rig.matrix.backSlots[(size_t) i].amount);
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[(size_t) i].id, i + 1);
+        EXPECT_FALSE (ModMatrixTestAccess::backSlots (rig.matrix)[(size_t) i].amount);
     }
 
     Listening listening (rig.matrix);
@@ -370,7 +371,7 @@ TEST (ModMatrixRouting, FixedBackRoutesAndInPlaceReuse)
     EXPECT_TRUE (rig.describeSlots().empty());
     EXPECT_EQ (rig.describeBackSlots()[0], "0:Quant>Midi Pitch");
     EXPECT_EQ (rig.describeBackSlots()[4], "4:Random 1>Midi Pitch");
-    EXPECT_EQ (rig.matrix.backSlotCount.load(), 5u);
+    EXPECT_EQ (ModMatrixTestAccess::backSlotCount (rig.matrix).load(), 5u);
     EXPECT_EQ (rig.target ("Midi Pitch").routeCount.load(), 2);
     EXPECT_EQ (rig.matrix.getMidiNoteModulator(), "Random 1");
     EXPECT_FALSE (rig.matrix.isActive ("Quillet"));
@@ -397,20 +398,20 @@ TEST (ModMatrixRouting, EmptiedBackPlacesAreNotReusedUntilRoutesAreCleared)
     for (auto* t : { "Osc 1 Wave", "Osc 2 Gain", "Filter Cutoff", "Delay Mix" })
         rig.matrix.routeBackModulation ("LFO 1", t);
 
-    ASSERT_EQ (rig.matrix.backSlotCount.load(), 9u);
+    ASSERT_EQ (ModMatrixTestAccess::backSlotCount (rig.matrix).load(), 9u);
 
     Listening listening (rig.matrix);
     rig.matrix.removeRouting ("Clock", "Triggers");
     EXPECT_EQ (listening.drainRoutes(), (Strings { "--1 Clock>Triggers" }));
     rig.runBlock (1);
 
-    EXPECT_EQ (rig.matrix.backSlotCount.load(), 9u);
-    EXPECT_TRUE (rig.matrix.backSlots[1].sourceName.isEmpty());
+    EXPECT_EQ (ModMatrixTestAccess::backSlotCount (rig.matrix).load(), 9u);
+    EXPECT_TRUE (ModMatrixTestAccess::backSlots (rig.matrix)[1].sourceName.isEmpty());
     EXPECT_EQ (rig.target ("Triggers").routeCount.load(), 0);
     EXPECT_FALSE (rig.matrix.isActive ("Clock"));
 
     rig.matrix.routeBackModulation ("Clock", "Triggers");
-    EXPECT_TRUE (rig.matrix.backSlots[1].sourceName.isEmpty());
+    EXPECT_TRUE (ModMatrixTestAccess::backSlots (rig.matrix)[1].sourceName.isEmpty());
     EXPECT_TRUE (listening.drainRoutes().empty());
 
     // A target that an active back slot holds is still replaced in place.
@@ -418,12 +419,12 @@ TEST (ModMatrixRouting, EmptiedBackPlacesAreNotReusedUntilRoutesAreCleared)
     EXPECT_EQ (rig.describeBackSlots()[8], "8:LFO 2>Delay Mix");
 
     rig.matrix.clearRoutes();
-    EXPECT_EQ (rig.matrix.backSlotCount.load(), 0u);
+    EXPECT_EQ (ModMatrixTestAccess::backSlotCount (rig.matrix).load(), 0u);
     EXPECT_EQ (totalRouteCount (rig.matrix), 0);
 
     rig.matrix.routeBackModulation ("Clock", "Triggers");
     EXPECT_EQ (rig.describeBackSlots(), (Strings { "0:Clock>Triggers" }));
-    EXPECT_EQ (rig.matrix.backSlots[0].id, 1);
+    EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[0].id, 1);
 }
 
 TEST (ModMatrixRouting, ClearRoutesEmptiesEverySlotAndRaisesResetBeforeNewEvents)
@@ -439,7 +440,7 @@ TEST (ModMatrixRouting, ClearRoutesEmptiesEverySlotAndRaisesResetBeforeNewEvents
     EXPECT_TRUE (listening.drainRoutes().empty());
     EXPECT_TRUE (listening.drainParts().empty());
 
-    for (auto& s : rig.matrix.slots)
+    for (auto& s : ModMatrixTestAccess::slots (rig.matrix))
     {
         EXPECT_FALSE (s.active.load());
         EXPECT_FALSE (s.pendingRemoval.load());
@@ -658,7 +659,7 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
     MatrixRig rig;
     rig.matrix.routeModulation ("LFO 1", "Accent Mod", 1);
 
-    auto* heldSource = rig.matrix.sources.at ("LFO 1").get();
+    auto* heldSource = ModMatrixTestAccess::sources (rig.matrix).at ("LFO 1").get();
     auto* heldTarget = &rig.target ("Accent Mod");
     auto accentGetter = rig.matrix.getModulatedNormalisedParameterGetter ("Accent Mod", true);
 
@@ -666,7 +667,7 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
     EXPECT_FALSE (rig.matrix.addPseudoParameter ("Accent Mod", false, "Other"));
     EXPECT_FALSE (rig.matrix.addParameterTarget (rig.processor.parameters.getParameter ("Delay Mix"), "Delay"));
 
-    EXPECT_EQ (rig.matrix.sources.at ("LFO 1").get(), heldSource);
+    EXPECT_EQ (ModMatrixTestAccess::sources (rig.matrix).at ("LFO 1").get(), heldSource);
     EXPECT_EQ (&rig.target ("Accent Mod"), heldTarget);
     EXPECT_EQ (heldTarget->group, "AccMod_bslt");
     EXPECT_FALSE (heldTarget->keepsValue);

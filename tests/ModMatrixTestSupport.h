@@ -4,6 +4,7 @@
 // parameters and a few ordinary ones, fake sources whose output the test sets, and listeners
 // that record what the matrix reports.
 
+#include "ModMatrixAccess.h"
 #include "MatrixHost.h"
 
 #include <memory>
@@ -128,7 +129,7 @@ struct MatrixRig : MatrixHost
         matrix.addSource (std::make_unique<FakeSource> (name, &matrix, kind));
     }
 
-    FakeSource& source (const juce::String& name) { return *static_cast<FakeSource*> (matrix.sources.at (name).get()); }
+    FakeSource& source (const juce::String& name) { return *static_cast<FakeSource*> (ModMatrixTestAccess::sources (matrix).at (name).get()); }
 
     void runBlock (int numSamples)
     {
@@ -143,7 +144,7 @@ struct MatrixRig : MatrixHost
     {
         std::vector<juce::String> out;
 
-        for (auto& s : matrix.slots)
+        for (auto& s : ModMatrixTestAccess::slots (matrix))
         {
             if (s.sourceName.isEmpty())
                 continue;
@@ -163,9 +164,9 @@ struct MatrixRig : MatrixHost
     {
         std::vector<juce::String> out;
 
-        for (size_t i = 0; i < matrix.backSlotCount.load(); ++i)
+        for (size_t i = 0; i < ModMatrixTestAccess::backSlotCount (matrix).load(); ++i)
         {
-            auto& s = matrix.backSlots[i];
+            auto& s = ModMatrixTestAccess::backSlots (matrix)[i];
             juce::String d = juce::String ((int) i) + ":" + s.sourceName + ">" + s.targetName;
             if (s.pendingRemoval.load())
                 d << " (marked)";

@@ -1,4 +1,7 @@
+#include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
+
+#include "../bench/EnginePatches.h"
 
 #include "ProcessorFixture.h"
 #include "modulation/Rates.h"
@@ -36,9 +39,9 @@ TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
     VellumbraAudioProcessor processor;
 
     EXPECT_EQ (processor.getParameters().size(), 115);
-    EXPECT_EQ (processor.matrix.targets.size(), 115u + 4u);
+    EXPECT_EQ (ModMatrixTestAccess::targets (processor.matrix).size(), 115u + 4u);
     for (auto id : { "Midi Pitch", "Triggers", "Accent Mod", "Amp Env Level" })
-        EXPECT_EQ (processor.matrix.targets.count (id), 1u) << id;
+        EXPECT_EQ (ModMatrixTestAccess::targets (processor.matrix).count (id), 1u) << id;
 
     const std::vector<std::pair<juce::String, juce::String>> expected {
         { "Quant", "Midi Pitch" },
@@ -51,8 +54,28 @@ TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
     EXPECT_EQ (activeRouteCount (processor.matrix), 0);
 
     // Nothing is prepared before the host prepares the processor.
-    EXPECT_EQ (processor.matrix.blockSize, 0);
+    EXPECT_EQ (processor.matrix.getBlockSize(), 0);
     EXPECT_EQ (processor.tempoClock.samplesPerBeat, 22050.0f);
+}
+
+// Every source, the voice and the effects read their parameters by the IDs of params.h; a typed
+// ID that names no target would read 0 for ever without a sound of complaint.
+TEST (ProcessorConstruction, EveryParameterTheEngineReadsExists)
+{
+    for (const auto patch : { &EnginePatches::applyHeavy, &EnginePatches::applyEffectsTour })
+    {
+        EnginePatches::Renderer renderer (48000.0, 256, patch, 3);
+
+        for (int i = 0; i < 20; ++i)
+            renderer.render();
+
+        EXPECT_EQ (renderer.processor.matrix.getUnknownIdRequests(), 0);
+    }
+
+    ModMatrix matrix;
+    matrix.getModulatedParameterGetter ("No Such Parameter");
+    matrix.getTargetReader ("No Such Parameter");
+    EXPECT_EQ (matrix.getUnknownIdRequests(), 2) << "an unknown ID must be counted";
 }
 
 TEST (ProcessorIdentity, ProgramsAndBusLayouts)
@@ -96,26 +119,26 @@ TEST (ProcessorPrepare, SetsTheBeatLengthAndSizesTheTriggerBuffer)
     processor.prepareToPlay (48000.0, 256);
     EXPECT_FLOAT_EQ (processor.tempoClock.samplesPerBeat, 24000.0f);
     EXPECT_FLOAT_EQ (processor.tempoClock.beatsPerSample, 1.0f / 24000.0f);
-    EXPECT_EQ (processor.matrix.triggerBufferSize, 256u);
+    EXPECT_EQ (processor.matrix.getTriggerBus().size(), 256u);
 
     processor.prepareToPlay (48000.0, 1024);
-    ASSERT_EQ (processor.matrix.triggerBufferSize, 1024u);
-    for (size_t i = 0; i < processor.matrix.triggerBufferSize; ++i)
-        ASSERT_EQ (processor.matrix.triggerBuffer[i].level, 0.0f) << i;
+    ASSERT_EQ (processor.matrix.getTriggerBus().size(), 1024u);
+    for (size_t i = 0; i < processor.matrix.getTriggerBus().size(); ++i)
+        ASSERT_EQ ((*processor.matrix.getTriggerBus().eventToWrite (i)).level, 0.0f) << i;
 }
 
 TEST (ProcessorReset, SwitchesAlwaysOffAndRewindsButKeepsRoutesAndNotes)
 {
     ProcessorFixture f;
     f.processor.matrix.setOrUpdateRouting (false, "LFO 1", "Filter Cutoff", -1);
-    f.processor.matrix.latch = true;
+    f.processor.matrix.getTriggerBus().setLatch (true);
     f.run (512, { ProcessorFixture::noteOn() });
     f.run (512);
     ASSERT_GT (f.processor.tempoClock.position, 0);
 
     f.processor.reset();
 
-    EXPECT_FALSE (f.processor.matrix.latch.load());
+    EXPECT_FALSE (f.processor.matrix.getTriggerBus().isLatched());
     EXPECT_EQ (f.processor.tempoClock.position, 0);
     EXPECT_EQ (f.processor.tempoClock.previousPosition, 512);
     EXPECT_EQ (f.processor.tempoClock.internalCounter, 0);

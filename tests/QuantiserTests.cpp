@@ -199,27 +199,26 @@ TEST (Quantiser, DisplayCellsCarryTheNoteAndTheMaskOfTheCurrentScaleValue)
     QuantBench bench;
     auto q = bench.make();
     bench.apply ({}, *q);
-    auto& note = bench.rig.matrix.infoValue[quantPartIndex];
-    auto& mask = bench.rig.matrix.infoExtra[quantPartIndex];
+    auto& matrix = bench.rig.matrix;
 
     bench.run (*q, 64);
     q->completeBlock();
-    EXPECT_EQ (note.load(), 480000);
-    EXPECT_EQ (mask.load(), 661 * 10000);
+    EXPECT_EQ (matrix.getInfoValue (quantPartIndex), 480000);
+    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 661 * 10000);
 
     bench.rig.set (SCALE, 1.0f);
     q->completeBlock();
-    EXPECT_EQ (note.load(), 480000);
-    EXPECT_EQ (mask.load(), 4095 * 10000) << "the mask follows the scale value before the next sample";
+    EXPECT_EQ (matrix.getInfoValue (quantPartIndex), 480000);
+    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 4095 * 10000) << "the mask follows the scale value before the next sample";
 
     bench.rig.set (QUANT_USER_MODE, 1.0f);
     q->userScales[11].store (2741);
     q->completeBlock();
-    EXPECT_EQ (mask.load(), 4095 * 10000) << "user mode counts from the last sample";
+    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 4095 * 10000) << "user mode counts from the last sample";
 
     bench.run (*q, 64);
     q->completeBlock();
-    EXPECT_EQ (mask.load(), 2741 * 10000);
+    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 2741 * 10000);
 }
 
 TEST (Quantiser, FreshStateHoldsTwelveRootOnlyUserScales)
@@ -329,7 +328,7 @@ TEST (Quantiser, RestoredScaleDataKeepsOnlyTheTwelvePitchClassBits)
     EXPECT_EQ (bench.run (*q, 0), 52.0f);
 
     q->completeBlock();
-    EXPECT_EQ (bench.rig.matrix.infoExtra[quantPartIndex].load(), 16 * 10000);
+    EXPECT_EQ (bench.rig.matrix.getInfoExtra (quantPartIndex), 16 * 10000);
 }
 
 namespace

@@ -267,12 +267,12 @@ TEST (QuilletSequencer, DisplayCellsCarryTheOutputAndTheUnflippedLowRegisterBits
     {
         SCOPED_TRACE ("length " + std::to_string (c.length) + " after " + std::to_string (c.steps));
         QuilletBench bench (c.length, 0.0f, c.flip);
-        EXPECT_EQ (bench.rig.matrix.infoExtra[quilletPartIndex].load(), 1) << "published at construction";
+        EXPECT_EQ (bench.rig.matrix.getInfoExtra (quilletPartIndex), 1) << "published at construction";
 
         for (int n = 0; n < c.steps; ++n)
             bench.step();
 
-        EXPECT_EQ (bench.rig.matrix.infoValue[quilletPartIndex].load(), c.value);
-        EXPECT_EQ (bench.rig.matrix.infoExtra[quilletPartIndex].load(), c.extra);
+        EXPECT_EQ (bench.rig.matrix.getInfoValue (quilletPartIndex), c.value);
+        EXPECT_EQ (bench.rig.matrix.getInfoExtra (quilletPartIndex), c.extra);
     }
 }

@@ -274,7 +274,7 @@ TEST (RandomSource, EveryFiftiethOutputReachesItsGraphQueue)
     for (size_t k = 0; k < shown.size(); ++k)
         EXPECT_EQ (shown[k], (int) (out[50 * (k + 1) - 1] * 10000.0f)) << k;
 
-    EXPECT_EQ (rig.matrix.infoValue[4].load(), 0);
+    EXPECT_EQ (rig.matrix.getInfoValue (4), 0);
 }
 
 TEST (RandomSource, SyncedStepsLandOnTheGridWhateverTheBlockSize)

@@ -1,3 +1,4 @@
+#include "ModMatrixAccess.h"
 #include "engine/ModuleMakers.h"
 #include "engine/PartManager.h"
 #include "modulation/Accent.h"
@@ -182,11 +183,11 @@ TEST_F (Registry, MakersCreateTheirSourceAndPrepareItOnlyWhenTheMatrixIsPrepared
     matrix.prepareToPlay (48000.0, 256);
     registry.addPart ("Late", std::make_unique<ProbeSourceMaker>(), oneCell, true, 2, 0);
 
-    EXPECT_EQ (matrix.sources.size(), 2u);
-    EXPECT_EQ (matrix.sources.count ("Plain"), 0u);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).size(), 2u);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).count ("Plain"), 0u);
 
-    auto* early = dynamic_cast<ProbeSource*> (matrix.sources.at ("Early").get());
-    auto* late = dynamic_cast<ProbeSource*> (matrix.sources.at ("Late").get());
+    auto* early = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Early").get());
+    auto* late = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Late").get());
     ASSERT_NE (early, nullptr);
     ASSERT_NE (late, nullptr);
 
@@ -208,7 +209,7 @@ TEST_F (Registry, UnpreparedMatrixLeavesANewSourceUnprepared)
 
     registry.addPart ("Early", std::make_unique<ProbeSourceMaker>(), oneCell, true, 0, 0);
 
-    auto* early = dynamic_cast<ProbeSource*> (matrix.sources.at ("Early").get());
+    auto* early = dynamic_cast<ProbeSource*> (ModMatrixTestAccess::sources (matrix).at ("Early").get());
     ASSERT_NE (early, nullptr);
     EXPECT_EQ (early->preparedBlockSize, 0);
     EXPECT_DOUBLE_EQ (early->sampleRate, 0.0);
@@ -224,9 +225,9 @@ TEST_F (Registry, BackRoutingGoesToTheMatrix)
     registry.addBackRouting ("Notes", "Midi Pitch");
     registry.addBackRouting ("Missing", "Midi Pitch");
 
-    ASSERT_EQ (matrix.backSlotCount.load(), 1u);
-    EXPECT_EQ (matrix.backSlots[0].sourceName, "Notes");
-    EXPECT_EQ (matrix.backSlots[0].targetName, "Midi Pitch");
+    ASSERT_EQ (ModMatrixTestAccess::backSlotCount (matrix).load(), 1u);
+    EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[0].sourceName, "Notes");
+    EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[0].targetName, "Midi Pitch");
     EXPECT_TRUE (matrix.isActive ("Notes"));
 }
 
@@ -293,7 +294,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
                 cover[y][x] += part.grid.cells[r][c] == 1 ? 1 : 0;
             }
 
-        EXPECT_EQ (matrix.sources.count (m.name), m.createsSource ? 1u : 0u) << m.name;
+        EXPECT_EQ (ModMatrixTestAccess::sources (matrix).count (m.name), m.createsSource ? 1u : 0u) << m.name;
         sourceCount += m.createsSource ? 1 : 0;
     }
 
@@ -301,7 +302,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
         for (int x = 0; x < 26; ++x)
             EXPECT_EQ (cover[y][x], 1) << "cell (" << x << ", " << y << ")";
 
-    EXPECT_EQ (matrix.sources.size(), sourceCount);
+    EXPECT_EQ (ModMatrixTestAccess::sources (matrix).size(), sourceCount);
 
     using IsKind = bool (*) (ModulationSource*);
     const std::pair<const char*, IsKind> kinds[] = {
@@ -321,7 +322,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
 
     for (auto [name, isKind] : kinds)
     {
-        auto* source = matrix.sources.count (name) != 0 ? matrix.sources.at (name).get() : nullptr;
+        auto* source = ModMatrixTestAccess::sources (matrix).count (name) != 0 ? ModMatrixTestAccess::sources (matrix).at (name).get() : nullptr;
         ASSERT_NE (source, nullptr) << name;
         EXPECT_TRUE (isKind (source)) << name;
         EXPECT_EQ (source->getName(), name);
@@ -354,11 +355,11 @@ TEST_F (Registry, ConfiguredSourcesServeTheFixedBackRoutes)
     for (auto [source, target] : backRoutes)
         registry.addBackRouting (source, target);
 
-    ASSERT_EQ (matrix.backSlotCount.load(), std::size (backRoutes));
+    ASSERT_EQ (ModMatrixTestAccess::backSlotCount (matrix).load(), std::size (backRoutes));
     for (size_t i = 0; i < std::size (backRoutes); ++i)
     {
-        EXPECT_EQ (matrix.backSlots[i].sourceName, backRoutes[i].first) << i;
-        EXPECT_EQ (matrix.backSlots[i].targetName, backRoutes[i].second) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[i].sourceName, backRoutes[i].first) << i;
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (matrix)[i].targetName, backRoutes[i].second) << i;
     }
 
     EXPECT_EQ (matrix.getNoteSources(), (std::vector<juce::String> { "Envelope 1", "Envelope 2", "LFO 1", "LFO 2",

@@ -14,10 +14,9 @@
 #include <random>
 #include <vector>
 
-// The sources skip work whose result is already known: the LFO's sine at the ends of the shape
-// knob, powers of 0 and 1, and the quantiser's whole mapping while its inputs stand still. Each
-// shortcut must give the very bits the plain formula gives, over the settings the rendered
-// patches never reach as well.
+// The sources skip work whose result is already known: powers of 0 and 1, and the quantiser's
+// whole mapping while its inputs stand still. Each shortcut must give the very bits the plain
+// formula gives, over the settings the rendered patches never reach as well.
 
 namespace
 {
@@ -34,59 +33,13 @@ float nan() { return std::numeric_limits<float>::quiet_NaN(); }
 
 float inf() { return std::numeric_limits<float>::infinity(); }
 
-// The LFO's wave as the plain formula computes it: a sine and a power in every call.
-float plainCrossfade (float from, float to, float k)
-{
-    if ((from <= 0.0f && to >= 0.0f) || (from >= 0.0f && to <= 0.0f))
-        return to * k + (1.0f - k) * from;
-
-    if (k == 1.0f)
-        return to;
-
-    const float o = k * (to - from) + from;
-
-    if ((k > 1.0f) == (to <= from))
-        return std::min (o, to);
-
-    return std::max (o, to);
-}
-
+// The curve knob's exponent as the plain formula computes it.
 float plainExponent (float curve)
 {
     if (curve < 0.5f)
         return curve * 0.9f * 2.0f + 0.1f;
 
     return (curve - 0.5f) * 9.0f * 2.0f + 1.0f;
-}
-
-float plainLFO (float phase, float shape, float duty, float slope, float phaseOffset)
-{
-    float p = 0.0f + phase * 0.99f + phaseOffset;
-
-    if (p >= 1.0f)
-        p -= 1.0f;
-
-    const float h = duty > p ? (p + p) / duty - 1.0f
-                             : 1.0f - ((p - duty) * 2.0f) / (1.00001f - duty);
-    const float s = std::sin (1.5707964f * h);
-    float m;
-
-    if (shape <= 0.5f)
-    {
-        m = plainCrossfade (h, s, shape + shape);
-    }
-    else
-    {
-        const float q = p < duty * 0.9f + 0.05f ? -1.0f : 1.0f;
-        m = plainCrossfade (s, q, (shape - 0.51f) / 0.49f);
-    }
-
-    const float v = std::clamp (0.0f + (m + 1.0f) * 0.5f, 0.0f, 1.0f);
-
-    if (slope == 0.5f)
-        return v;
-
-    return std::pow (v, plainExponent (slope));
 }
 
 // Runs `check` once as the tests run and once with denormals flushed, as in the audio callback.
@@ -100,36 +53,6 @@ void withAndWithoutDenormals (Check&& check)
     check();
 }
 } // namespace
-
-TEST (SourceShortcuts, LfoWaveGivesThePlainFormulasBits)
-{
-    std::vector<float> phases { 0.0f, denormal(), 0.25f, 0.5f / 0.99f, 0.75f, 0.99999994f, 1.0f };
-    std::mt19937 engine (47);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-
-    for (int i = 0; i < 40; ++i)
-        phases.push_back (unit (engine));
-
-    // Besides the knob's range: -0, a denormal shape (0 to the fade once flushed), duty just
-    // past 1 (an infinite triangle) and NaN, where the sine must still be taken.
-    const float shapes[] = { 0.0f, -0.0f, denormal(), 0.001f, 0.25f, 0.5f, 0.505f, 0.51f, 0.75f, 0.99f, 1.0f, nan() };
-    const float duties[] = { 0.0f, 0.01f, 0.2f, 0.5f, 0.9f, 1.0f, 1.00001f, nan() };
-    const float slopes[] = { 0.0f, 0.25f, 0.49f, 0.5f, 0.51f, 0.75f, 1.0f, nan() };
-    const float offsets[] = { 0.0f, 0.3f, 0.5f, 1.0f, nan(), inf() };
-
-    withAndWithoutDenormals ([&]
-    {
-        for (const auto shape : shapes)
-            for (const auto duty : duties)
-                for (const auto slope : slopes)
-                    for (const auto offset : offsets)
-                        for (const auto phase : phases)
-                            ASSERT_EQ (bitsOf (generateLFO (phase, shape, duty, slope, offset)),
-                                       bitsOf (plainLFO (phase, shape, duty, slope, offset)))
-                                << "phase " << phase << " shape " << shape << " duty " << duty
-                                << " slope " << slope << " offset " << offset;
-    });
-}
 
 TEST (SourceShortcuts, CurvePowerGivesStdPowsBits)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModMatrixAccess.h"
 #include "AudioChecks.h"
 #include "engine/PluginProcessor.h"
 #include "parameters/params.h"
@@ -191,7 +192,7 @@ namespace statetest
 
         Quantiser& quantiser()
         {
-            return *dynamic_cast<Quantiser*> (processor.matrix.sources.at ("Quant").get());
+            return *dynamic_cast<Quantiser*> (ModMatrixTestAccess::sources (processor.matrix).at ("Quant").get());
         }
 
         Scales userScales()

@@ -47,7 +47,7 @@ public:
             for (int i = 0; i < n; ++i)
             {
                 const auto position = renderedSamples + i;
-                host.matrix.triggerBuffer[i].level = s.triggerEvery > 0 && position % s.triggerEvery == 0 ? 1.0f : 0.0f;
+                (*host.matrix.getTriggerBus().eventToWrite (i)).level = s.triggerEvery > 0 && position % s.triggerEvery == 0 ? 1.0f : 0.0f;
             }
 
             synth.beginBlock();
@@ -86,7 +86,7 @@ public:
         host.set (FILTER_CUTOFF, s.cutoff);
         host.set (FILTER_RES, s.res);
         host.set (OUTPUT_GAIN, s.synthGain);
-        host.matrix.gateOpen = s.gateOpen;
+        host.matrix.getTriggerBus().setGateOpen (s.gateOpen);
     }
 
     double sampleRate;

@@ -1,7 +1,5 @@
 #include "controls/PartInterface.h"
 
-#include <algorithm>
-
 namespace
 {
 // Stored in users' settings files; must never change.
@@ -42,15 +40,12 @@ PartInterface& PartInterface::of (PartManager& registry)
 
 int PartInterface::addRepaintListener (RepaintListener* listener)
 {
-    repaintListeners.push_back ({ listener, nextListenerId });
-    return nextListenerId++;
+    return repaintListeners.add (listener);
 }
 
 void PartInterface::removeRepaintListener (int id)
 {
-    repaintListeners.erase (std::remove_if (repaintListeners.begin(), repaintListeners.end(),
-                                            [id] (const RepaintListenerHolder& h) { return h.id == id; }),
-                            repaintListeners.end());
+    repaintListeners.remove (id);
 }
 
 Theme& PartInterface::getTheme() const

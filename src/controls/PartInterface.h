@@ -2,6 +2,7 @@
 
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
+#include "modulation/ListenerList.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -45,17 +46,8 @@ public:
         adds an entry. */
     Theme& getTheme() const;
 
-    struct RepaintListenerHolder
-    {
-        RepaintListener* listener = nullptr;
-        int id = 0;
-    };
-
     std::map<juce::String, std::unique_ptr<Theme>> themes;
     juce::String currentTheme;
     juce::ApplicationProperties settings;
-    std::vector<RepaintListenerHolder> repaintListeners;
-
-private:
-    int nextListenerId = 0;
+    ListenerList<RepaintListener> repaintListeners;
 };

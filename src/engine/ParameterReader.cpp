@@ -4,8 +4,8 @@
 
 void ParameterReader::bind (ModMatrix& matrix, const juce::ParameterID& id)
 {
-    auto& holder = matrix.targets.at (id.getParamID());
-    target = holder.get();
+    target = matrix.getTarget (id.getParamID());
+    jassert (target != nullptr);
     floatParameter = dynamic_cast<juce::AudioParameterFloat*> (target->parameter);
     jassert (floatParameter != nullptr);
 

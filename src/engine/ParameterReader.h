@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    TargetParameterInfo* target = nullptr;
+    const TargetParameterInfo* target = nullptr;
     juce::AudioParameterFloat* floatParameter = nullptr;
     float lastRaw = std::numeric_limits<float>::quiet_NaN();
     float hostNormalised = 0.0f;

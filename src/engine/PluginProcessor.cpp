@@ -19,7 +19,7 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
 
-    matrix.parameterTree = &parameters;
+    matrix.setParameterTree (&parameters);
 
     matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
     matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
@@ -74,11 +74,13 @@ void VellumbraAudioProcessor::reset()
     tempoClock.lastHostTime = 0;
     tempoClock.heldPosition = 0;
 
-    matrix.latch = false;
+    matrix.getTriggerBus().setLatch (false);
 
-    for (auto& [name, source] : matrix.sources)
+    matrix.forEachSource ([this] (const juce::String& name, ModulationSource& source)
+    {
         if (matrix.isActive (name))
-            source->reset();
+            source.reset();
+    });
 }
 
 bool VellumbraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -131,7 +133,7 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
     midi.clear();
 
-    const bool gate = heldNotes > 0 || matrix.latch.load();
+    const bool gate = heldNotes > 0 || matrix.getTriggerBus().isLatched();
 
     bool hasHostTime = false;
     readPlayHead (hasHostTime);
@@ -205,7 +207,7 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 
     matrix.beginBlock (tempoClock, numSamples);
     engine.beginBlock (tempoClock.bpm, numSamples);
-    matrix.gateOpen = gate;
+    matrix.getTriggerBus().setGateOpen (gate);
 
     const bool direct = out.getNumChannels() >= 2;
     float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
@@ -238,7 +240,7 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         const juce::ScopedLock sl (handOverLock);
         // Bytes that are no state will change nothing when the block takes them, so the running
         // state is what a save must keep: handing the bad bytes back would lose it for good.
-        if (matrix.pendingState.load() != nullptr
+        if (matrix.hasPendingState()
             && StateChunk::decode (lastHandedOver.getData(), lastHandedOver.getSize()) != nullptr)
         {
             destData = lastHandedOver;
@@ -279,9 +281,11 @@ void VellumbraAudioProcessor::writeState (juce::MemoryBlock& destData)
     root.appendChild (version, nullptr);
 
     juce::ValueTree matrixStates ("MatrixStates");
-    for (auto& [name, source] : matrix.sources)
-        if (source->hasState())
-            matrixStates.appendChild (source->getState(), nullptr);
+    matrix.forEachSource ([&matrixStates] (const juce::String&, ModulationSource& source)
+    {
+        if (source.hasState())
+            matrixStates.appendChild (source.getState(), nullptr);
+    });
 
     root.appendChild (matrixStates, nullptr);
     root.appendChild (routes, nullptr);
@@ -301,7 +305,7 @@ void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VellumbraAudioProcessor::applyPendingState()
 {
-    if (matrix.pendingState.load() == nullptr)
+    if (! matrix.hasPendingState())
         return;
 
     // Held from taking the bytes until the last routing call, so that a save on another thread
@@ -373,9 +377,8 @@ void VellumbraAudioProcessor::applyPendingState()
         {
             for (auto* state : child->getChildIterator())
             {
-                const auto found = matrix.sources.find (state->getTagName());
-                if (found != matrix.sources.end())
-                    found->second->setState (state);
+                if (auto* source = matrix.getSource (state->getTagName()))
+                    source->setState (state);
             }
         }
     }

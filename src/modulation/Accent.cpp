@@ -45,7 +45,7 @@ void Accent::prepareBlock (TempoClock&, int)
 
 void Accent::processSample()
 {
-    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->emptyTrigger;
+    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
     {
@@ -73,11 +73,11 @@ void Accent::processSample()
         if (passes && chance < 0.0f)
         {
             if ((stepNumber & 1) != 0)
-                passes = ! (matrix->uniform (matrix->randomEngine) < std::abs (chance));
+                passes = ! (matrix->getRandom().next() < std::abs (chance));
         }
         else if (passes && chance > 0.0f)
         {
-            passes = ! (matrix->uniform (matrix->randomEngine) <= chance);
+            passes = ! (matrix->getRandom().next() <= chance);
         }
 
         if (passes)

@@ -56,7 +56,7 @@ void AmpEnvelope::startRelease (float level) noexcept
 
 void AmpEnvelope::processSample()
 {
-    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->emptyTrigger;
+    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
     {
@@ -170,7 +170,7 @@ void AmpEnvelope::processSample()
             break;
     }
 
-    smoother.setTargetValue (matrix->gateOpen ? envelopeValue : 0.0f);
+    smoother.setTargetValue (matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f);
     output = smoother.getNextValue();
 
     phase = StepPhasor::advance (phase, phaseIncrement);

@@ -111,12 +111,12 @@ void ClockTrigger::fireStep (int count)
 {
     if (probability > 0.0f)
     {
-        if (matrix->uniform (matrix->randomEngine) <= probability)
+        if (matrix->getRandom().next() <= probability)
             return;
     }
     else if (probability < 0.0f)
     {
-        if ((count & 1) == 0 && matrix->uniform (matrix->randomEngine) < std::abs (probability))
+        if ((count & 1) == 0 && matrix->getRandom().next() < std::abs (probability))
             return;
     }
 
@@ -125,12 +125,14 @@ void ClockTrigger::fireStep (int count)
     if (((step % steps) * pulses) % steps >= pulses)
         return;
 
-    if (sampleIndex < 0 || (size_t) sampleIndex >= matrix->triggerBufferSize)
+    auto* written = matrix->getTriggerBus().eventToWrite (sampleIndex);
+
+    if (written == nullptr)
         return;
 
     const float swing = (count & 1) != 0 ? tempoClock->swing : -tempoClock->swing;
 
-    auto& event = matrix->triggerBuffer[sampleIndex];
+    auto& event = *written;
     event.level = 1.0f;
     event.flag = 0;
     event.gateSamples = int ((1.0f + swing) * stepLengthInBeats * tempoClock->samplesPerBeat * length);
@@ -141,25 +143,10 @@ void ClockTrigger::fireStep (int count)
 
 bool triggersRunThisBlock (const ModMatrix& matrix) noexcept
 {
-    for (const auto& slot : matrix.slots)
-        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
-            return true;
-
-    const auto count = juce::jmin ((size_t) ModMatrix::numBackSlots, matrix.backSlotCount.load (std::memory_order_acquire));
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto& slot = matrix.backSlots[i];
-
-        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
-            return true;
-    }
-
-    return false;
+    return matrix.triggerSourceRouted();
 }
 
 void clearTriggerLevels (ModMatrix& matrix) noexcept
 {
-    for (size_t i = 0; i < matrix.triggerBufferSize; ++i)
-        matrix.triggerBuffer[i].level = 0.0f;
+    matrix.getTriggerBus().clearLevels();
 }

@@ -51,7 +51,7 @@ void ModEnvelope::processSample()
     if (lastPhaseDrop > 0.8f && sync != 0)
     {
         const float p = probabilityGetter();
-        const float u = matrix->uniform (matrix->randomEngine);
+        const float u = matrix->getRandom().next();
         state = p > u ? start : idle;
     }
 
@@ -101,7 +101,7 @@ void ModEnvelope::processSample()
                 else
                 {
                     state = start;
-                    const float u = matrix->uniform (matrix->randomEngine);
+                    const float u = matrix->getRandom().next();
                     const float p = probabilityGetter();
                     heard = p > u;
                 }
@@ -136,5 +136,5 @@ void ModEnvelope::completeBlock()
         return;
 
     displayQueue->addToFifo (displayValues);
-    matrix->infoValue[infoIndex].store ((int) (output * 10000.0f), std::memory_order_relaxed);
+    matrix->setInfoValue (infoIndex, (int) (output * 10000.0f));
 }

@@ -48,22 +48,9 @@ ModMatrix::ModMatrix()
 {
     for (int i = 0; i < numSlots; ++i)
         slots[(size_t) i].id = i + 1;
-
-    emptyTrigger.flag = 1;
-
-    std::random_device device ("/dev/urandom");
-    std::array<std::uint32_t, 624> words;
-    for (auto& w : words)
-        w = device();
-
-    std::seed_seq seq (words.begin(), words.end());
-    randomEngine.seed (seq);
 }
 
-ModMatrix::~ModMatrix()
-{
-    delete pendingState.exchange (nullptr);
-}
+ModMatrix::~ModMatrix() = default;
 
 //==============================================================================
 bool ModMatrix::addSource (std::unique_ptr<ModulationSource> source)
@@ -119,7 +106,7 @@ std::function<float()> ModMatrix::getModulatedParameterGetter (const juce::Strin
 
     if (it == targets.end())
     {
-        jassertfalse;
+        reportUnknownId();
         return [] { return 0.0f; };
     }
 
@@ -133,7 +120,7 @@ std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const j
 
     if (it == targets.end())
     {
-        jassertfalse;
+        reportUnknownId();
         return [] { return 0.0f; };
     }
 
@@ -148,8 +135,19 @@ std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const j
 TargetReader ModMatrix::getTargetReader (const juce::String& id, bool normalised) const
 {
     auto* holder = findTarget (id);
-    jassert (holder != nullptr);
+
+    if (holder == nullptr)
+        reportUnknownId();
+
     return { holder != nullptr ? holder : &TargetReader::nothing(), normalised };
+}
+
+void ModMatrix::reportUnknownId() const noexcept
+{
+    // The engine asks only for IDs of params.h: an unknown one is a fault of the code, which a
+    // debug build stops at and a test sees in the count.
+    jassertfalse;
+    unknownIdRequests.fetch_add (1, std::memory_order_relaxed);
 }
 
 TargetParameterInfo* ModMatrix::findTarget (const juce::String& id) const
@@ -536,32 +534,22 @@ void ModMatrix::clearRoutes()
         slotsChanged();
     }
 
-    const juce::ScopedLock sl (partListenerLock);
-
-    for (auto& holder : partListeners)
-        holder.listener->resetPending.store (true);
+    display.partListeners.call ([] (PartListener& l) { l.resetPending.store (true); });
 }
 
 void ModMatrix::updateListeners (const juce::String& source, const juce::String& target, ModSourceEvent event, int slot)
 {
     const bool connected = event == ModSourceEvent::connected;
 
+    display.partListeners.call ([&] (PartListener& l)
     {
-        const juce::ScopedLock sl (partListenerLock);
+        if (connected)
+            l.partConnected (source);
+        else
+            l.partDisconnected (source);
+    });
 
-        for (auto& holder : partListeners)
-        {
-            if (connected)
-                holder.listener->partConnected (source);
-            else
-                holder.listener->partDisconnected (source);
-        }
-    }
-
-    const juce::ScopedLock sl (routingListenerLock);
-
-    for (auto& holder : routingListeners)
-        holder.listener->routeChanged (slot, source, target, connected);
+    display.routingListeners.call ([&] (RoutingListener& l) { l.routeChanged (slot, source, target, connected); });
 }
 
 //==============================================================================
@@ -570,11 +558,7 @@ void ModMatrix::prepareToPlay (double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = newBlockSize;
 
-    triggerBufferSize = (size_t) juce::jmax (0, newBlockSize);
-    triggerBuffer.free();
-
-    if (triggerBufferSize > 0)
-        triggerBuffer.allocate (triggerBufferSize, true);
+    triggerBus.prepare (newBlockSize);
 
     for (auto& [name, source] : sources)
         source->prepareToPlay (newSampleRate, newBlockSize);
@@ -588,8 +572,7 @@ void ModMatrix::releaseResources()
     sampleRate = 0.0;
     blockSize = 0;
 
-    for (size_t i = 0; i < triggerBufferSize; ++i)
-        triggerBuffer[i].level = 0.0f;
+    triggerBus.clearLevels();
 
     for (auto& [name, source] : sources)
         source->releaseResources();
@@ -926,70 +909,34 @@ void ModMatrix::endBlock()
 }
 
 //==============================================================================
-int ModMatrix::addPartListener (PartListener* listener)
-{
-    const juce::ScopedLock sl (partListenerLock);
-    const int id = nextPartListenerId++;
-    partListeners.push_back ({ listener, id });
-    return id;
-}
-
-void ModMatrix::removePartListener (int id)
-{
-    const juce::ScopedLock sl (partListenerLock);
-    partListeners.erase (std::remove_if (partListeners.begin(), partListeners.end(),
-                                         [id] (const PartListenerHolder& h) { return h.id == id; }),
-                         partListeners.end());
-}
-
-int ModMatrix::addRoutingListener (RoutingListener* listener)
-{
-    const juce::ScopedLock sl (routingListenerLock);
-    const int id = nextRoutingListenerId++;
-    routingListeners.push_back ({ listener, id });
-    return id;
-}
-
-void ModMatrix::removeRoutingListener (int id)
-{
-    const juce::ScopedLock sl (routingListenerLock);
-    routingListeners.erase (std::remove_if (routingListeners.begin(), routingListeners.end(),
-                                            [id] (const RoutingListenerHolder& h) { return h.id == id; }),
-                            routingListeners.end());
-}
-
-InfoQueue* ModMatrix::getInfoQueue (const juce::String& name)
-{
-    for (auto& holder : infoHolders)
-        if (holder->name == name)
-            return &holder->queue;
-
-    infoHolders.push_back (std::make_unique<InfoHolder>());
-    infoHolders.back()->name = name;
-    return &infoHolders.back()->queue;
-}
-
-//==============================================================================
-void ModMatrix::publishPendingState (const void* data, int sizeInBytes)
-{
-    auto* block = new juce::MemoryBlock();
-
-    if (data != nullptr && sizeInBytes > 0)
-        block->append (data, (size_t) sizeInBytes);
-
-    delete pendingState.exchange (block);
-    stateLoadPending.exchange (true);
-}
-
-std::unique_ptr<juce::MemoryBlock> ModMatrix::takePendingState()
-{
-    return std::unique_ptr<juce::MemoryBlock> (pendingState.exchange (nullptr));
-}
+int ModMatrix::addPartListener (PartListener* listener) { return display.partListeners.add (listener); }
+void ModMatrix::removePartListener (int id) { display.partListeners.remove (id); }
+int ModMatrix::addRoutingListener (RoutingListener* listener) { return display.routingListeners.add (listener); }
+void ModMatrix::removeRoutingListener (int id) { display.routingListeners.remove (id); }
+InfoQueue* ModMatrix::getInfoQueue (const juce::String& name) { return display.getInfoQueue (name); }
 
 void ModMatrix::seedRandom (std::uint32_t seed)
 {
-    randomEngine.seed (seed);
-    uniform.reset();
+    random.seed (seed);
+}
+
+bool ModMatrix::triggerSourceRouted() const noexcept
+{
+    for (const auto& slot : slots)
+        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
+            return true;
+
+    const auto count = juce::jmin ((size_t) numBackSlots, backSlotCount.load (std::memory_order_acquire));
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& slot = backSlots[i];
+
+        if (slot.active.load (std::memory_order_acquire) && slot.source != nullptr && slot.source->generatesTriggers())
+            return true;
+    }
+
+    return false;
 }
 
 //==============================================================================
@@ -1048,10 +995,10 @@ std::vector<juce::String> ModMatrix::getTargetIds() const
 
 int ModMatrix::getInfoValue (int index) const noexcept
 {
-    return index >= 0 && index < numInfoCells ? infoValue[index].load (std::memory_order_relaxed) : 0;
+    return display.getInfoValue (index);
 }
 
 int ModMatrix::getInfoExtra (int index) const noexcept
 {
-    return index >= 0 && index < numInfoCells ? infoExtra[index].load (std::memory_order_relaxed) : 0;
+    return display.getInfoExtra (index);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "modulation/InfoQueue.h"
+#include "modulation/ModDisplay.h"
 #include "modulation/ModListeners.h"
 #include "modulation/ModSource.h"
+#include "modulation/SharedRandom.h"
+#include "modulation/StateMailbox.h"
 #include "modulation/TargetParameterInfo.h"
+#include "modulation/TriggerBus.h"
 #include "modulation/TriggerEvent.h"
 #include "modulation/tempophasor.h"
 
@@ -44,7 +48,7 @@ class ModMatrix
 public:
     static constexpr int numSlots = 9;
     static constexpr int numBackSlots = 9;
-    static constexpr int numInfoCells = 20;
+    static constexpr int numInfoCells = ModDisplay::numInfoCells;
 
     struct ModSlot
     {
@@ -69,24 +73,6 @@ public:
         TargetParameterInfo* amountTarget = nullptr;
         TargetParameterInfo* polarityTarget = nullptr;
         float base = 0.0f;
-    };
-
-    struct InfoHolder
-    {
-        juce::String name;
-        InfoQueue queue;
-    };
-
-    struct PartListenerHolder
-    {
-        PartListener* listener = nullptr;
-        int id = 0;
-    };
-
-    struct RoutingListenerHolder
-    {
-        RoutingListener* listener = nullptr;
-        int id = 0;
     };
 
     /** (slot id or back position, active, source name, target ID). */
@@ -159,6 +145,10 @@ public:
     /** The second display cell of a part index; 0 outside 0..numInfoCells - 1. */
     int getInfoExtra (int index) const noexcept;
 
+    /** How many getters were asked for an ID that no target holds. The engine asks only for IDs
+        of params.h, so anything but 0 is a fault (a debug build stops at the first). */
+    int getUnknownIdRequests() const noexcept { return unknownIdRequests.load (std::memory_order_relaxed); }
+
     /** The rate and block size of the last prepareToPlay; 0 before the first. */
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
@@ -227,14 +217,22 @@ public:
     /** Completes the sources in use and closes the write windows opened at block start. */
     void endBlock();
 
-    /** Trigger event of sample i while the gate is open, else (or past the buffer) emptyTrigger. */
-    const TriggerEvent& triggerAt (int sampleIndex) const noexcept
-    {
-        if (gateOpen && sampleIndex >= 0 && (size_t) sampleIndex < triggerBufferSize)
-            return triggerBuffer[sampleIndex];
+    /** Trigger event of sample i while the gate is open, else (or past the buffer) the empty event. */
+    const TriggerEvent& triggerAt (int sampleIndex) const noexcept { return triggerBus.triggerAt (sampleIndex); }
 
-        return emptyTrigger;
-    }
+    /** The clock's triggers, the gate and the latch. */
+    TriggerBus& getTriggerBus() noexcept { return triggerBus; }
+    const TriggerBus& getTriggerBus() const noexcept { return triggerBus; }
+
+    /** Whether a route or back route in use has a trigger source. Audio thread, at block start. */
+    bool triggerSourceRouted() const noexcept;
+
+    /** The generator the sources share on the audio thread. */
+    SharedRandom& getRandom() noexcept { return random; }
+
+    /** The display cells written by the sources of a part index (value times 10000). */
+    void setInfoValue (int index, int value) noexcept { display.setInfoValue (index, value); }
+    void setInfoExtra (int index, int value) noexcept { display.setInfoExtra (index, value); }
 
     //==============================================================================
     // Listeners and display queues.
@@ -250,35 +248,39 @@ public:
     //==============================================================================
     // State hand-over between the caller's thread and the audio thread.
 
-    /** Publishes a copy of the bytes as the pending state (replacing one not yet taken) and
-        raises stateLoadPending. */
-    void publishPendingState (const void* data, int sizeInBytes);
+    /** Publishes a copy of the bytes as the pending state, replacing one not yet taken. */
+    void publishPendingState (const void* data, int sizeInBytes) { mailbox.publish (data, sizeInBytes); }
 
     /** Audio thread: takes the published bytes whole, leaving none (null when none). */
-    std::unique_ptr<juce::MemoryBlock> takePendingState();
+    std::unique_ptr<juce::MemoryBlock> takePendingState() noexcept { return mailbox.take(); }
+
+    /** Whether published bytes wait for the audio thread. */
+    bool hasPendingState() const noexcept { return mailbox.hasPending(); }
+
+    /** The processor's parameter tree, which the slots' amount and polarity parameters are read
+        from; set once while the processor is built. */
+    void setParameterTree (juce::AudioProcessorValueTreeState* tree) noexcept { parameterTree = tree; }
+    juce::AudioProcessorValueTreeState* getParameterTree() const noexcept { return parameterTree; }
+
+    /** Calls f (name, source) for every registered source. */
+    template <typename Function>
+    void forEachSource (Function&& f)
+    {
+        for (auto& [name, source] : sources)
+            f (name, *source);
+    }
 
     /** Restarts the shared generator from a fixed seed, so that tests are repeatable. */
     void seedRandom (std::uint32_t seed);
 
-    //==============================================================================
+private:
+    friend struct ModMatrixTestAccess;
+
     std::array<ModSlot, numSlots> slots;
     std::array<ModSlot, numBackSlots> backSlots;
     std::atomic<size_t> backSlotCount { 0 };
 
-    /** Bytes waiting for the audio thread, swapped whole in one atomic step. */
-    std::atomic<juce::MemoryBlock*> pendingState { nullptr };
-    std::atomic<bool> stateLoadPending { false };
     juce::AudioProcessorValueTreeState* parameterTree = nullptr;
-    std::atomic<bool> latch { false };
-
-    TriggerEvent emptyTrigger;
-    juce::HeapBlock<TriggerEvent> triggerBuffer;
-    size_t triggerBufferSize = 0;
-    bool gateOpen = false;
-
-    /** Shared by the sources on the audio thread only (the accent keeps its own). */
-    std::mt19937 randomEngine;
-    std::uniform_real_distribution<float> uniform { 0.0f, 1.0f };
 
     std::unordered_map<juce::String, std::unique_ptr<ModulationSource>> sources;
     std::unordered_map<juce::String, std::unique_ptr<TargetParameterInfo>> targets;
@@ -286,21 +288,14 @@ public:
     /** Audio thread: chosen at block start, null when no quantiser is routed. */
     ModSlot* currentQuantiserSlot = nullptr;
 
-    /** Display cells by part index: value times 10000, written at block end, read by the editor. */
-    std::atomic<int> infoValue[numInfoCells] {};
-    std::atomic<int> infoExtra[numInfoCells] {};
-    std::vector<std::unique_ptr<InfoHolder>> infoHolders;
+    TriggerBus triggerBus;
+    SharedRandom random;
+    ModDisplay display;
+    StateMailbox mailbox;
 
     double sampleRate = 0.0;
     int blockSize = 0;
 
-    int nextRoutingListenerId = 0;
-    std::vector<RoutingListenerHolder> routingListeners;
-    int nextPartListenerId = 0;
-    std::vector<PartListenerHolder> partListeners;
-
-private:
-    friend struct ModMatrixTestAccess;
 
     /** Mutual exclusion over slot changes. The message thread may spin on it (its holders only
         run a few stores); the audio thread tries it at block start and moves on when it is held. */
@@ -367,8 +362,8 @@ private:
     // Starts one ahead of the plan's, so the first sample compiles a plan.
     std::atomic<std::uint32_t> slotGeneration { 1 };
 
-    juce::CriticalSection partListenerLock;
-    juce::CriticalSection routingListenerLock;
+    void reportUnknownId() const noexcept;
+    mutable std::atomic<int> unknownIdRequests { 0 };
 
     // Audio thread only.
 

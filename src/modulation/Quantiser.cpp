@@ -196,8 +196,8 @@ void Quantiser::completeBlock()
     if (infoIndex == -1)
         return;
 
-    matrix->infoValue[infoIndex] = (int) (output * 127.0f * 10000.0f);
-    matrix->infoExtra[infoIndex] = maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000;
+    matrix->setInfoValue (infoIndex, (int) (output * 127.0f * 10000.0f));
+    matrix->setInfoExtra (infoIndex, maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000);
 }
 
 juce::ValueTree Quantiser::getState()

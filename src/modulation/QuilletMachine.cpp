@@ -22,7 +22,7 @@ QuilletM::QuilletM (juce::String sourceName, int number, ModMatrix* owner, int d
     setSequenceLength ((unsigned long long) lengthGetter());
 
     if (infoIndex != -1)
-        matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+        matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }
 
 QuilletM::~QuilletM() = default;
@@ -67,10 +67,10 @@ void QuilletM::processSample()
 
         // u1 is drawn on every step, whatever the change value, so the shared generator's
         // sequence does not depend on this knob.
-        const auto u1 = matrix->uniform (matrix->randomEngine);
+        const auto u1 = matrix->getRandom().next();
         if (change > u1)
         {
-            const auto u2 = matrix->uniform (matrix->randomEngine);
+            const auto u2 = matrix->getRandom().next();
             feedback ^= (std::uint64_t) (int) (u2 + 0.5f);
         }
 
@@ -93,6 +93,6 @@ void QuilletM::completeBlock()
     if (infoIndex == -1)
         return;
 
-    matrix->infoValue[infoIndex] = (int) ((float) value * 10000.0f);
-    matrix->infoExtra[infoIndex] = (int) (shiftRegister & 0xffffu);
+    matrix->setInfoValue (infoIndex, (int) ((float) value * 10000.0f));
+    matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }

@@ -19,7 +19,7 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
     lengthGetter = matrix->getTargetReader ("Random Length " + n);
     smoothGetter = matrix->getTargetReader ("Random Smooth " + n);
 
-    uniformDraw = [m = matrix] { return m->uniform (m->randomEngine); };
+    uniformDraw = [m = matrix] { return m->getRandom().next(); };
     displayQueue = matrix->getInfoQueue ("Random" + n);
 }
 
@@ -82,8 +82,8 @@ void RandomSource::processSample()
         const float length = lengthGetter();
         const float alpha = a * b + 1.0f;
         std::gamma_distribution<float> gamma (alpha, 1.0f);
-        const float g1 = gamma (matrix->randomEngine);
-        const float g2 = gamma (matrix->randomEngine);
+        const float g1 = gamma (matrix->getRandom().engine());
+        const float g2 = gamma (matrix->getRandom().engine());
 
         // Both draws can underflow to 0 for the smallest shapes; the step is then taken as none
         // rather than letting 0 / 0 carry NaN into the walk and on to a host parameter.

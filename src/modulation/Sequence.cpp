@@ -54,14 +54,14 @@ void Sequence::processSample()
         wrapPending = false;
 
         const float p = probabilityGetter();
-        const float u = matrix->uniform (matrix->randomEngine);
+        const float u = matrix->getRandom().next();
 
         if (p > u)
         {
             value = valueGetters[(size_t) currentStep]();
 
             if (infoIndex != -1)
-                matrix->infoExtra[infoIndex].store ((int) ((float) currentStep * 10000.0f), std::memory_order_relaxed);
+                matrix->setInfoExtra (infoIndex, (int) ((float) currentStep * 10000.0f));
         }
 
         const int next = (currentStep + 1) % numSteps;
@@ -81,5 +81,5 @@ void Sequence::processSample()
 void Sequence::completeBlock()
 {
     if (infoIndex != -1)
-        matrix->infoValue[infoIndex].store ((int) (output * 10000.0f), std::memory_order_relaxed);
+        matrix->setInfoValue (infoIndex, (int) (output * 10000.0f));
 }

@@ -67,13 +67,13 @@ TEST_F (RegistryInterface, RepaintListenersGetIncreasingIdsAndAreRemovedById)
 
     registry.removeRepaintListener (0);
     ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
-    EXPECT_EQ (registry.repaintListeners[0].listener, &second);
+    EXPECT_EQ (registry.repaintListeners.getEntries()[0].id, 1);
+    EXPECT_EQ (registry.repaintListeners.getEntries()[0].listener, &second);
 
     registry.removeRepaintListener (7);
     registry.removeRepaintListener (0);
     ASSERT_EQ (registry.repaintListeners.size(), 1u);
-    EXPECT_EQ (registry.repaintListeners[0].id, 1);
+    EXPECT_EQ (registry.repaintListeners.getEntries()[0].id, 1);
 
     // Ids are never reused.
     EXPECT_EQ (registry.addRepaintListener (&first), 2);

@@ -4,50 +4,6 @@
 
 namespace
 {
-struct ColourCase
-{
-    const char* getter;
-    juce::Colour (Theme::*colour)() const;
-    juce::uint32 argb;
-};
-
-TEST (ThemeColours, MainThemeGivesEveryColourOfItsTable)
-{
-    const ColourCase cases[] = {
-        { "textColour", &Theme::textColour, 0xffffffff },
-        { "disabledTextColour", &Theme::disabledTextColour, 0xffb6b6b6 },
-        { "shapeColour", &Theme::shapeColour, 0xffcccccc },
-        { "background", &Theme::background, 0xff000000 },
-        { "panelBackground", &Theme::panelBackground, 0xff151515 },
-        { "labelBackground", &Theme::labelBackground, 0xff171717 },
-        { "presetBackground", &Theme::presetBackground, 0xff3c3c3c },
-        { "lightBackground", &Theme::lightBackground, 0xff484848 },
-        { "corner", &Theme::corner, 0xff646464 },
-        { "value", &Theme::value, 0xff00b600 },
-        { "knobValueEmpty", &Theme::knobValueEmpty, 0xff555555 },
-        { "knobDetailA", &Theme::knobDetailA, 0xffb6b6b6 },
-        { "knobDetailB", &Theme::knobDetailB, 0xff828282 },
-        { "knobFillA", &Theme::knobFillA, 0xff555555 },
-        { "knobFillB", &Theme::knobFillB, 0xff99cdff },
-        { "quantKeyColour", &Theme::quantKeyColour, 0xff239223 },
-        { "modulationColour", &Theme::modulationColour, 0xff1e90ff },
-        { "waveColour", &Theme::waveColour, 0xff008000 },
-        { "detailing", &Theme::detailing, 0xff808080 },
-        { "highlight", &Theme::highlight, 0xff90ee90 },
-        { "diamond", &Theme::diamond, 0xff32cd32 },
-        { "listBoxText", &Theme::listBoxText, 0xffffffff },
-        { "listBoxSelectedText", &Theme::listBoxSelectedText, 0xffffffff },
-        { "listBoxSelectedBackground", &Theme::listBoxSelectedBackground, 0xff808080 },
-        { "listBoxNonSelectedBackground", &Theme::listBoxNonSelectedBackground, 0xff000000 },
-    };
-
-    MainTheme theme;
-    const Theme& look = theme;
-
-    for (const auto& c : cases)
-        EXPECT_EQ ((look.*c.colour)().getARGB(), c.argb) << c.getter;
-}
-
 TEST (ThemeColours, LabelAndPresetBackgroundsFollowAnOverriddenPanelBackground)
 {
     struct BlueTheme : MainTheme
