@@ -15,16 +15,15 @@ entries without a value, and one route to "Output Gain". Loading copes with all 
 tests hold the package to exactly these facts, so keep them when editing a preset.
 """
 
-import importlib.util
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
 ROOT = Path(__file__).resolve().parent.parent
 
-spec = importlib.util.spec_from_file_location("make_init_preset", ROOT / "tools/make_init_preset.py")
-init_tool = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(init_tool)
+# The parameter defaults and JUCE's spelling of numbers come from the init preset's tool.
+sys.path.insert(0, str(ROOT / "tools"))
+import make_init_preset as init_tool  # noqa: E402
 
 # ---------------------------------------------------------------------------------------------
 # Knob positions for the stepped choices: the middle of each entry's band, on the 0.01 grid.
