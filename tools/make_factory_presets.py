@@ -22,6 +22,7 @@ from xml.sax.saxutils import quoteattr
 ROOT = Path(__file__).resolve().parent.parent
 
 # The parameter defaults and JUCE's spelling of numbers come from the init preset's tool.
+sys.dont_write_bytecode = True  # no cache folder left beside the tools
 sys.path.insert(0, str(ROOT / "tools"))
 import make_init_preset as init_tool  # noqa: E402
 
