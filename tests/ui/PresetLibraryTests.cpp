@@ -118,6 +118,20 @@ TEST_F (PresetLibraryTest, EmptyFolderListsTheFactoryGroupsThenUserAndCreatesUse
     EXPECT_TRUE (listGroup (library, "User").isEmpty());
 }
 
+TEST_F (PresetLibraryTest, AFolderThatCannotBeMadeStillListsTheFactoryGroupsAndUser)
+{
+    // "Vellumbra" is a file, so the preset folder under it can never exist.
+    touch (presetFolder().getParentDirectory());
+
+    PresetLibrary library;
+    library.scanForPresets();
+
+    EXPECT_FALSE (presetFolder().exists());
+    EXPECT_EQ (library.groups, juce::StringArray ({ "Ambient", "Bass", "Rhythms", "Sequences", "User" }));
+    EXPECT_EQ (library.allPresets.size(), 29u);
+    EXPECT_TRUE (library.savePreset ("Nowhere", [] (juce::MemoryBlock& b) { b = PresetLibrary::getInitPreset(); }).failed());
+}
+
 TEST_F (PresetLibraryTest, UserFoldersJoinTheGroupsButNeverAFactoryGroup)
 {
     const auto root = presetFolder();
