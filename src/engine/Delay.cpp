@@ -86,9 +86,7 @@ void Delay::refresh() noexcept
     }
     else
     {
-        const auto v = rateGetter();
-        const auto index = std::isfinite (v) ? juce::jlimit (0, (int) delayRates.size() - 1, int (v * 14.0f)) : 0;
-        seconds = inverseBpm * delayRates[(size_t) index];
+        seconds = inverseBpm * tableEntry (delayRates, rateGetter());
     }
 
     const auto samples = std::max (seconds * sampleRate, 1.0f);

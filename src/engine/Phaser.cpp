@@ -81,8 +81,7 @@ void Phaser::readParameters() noexcept
     if (std::isfinite (amount))
     {
         depth = amount;
-        const auto index = juce::jlimit (0, (int) phaserRates.size() - 1, int (amount * 9.0f));
-        const auto newRate = bpm * phaserRates[(size_t) index];
+        const auto newRate = bpm * tableEntry (phaserRates, amount);
 
         if (std::isfinite (newRate))
             rate = juce::jlimit (0.0f, (float) (sampleRate / 8.0), newRate);

@@ -191,8 +191,7 @@ void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
 
 void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int start, int numSamples, bool gate, bool hasHostTime)
 {
-    const auto rateIndex = juce::jlimit (0, 12, (int) (clockRateGetter() * 12.0f));
-    tempoClock.clockRate = rates[(size_t) rateIndex];
+    tempoClock.clockRate = tableEntry (rates, clockRateGetter());
 
     juce::int64 p = tempoClock.heldPosition;
     if (gate)

@@ -1,5 +1,6 @@
 #include "modulation/Accent.h"
 
+#include "parameters/params.h"
 #include "modulation/ClockTrigger.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -9,11 +10,11 @@
 Accent::Accent (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
 {
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + juce::String (number));
-    amountGetter = matrix->getModulatedParameterGetter ("Accent Amount");
-    patternGetter = matrix->getModulatedParameterGetter ("Accent Pattern");
-    chanceGetter = matrix->getModulatedParameterGetter ("Accent Chance");
-    ghostGetter = matrix->getModulatedParameterGetter ("Accent Ghost Notes");
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_RATE_1 }, number));
+    amountGetter = matrix->getModulatedParameterGetter (ACCENT_AMOUNT.getParamID());
+    patternGetter = matrix->getModulatedParameterGetter (ACCENT_PATTERN.getParamID());
+    chanceGetter = matrix->getModulatedParameterGetter (ACCENT_CHANCE.getParamID());
+    ghostGetter = matrix->getModulatedParameterGetter (ACCENT_GHOST_NOTES.getParamID());
 
     slowestStep = rates.front();
     fastestStep = rates.back();
@@ -29,7 +30,7 @@ void Accent::seedRandom (std::uint32_t seed)
 
 void Accent::prepareBlock (TempoClock&, int)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
 
     const auto& row = accent_patterns[(size_t) int (0.0f + patternGetter() * 28.0f)];
     pulses = row.pulses;

@@ -1,5 +1,6 @@
 #include "modulation/AmpEnvelope.h"
 
+#include "parameters/params.h"
 #include "modulation/ClockTrigger.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -11,11 +12,11 @@
 AmpEnvelope::AmpEnvelope (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
 {
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + juce::String (number));
-    attackGetter = matrix->getModulatedParameterGetter ("Amp Env Attack");
-    decayGetter = matrix->getModulatedParameterGetter ("Amp Env Decay");
-    sustainGetter = matrix->getModulatedParameterGetter ("Amp Env Sustain");
-    curveGetter = matrix->getModulatedParameterGetter ("Amp Env Curve");
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_RATE_1 }, number));
+    attackGetter = matrix->getModulatedParameterGetter (AMP_ENV_ATTACK.getParamID());
+    decayGetter = matrix->getModulatedParameterGetter (AMP_ENV_DECAY.getParamID());
+    sustainGetter = matrix->getModulatedParameterGetter (AMP_ENV_SUSTAIN.getParamID());
+    curveGetter = matrix->getModulatedParameterGetter (AMP_ENV_CURVE.getParamID());
 
     smoother.reset (200);
     smoother.setCurrentAndTargetValue (0.0f);
@@ -31,7 +32,7 @@ void AmpEnvelope::reset()
 
 void AmpEnvelope::prepareBlock (TempoClock& clock, int)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;

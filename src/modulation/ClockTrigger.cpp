@@ -1,5 +1,6 @@
 #include "modulation/ClockTrigger.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 
@@ -8,12 +9,11 @@
 ClockTrigger::ClockTrigger (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
 {
-    const auto instance = juce::String (number);
-    rateGetter = matrix->getModulatedParameterGetter ("Clock Rate " + instance);
-    swingGetter = matrix->getModulatedParameterGetter ("Clock Swing " + instance);
-    lengthGetter = matrix->getModulatedParameterGetter ("Clock Len " + instance);
-    probabilityGetter = matrix->getModulatedParameterGetter ("Clock Probability " + instance);
-    patternGetter = matrix->getModulatedParameterGetter ("Clock Pattern " + instance);
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_RATE_1 }, number));
+    swingGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_SWING_1 }, number));
+    lengthGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_LEN_1 }, number));
+    probabilityGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_PROBABILITY_1 }, number));
+    patternGetter = matrix->getModulatedParameterGetter (instanceId ({ &CLOCK_PATTERN_1 }, number));
 }
 
 void ClockTrigger::reset()
@@ -23,7 +23,7 @@ void ClockTrigger::reset()
 
 void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
 {
-    stepLengthInBeats = rates[(size_t) int (rateGetter() * 12.0f)];
+    stepLengthInBeats = tableEntry (rates, rateGetter());
     const float swing = swingGetter();
     length = lengthGetter();
     probability = probabilityGetter();

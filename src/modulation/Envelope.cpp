@@ -1,5 +1,6 @@
 #include "modulation/Envelope.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/ShapeLFO.h"
@@ -13,12 +14,12 @@ ModEnvelope::ModEnvelope (juce::String sourceName, int number, ModMatrix* owner,
     // Identifiers and the queue name are stored in states or shared with the panel: never change.
     // The probability has no "Mod " in front.
     const juce::String n (number);
-    rateGetter = matrix->getModulatedParameterGetter ("Mod Envelope Rate " + n);
-    syncGetter = matrix->getModulatedParameterGetter ("Mod Envelope Sync " + n);
-    probabilityGetter = matrix->getModulatedParameterGetter ("Envelope Probability " + n);
-    attackGetter = matrix->getModulatedParameterGetter ("Mod Envelope Attack " + n);
-    decayGetter = matrix->getModulatedParameterGetter ("Mod Envelope Decay " + n);
-    curveGetter = matrix->getModulatedParameterGetter ("Mod Envelope Curve " + n);
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_RATE, &ENV2_RATE }, number));
+    syncGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_SYNC, &ENV2_SYNC }, number));
+    probabilityGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_PROBABILITY, &ENV2_PROBABILITY }, number));
+    attackGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_ATTACK, &ENV2_ATTACK }, number));
+    decayGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_DECAY, &ENV2_DECAY }, number));
+    curveGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_ENVELOPE_CURVE, &ENV2_ENVELOPE_CURVE }, number));
 
     displayQueue = matrix->getInfoQueue ("Envelope" + n);
 }
@@ -28,17 +29,9 @@ void ModEnvelope::prepareBlock (TempoClock& clock, int)
     const float rate = rateGetter();
     sync = (int) syncGetter();
 
-    if (sync != 0)
-    {
-        const auto step = StepPhasor::swungSynced (rates[(size_t) (int) (rate * 12.0f)], clock, clock.swing);
-        phase = step.phase;
-        phaseIncrement = step.increment;
-        return;
-    }
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 
-    phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-
-    if (state == idle)
+    if (sync == 0 && state == idle)
         state = start;
 }
 
@@ -48,7 +41,7 @@ void ModEnvelope::processSample()
 
     lastPhaseDrop = std::abs (previousPhase - phase);
 
-    if (lastPhaseDrop > 0.8f && sync != 0)
+    if (StepPhasor::isStepStart (lastPhaseDrop) && sync != 0)
     {
         const float p = probabilityGetter();
         const float u = matrix->getRandom().next();

@@ -1,5 +1,6 @@
 #include "modulation/LFO.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/ShapeLFO.h"
@@ -8,31 +9,19 @@
 LFO::LFO (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (sourceName), owner, displayIndex)
 {
-    // Identifiers are stored in states: the rate's capitalisation differs from the others on
-    // purpose and must never change.
-    const juce::String n (number);
-    rateGetter = matrix->getModulatedParameterGetter ("LFO Rate " + n);
-    syncGetter = matrix->getModulatedParameterGetter ("Lfo Sync " + n);
-    shapeGetter = matrix->getTargetReader ("Lfo Shape " + n);
-    dutyGetter = matrix->getTargetReader ("Lfo Duty " + n);
-    slopeGetter = matrix->getTargetReader ("Lfo Slope " + n);
-    phaseOffsetGetter = matrix->getTargetReader ("Lfo Phase " + n);
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_RATE, &LFO2_RATE }, number));
+    syncGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_SYNC, &LFO2_SYNC }, number));
+    shapeGetter = matrix->getTargetReader (instanceId ({ &LFO1_SHAPE, &LFO2_SHAPE }, number));
+    dutyGetter = matrix->getTargetReader (instanceId ({ &LFO1_DUTY, &LFO2_DUTY }, number));
+    slopeGetter = matrix->getTargetReader (instanceId ({ &LFO1_SLOPE, &LFO2_SLOPE }, number));
+    phaseOffsetGetter = matrix->getTargetReader (instanceId ({ &LFO1_PHASE, &LFO2_PHASE }, number));
 }
 
 void LFO::prepareBlock (TempoClock& clock, int)
 {
     const int sync = (int) syncGetter();
     const float rate = rateGetter();
-
-    if (sync == 0)
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-        return;
-    }
-
-    const auto step = StepPhasor::swungSynced (rates[(size_t) (int) (rate * 12.0f)], clock, clock.swing);
-    phase = step.phase;
-    phaseIncrement = step.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 }
 
 void LFO::processSample()

@@ -40,21 +40,17 @@ void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
 {
     rateValue = rateGetter();
     flipValue = flipGetter();
-    const auto stepBeats = rates[(size_t) juce::jlimit (0, (int) rates.size() - 1, (int) (12.0f * rateValue))];
-
     // Taken before the phase is re-derived, so a transport jump that drops the phase fires a
-    // step at the first sample of the block.
+    // step at the first sample of the block. The machine always follows the plain grid.
     previousPhase = phase;
-    const auto synced = StepPhasor::plainSynced (stepBeats, clock);
-    phase = synced.phase;
-    phaseIncrement = synced.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, true, rateValue, clock, StepPhasor::Grid::plain);
 }
 
 void QuilletM::processSample()
 {
     const auto drop = previousPhase - phase;
 
-    if (wrapPending || drop > 0.8f)
+    if (wrapPending || StepPhasor::isStepStart (drop))
     {
         wrapPending = false;
 
@@ -82,7 +78,7 @@ void QuilletM::processSample()
 
     previousPhase = phase;
     phase = StepPhasor::advance (phase, phaseIncrement);
-    if (previousPhase - phase > 0.8f)
+    if (StepPhasor::isStepStart (previousPhase - phase))
         wrapPending = true;
 
     output = (float) value;

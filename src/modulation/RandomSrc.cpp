@@ -1,5 +1,6 @@
 #include "modulation/RandomSrc.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
@@ -12,12 +13,12 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
 {
     // Identifiers and the queue name are stored in states or shared with the panel: never change.
     const juce::String n (number);
-    rateGetter = matrix->getModulatedParameterGetter ("Random Rate " + n);
-    syncGetter = matrix->getModulatedParameterGetter ("Random Sync " + n);
-    spreadGetter = matrix->getTargetReader ("Random Spread " + n);
-    memoryGetter = matrix->getTargetReader ("Random Memory " + n);
-    lengthGetter = matrix->getTargetReader ("Random Length " + n);
-    smoothGetter = matrix->getTargetReader ("Random Smooth " + n);
+    rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_RATE, &RANDOM2_RATE }, number));
+    syncGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_SYNC, &RANDOM2_SYNC }, number));
+    spreadGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_SPREAD, &RANDOM2_SPREAD }, number));
+    memoryGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_MEMORY, &RANDOM2_MEMORY }, number));
+    lengthGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_LENGTH, &RANDOM2_LENGTH }, number));
+    smoothGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_SMOOTH, &RANDOM2_SMOOTH }, number));
 
     uniformDraw = [m = matrix] { return m->getRandom().next(); };
     displayQueue = matrix->getInfoQueue ("Random" + n);
@@ -28,16 +29,7 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
     const int sync = (int) syncGetter();
     rateValue = rateGetter();
 
-    if (sync != 0)
-    {
-        const auto step = StepPhasor::plainSynced (rates[(size_t) (int) (rateValue * 12.0f)], clock);
-        phase = step.phase;
-        phaseIncrement = step.increment;
-    }
-    else
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rateValue, clock);
-    }
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rateValue, clock, StepPhasor::Grid::plain);
 
     lastPhaseDrop = std::abs (phase - previousPhase);
 
@@ -74,7 +66,7 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
 void RandomSource::processSample()
 {
     // Spread, memory and length only shape a new step: between steps they are not read.
-    if (lastPhaseDrop > 0.8f)
+    if (StepPhasor::isStepStart (lastPhaseDrop))
     {
         const float a = 1.0f - spreadGetter();
         const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;

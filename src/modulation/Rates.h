@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /*  Tables that turn a normalised control value v (0 to 1) into a musical quantity.
 
@@ -11,6 +12,16 @@
     All of them are constant-initialised, so they may be read from any thread and from other files'
     static initialisers.
 */
+
+/** The entry of `table` a control value v selects: int (v * (N - 1)) in single precision. Values
+    past either end (and NaN) select the nearest end's entry, never memory outside the table. */
+template <typename Entry, std::size_t N>
+const Entry& tableEntry (const std::array<Entry, N>& table, float v) noexcept
+{
+    const float scaled = v * (float) (N - 1);
+    const std::size_t index = scaled >= (float) (N - 1) ? N - 1 : (scaled > 0.0f ? (std::size_t) (int) scaled : 0);
+    return table[index];
+}
 
 /** One Euclidean pattern: a step is a hit when ((step mod steps) * pulses) mod steps < pulses. */
 struct EuclideanPattern

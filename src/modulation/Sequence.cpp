@@ -1,5 +1,6 @@
 #include "modulation/Sequence.h"
 
+#include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
@@ -7,16 +8,16 @@
 Sequence::Sequence (juce::String sourceName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (sourceName), owner, displayIndex)
 {
-    const juce::String n (number);
-    syncId = "Seq Sync " + n;
-    rateId = "Seq Rate " + n;
-    stepsId = "Seq Steps " + n;
-    probabilityId = "Seq Probability " + n;
+    syncId = instanceId ({ &SEQ1_SYNC }, number);
+    rateId = instanceId ({ &SEQ1_RATE }, number);
+    stepsId = instanceId ({ &SEQ1_STEPS }, number);
+    probabilityId = instanceId ({ &SEQ1_PROBABILITY }, number);
 
-    const char* const valueNames[numSteps] = { "One", "Two", "Three", "Four", "Five" };
+    const juce::ParameterID* const values[numSteps] = { &SEQ1_VALUE_ONE, &SEQ1_VALUE_TWO, &SEQ1_VALUE_THREE,
+                                                        &SEQ1_VALUE_FOUR, &SEQ1_VALUE_FIVE };
 
     for (int i = 0; i < numSteps; ++i)
-        valueIds[(size_t) i] = "Seq Value " + juce::String (valueNames[i]) + " " + n;
+        valueIds[(size_t) i] = instanceId ({ values[i] }, number);
 
     rateGetter = matrix->getModulatedParameterGetter (rateId);
     syncGetter = matrix->getModulatedParameterGetter (syncId);
@@ -33,23 +34,18 @@ void Sequence::prepareBlock (TempoClock& clock, int)
     lastStepIndex = (int) stepsGetter();
     const int sync = (int) syncGetter();
 
-    if (sync == 0)
-    {
-        phaseIncrement = StepPhasor::freeIncrement (rate, clock);
-        return;
-    }
+    // Synced, the phase taken before it is re-derived lets a transport jump start a step.
+    if (sync != 0)
+        previousPhase = phase;
 
-    previousPhase = phase;
-    const auto step = StepPhasor::plainSynced (rates[(size_t) (int) (rate * 12.0f)], clock);
-    phase = step.phase;
-    phaseIncrement = step.increment;
+    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::plain);
 }
 
 void Sequence::processSample()
 {
     lastPhaseDrop = previousPhase - phase;
 
-    if (wrapPending || lastPhaseDrop > 0.8f)
+    if (wrapPending || StepPhasor::isStepStart (lastPhaseDrop))
     {
         wrapPending = false;
 
@@ -72,7 +68,7 @@ void Sequence::processSample()
     phase = StepPhasor::advance (phase, phaseIncrement);
     lastPhaseDrop = previousPhase - phase;
 
-    if (lastPhaseDrop > 0.8f)
+    if (StepPhasor::isStepStart (lastPhaseDrop))
         wrapPending = true;
 
     output = value;

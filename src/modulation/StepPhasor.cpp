@@ -1,5 +1,7 @@
 #include "modulation/StepPhasor.h"
 
+#include "modulation/Rates.h"
+
 #include <algorithm>
 
 namespace StepPhasor
@@ -98,4 +100,27 @@ namespace StepPhasor
         walk.setStep (stepBeats * clock.samplesPerBeat, swing);
         return walk.locate (clock.position);
     }
+}
+
+void StepPhasor::startBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept
+{
+    if (! synced)
+    {
+        increment = freeIncrement (rate, clock);
+        return;
+    }
+
+    const auto stepBeats = tableEntry (rates, rate);
+
+    if (grid == Grid::swung)
+    {
+        const auto step = swungSynced (stepBeats, clock, clock.swing);
+        phase = step.phase;
+        increment = step.increment;
+        return;
+    }
+
+    const auto step = plainSynced (stepBeats, clock);
+    phase = step.phase;
+    increment = step.increment;
 }

@@ -40,6 +40,11 @@ namespace StepPhasor
         return x - std::trunc (x);
     }
 
+    /** Whether a drop of the phase from one sample to the next (previous minus current) marks the
+        start of a new step: a wrap drops it by nearly 1, a re-derived synced phase by more than
+        a few samples' advance. */
+    inline bool isStepStart (float drop) noexcept { return drop > 0.8f; }
+
     /** One sample of phase advance, the same in every source. */
     inline float advance (float phase, float increment) noexcept { return fractionalPart (phase + increment); }
 
@@ -108,4 +113,16 @@ namespace StepPhasor
         beats with the given swing.
     */
     SwungStep swungSynced (float stepBeats, const TempoClock& clock, float swing) noexcept;
+
+    /** Which synced grid a source follows: the clock's swung one, or the plain one. */
+    enum class Grid
+    {
+        swung,
+        plain
+    };
+
+    /** Block start of a rate-driven source. Synced, the phase and increment come from the clock's
+        position on the grid of the step length the rate selects from the rate table; free, only
+        the increment changes and the phase runs on. */
+    void startBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept;
 }

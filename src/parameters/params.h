@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 
@@ -166,6 +167,15 @@ inline const juce::ParameterID MIDI_PITCH           { "Midi Pitch", 1 };
 inline const juce::ParameterID TRIGGERS             { "Triggers", 1 };
 inline const juce::ParameterID AMP_ENV_LEVEL        { "Amp Env Level", 1 };
 inline const juce::ParameterID ACCENT_MOD           { "Accent Mod", 1 };
+
+/** The ID of instance n (from 1) of a numbered family, given the family's constants in instance
+    order: instanceId ({ &LFO1_RATE, &LFO2_RATE }, 2) is "LFO Rate 2". An instance the family lacks
+    gives an empty ID, which no getter knows: the matrix counts it and a debug build stops. */
+inline juce::String instanceId (std::initializer_list<const juce::ParameterID*> family, int n)
+{
+    jassert (n >= 1 && (size_t) n <= family.size());
+    return n >= 1 && (size_t) n <= family.size() ? family.begin()[n - 1]->getParamID() : juce::String();
+}
 
 /** Builds the 115 host parameters in their fixed order; the processor's parameter tree takes
     them over. Called once per processor, on the message thread.

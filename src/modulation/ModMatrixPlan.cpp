@@ -1,0 +1,361 @@
+#include "modulation/ModMatrix.h"
+
+#include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
+// The audio thread's side of the matrix: which sources run in a block, the plan compiled from the
+// active slots, and the per-sample evaluation.
+
+namespace
+{
+// v < 0 ? 0 : (v > 1 ? 1 : v). Modulated values cross the bounds often, so the two compares cost
+// mispredicted branches; maxss and minss with these operand orders give the very same result, a
+// NaN and -0 included (each returns its second operand when one is NaN or both are zeros). Only
+// lane 0 counts: a broadcast loads v without a round trip through an integer register.
+float clamp01 (float v) noexcept
+{
+   #if defined (__SSE2__) || defined (_M_X64)
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set1_ps (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set1_ps (v))));
+   #else
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+   #endif
+}
+
+std::uint64_t keyOf (float amount, float polarity) noexcept
+{
+    std::uint32_t a, p;
+    std::memcpy (&a, &amount, sizeof a);
+    std::memcpy (&p, &polarity, sizeof p);
+    return ((std::uint64_t) a << 32) | p;
+}
+} // namespace
+
+//==============================================================================
+bool ModMatrix::isActiveInBlock (const ModulationSource* source) const noexcept
+{
+    for (const auto& s : slots)
+        if (s.active.load (std::memory_order_acquire) && s.source == source)
+            return true;
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+        if (backSlots[i].active.load (std::memory_order_acquire) && backSlots[i].source == source)
+            return true;
+
+    return false;
+}
+
+void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
+{
+    beginReading();
+
+    // The audio thread never waits for the guard: when a routing call holds it, the marked
+    // slots stay (and keep running) until a later block start.
+    if (routeGuard.tryEnter())
+    {
+        const auto count = backSlotCount.load();
+
+        for (size_t i = 0; i < count; ++i)
+            if (backSlots[i].pendingRemoval.load())
+                emptySlot (backSlots[i], false);
+
+        for (auto& s : slots)
+            if (s.pendingRemoval.load())
+                emptySlot (s, false);
+
+        routeGuard.exit();
+    }
+
+    openedCount = 0;
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+        {
+            s.target->startWriting();
+            openedWindows[(size_t) openedCount++] = s.target;
+        }
+    }
+
+    for (auto& s : slots)
+    {
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+        {
+            s.target->startWriting();
+            openedWindows[(size_t) openedCount++] = s.target;
+        }
+    }
+
+    for (auto& [name, source] : sources)
+        if (isActiveInBlock (source.get()))
+            source->prepareBlock (clock, numSamples);
+
+    currentQuantiserSlot = nullptr;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.source != nullptr && s.source->isQuantiser())
+        {
+            currentQuantiserSlot = &s;
+            break;
+        }
+    }
+
+    compilePlan();
+    endReading();
+}
+
+void ModMatrix::compilePlan() noexcept
+{
+    // Taken before the slots are read: a change that lands while they are read is seen again at
+    // the next sample.
+    planGeneration = slotGeneration.load (std::memory_order_acquire);
+
+    // Each slot's flag is read once: a filler may switch a slot off at any moment, and two reads
+    // could disagree. A slot seen active has whole fields, old or new (see waitForAudioReaders).
+    std::array<bool, numSlots> live {};
+    std::array<bool, numBackSlots> liveBack {};
+    const auto count = juce::jmin ((size_t) numBackSlots, backSlotCount.load (std::memory_order_acquire));
+
+    for (size_t i = 0; i < numSlots; ++i)
+        live[i] = slots[i].active.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+        liveBack[i] = backSlots[i].active.load (std::memory_order_acquire);
+
+    // The once-per-sample rule: the first step of a sample that uses a source runs it; the order
+    // of the steps is the order of evaluation, so this is known when the plan is made.
+    std::array<const ModulationSource*, numSlots + numBackSlots> ran {};
+    size_t numRan = 0;
+
+    const auto claim = [&] (const ModulationSource* source)
+    {
+        for (size_t i = 0; i < numRan; ++i)
+            if (ran[i] == source)
+                return false;
+
+        ran[numRan++] = source;
+        return true;
+    };
+
+    // The slots' processed and baseTaken flags stand for what every sample of this plan does.
+    numBackSteps = 0;
+
+    for (size_t i = 0; i < numBackSlots; ++i)
+    {
+        auto& s = backSlots[i];
+        const bool evaluated = liveBack[i] && ! s.sourceIsQuantiser;
+
+        s.processed.store (evaluated, std::memory_order_relaxed);
+        s.baseTaken.store (evaluated && ! s.sourceGeneratesTriggers, std::memory_order_relaxed);
+
+        if (! evaluated)
+            continue;
+
+        const bool runs = claim (s.source);
+
+        if (s.sourceGeneratesTriggers && ! runs)
+            continue;
+
+        backSteps[(size_t) numBackSteps++] = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+    }
+
+    for (size_t i = 0; i < numSlots; ++i)
+        if (live[i])
+            slots[i].target->needsBaseRefresh = true;
+
+    numRouteSteps = 0;
+
+    for (size_t i = 0; i < numSlots; ++i)
+    {
+        auto& s = slots[i];
+
+        s.processed.store (live[i], std::memory_order_relaxed);
+        s.baseTaken.store (false, std::memory_order_relaxed);
+
+        if (! live[i])
+            continue;
+
+        auto& step = routeSteps[(size_t) numRouteSteps++];
+        step.source = s.source;
+        step.target = s.target;
+        step.amount = s.amountTarget;
+        step.polarity = s.polarityTarget;
+        step.runsSource = claim (s.source);
+        step.generatesTriggers = s.sourceGeneratesTriggers;
+        step.refreshesBase = s.target->needsBaseRefresh && s.target->parameter != nullptr;
+        s.target->needsBaseRefresh = false;
+
+        step.amountParameter = step.polarityParameter = nullptr;
+
+        if (step.amount != nullptr && step.polarity != nullptr
+            && step.amount->getFloatParameter() != nullptr && step.polarity->getFloatParameter() != nullptr)
+        {
+            step.amountParameter = step.amount->getFloatParameter();
+            step.polarityParameter = step.polarity->getFloatParameter();
+
+            const auto rawAmount = step.amountParameter->get();
+            const auto rawPolarity = step.polarityParameter->get();
+            step.scaleKey = keyOf (rawAmount, rawPolarity);
+            step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
+                                         step.polarity->unitsOfStoredValue (rawPolarity));
+        }
+    }
+
+    quantiserStep = {};
+
+    if (auto* qs = currentQuantiserSlot; qs != nullptr && qs->active.load (std::memory_order_acquire))
+    {
+        qs->processed.store (true, std::memory_order_relaxed);
+        quantiserStep = { qs->source, qs->target, claim (qs->source) };
+    }
+}
+
+void ModMatrix::processSample()
+{
+    if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
+    {
+        beginReading();
+        compilePlan();
+        endReading();
+    }
+
+    for (int i = 0; i < numBackSteps; ++i)
+    {
+        const auto& step = backSteps[(size_t) i];
+
+        if (step.runsSource)
+            step.source->processSample();
+
+        auto* target = step.target;
+
+        if (target == nullptr)
+            continue;
+
+        float base = 0.0f;
+
+        if (target->parameter != nullptr)
+            base = target->getParameterValue();
+        else if (target->keepsValue)
+            base = target->value.load (std::memory_order_relaxed);
+
+        step.slot->base = base;
+        target->value.store (clamp01 (base + step.source->output), std::memory_order_relaxed);
+    }
+
+    for (int i = 0; i < numRouteSteps; ++i)
+    {
+        auto& step = routeSteps[(size_t) i];
+        auto* target = step.target;
+
+        if (step.runsSource)
+            step.source->processSample();
+
+        // A trigger source adds nothing, but its target must not stay frozen at whatever value
+        // it last held: the getters read the stored value while a slot holds the target.
+        if (step.generatesTriggers)
+        {
+            if (step.refreshesBase)
+                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
+
+            continue;
+        }
+
+        // The slot's own getters, read inline: the same values without two indirect calls.
+        RouteScale scale;
+
+        if (step.amountParameter != nullptr
+            && step.amount->routeCount.load (std::memory_order_relaxed) < 1
+            && step.polarity->routeCount.load (std::memory_order_relaxed) < 1)
+        {
+            // One read of each stored value serves both the key and the scale worked out from it.
+            const auto rawAmount = step.amountParameter->get();
+            const auto rawPolarity = step.polarityParameter->get();
+            const auto key = keyOf (rawAmount, rawPolarity);
+
+            if (key != step.scaleKey)
+            {
+                step.scaleKey = key;
+                step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
+                                             step.polarity->unitsOfStoredValue (rawPolarity));
+            }
+
+            scale = step.scale;
+        }
+        else
+        {
+            scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
+        }
+
+        const float o = step.source->output;
+
+        // The first step on a host target starts from the parameter; the slot holds the target,
+        // so the base read below is that same value.
+        float base;
+
+        if (step.refreshesBase)
+        {
+            base = target->getParameterValue();
+            target->value.store (base, std::memory_order_relaxed);
+        }
+        else
+        {
+            base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
+                       ? target->getParameterValue()
+                       : target->value.load (std::memory_order_relaxed);
+        }
+
+        target->value.store (clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base),
+                             std::memory_order_relaxed);
+    }
+
+    if (quantiserStep.source != nullptr)
+    {
+        if (quantiserStep.runsSource)
+            quantiserStep.source->processSample();
+
+        quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
+    }
+}
+
+void ModMatrix::endBlock()
+{
+    beginReading();
+
+    for (auto& [name, source] : sources)
+        if (isActiveInBlock (source.get()))
+            source->completeBlock();
+
+    const auto count = backSlotCount.load (std::memory_order_acquire);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& s = backSlots[i];
+
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+            s.target->endWriting();
+    }
+
+    for (auto& s : slots)
+        if (s.active.load (std::memory_order_acquire) && s.target != nullptr)
+            s.target->endWriting();
+
+    // A slot switched off or refilled during the block no longer names the target whose window
+    // it opened; without this that window would stay open for good.
+    for (int i = 0; i < openedCount; ++i)
+        openedWindows[(size_t) i]->endWriting();
+
+    openedCount = 0;
+
+    endReading();
+}
