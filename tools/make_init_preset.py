@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes resources/init.vlpre, the state the control panel's "init" item restores.
 
-The parameter IDs and defaults are read from src/engine/params.h and src/engine/params.cpp, so
+The parameter IDs and defaults are read from src/parameters/params.h and src/parameters/params.cpp, so
 rerun this after changing a default:
 
     python3 tools/make_init_preset.py
@@ -44,8 +44,8 @@ BACK_ROUTES = [
 
 
 def read_parameters():
-    header = (ROOT / "src/engine/params.h").read_text()
-    source = (ROOT / "src/engine/params.cpp").read_text()
+    header = (ROOT / "src/parameters/params.h").read_text()
+    source = (ROOT / "src/parameters/params.cpp").read_text()
 
     ids = dict(re.findall(r'juce::ParameterID\s+(\w+)\s*\{\s*"([^"]+)"', header))
     number = r"\s*(-?[\d.]+)f?"

@@ -1,0 +1,331 @@
+#include "presets/PresetLibrary.h"
+
+#include "engine/StateChunk.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <VellumbraData.h>
+
+#include <algorithm>
+
+namespace
+{
+    const juce::String notAState = "The preset file is damaged: it holds no valid state.";
+    const juce::String fileWildcard = juce::String ("*.") + PresetLibrary::extension;
+
+    bool isWordBreak (juce::juce_wchar c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '_' || c == '-';
+    }
+
+    // Names Windows keeps for devices whatever the extension: a preset called "aux" could not be
+    // written there, and the notice should say so before anything is tried.
+    bool isReservedDeviceName (const juce::String& name)
+    {
+        static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
+                                                  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                                  "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+        return reserved.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
+    }
+
+    juce::File userFolder()
+    {
+        return PresetLibrary::getPresetDirectory().getChildFile (PresetLibrary::userGroup);
+    }
+}
+
+juce::String toDisplayName (const juce::String& folderName)
+{
+    juce::String result;
+    result.preallocateBytes (folderName.getNumBytesAsUTF8());
+    bool wordStart = true;
+
+    for (auto p = folderName.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (isWordBreak (c))
+        {
+            result += c;
+            wordStart = true;
+        }
+        else
+        {
+            result += wordStart ? juce::CharacterFunctions::toUpperCase (c) : juce::CharacterFunctions::toLowerCase (c);
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+//==============================================================================
+juce::File PresetLibrary::getPresetDirectory()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Vellumbra").getChildFile ("Presets");
+    if (! folder.isDirectory())
+        (void) folder.createDirectory();
+    return folder;
+}
+
+void PresetLibrary::scanForPresets()
+{
+    allPresets.clear();
+    shownPresets.clear();
+    groups.clear();
+    factoryGroups.clear();
+    selectedPreset = -1;
+
+    // Every factoryState points into the old package, and both vectors are empty by now.
+    factoryPackage = juce::XmlDocument::parse (getFactoryPackageText());
+
+    if (factoryPackage != nullptr)
+        for (auto* top : factoryPackage->getChildIterator())
+            if (top->getTagName().equalsIgnoreCase ("Folder"))
+                for (auto* folder : top->getChildIterator())
+                    if (folder->getTagName().equalsIgnoreCase ("Folder"))
+                    {
+                        const auto groupName = toDisplayName (folder->getStringAttribute ("name").trim());
+                        if (groupName.isNotEmpty())
+                            collectFactoryPresets (*folder, groupName);
+                    }
+
+    const auto presetFolder = getPresetDirectory();
+    if (presetFolder.isDirectory())
+    {
+        for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+        {
+            const auto groupName = toDisplayName (folder.getFileName());
+            // A user folder may not add presets to a factory group: the factory lists stay as shipped.
+            if (factoryGroups.contains (groupName))
+                continue;
+
+            groups.addIfNotAlreadyThere (groupName);
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, fileWildcard, juce::File::FollowSymlinks::yes))
+                allPresets.push_back ({ file.getFileNameWithoutExtension(), groupName, file.getFullPathName(), nullptr });
+        }
+    }
+
+    if (! groups.contains (userGroup))
+    {
+        groups.add (userGroup);
+        const auto user = presetFolder.getChildFile (userGroup);
+        if (! user.isDirectory())
+            (void) user.createDirectory();
+    }
+
+    groups.sort (true);
+    groups.removeString (userGroup);
+    groups.add (userGroup);
+
+    if (! groups.isEmpty())
+    {
+        selectedGroup = groups[0];
+        updatePresetList();
+    }
+}
+
+void PresetLibrary::collectFactoryPresets (juce::XmlElement& folder, const juce::String& groupName)
+{
+    groups.addIfNotAlreadyThere (groupName);
+    factoryGroups.addIfNotAlreadyThere (groupName);
+
+    const auto suffix = juce::String (".") + extension;
+    for (auto* child : folder.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("PresetFile"))
+        {
+            auto name = child->getStringAttribute ("name");
+            if (name.endsWithIgnoreCase (suffix))
+                name = name.dropLastCharacters (suffix.length());
+            if (auto* state = child->getFirstChildElement())
+                allPresets.push_back ({ name, groupName, {}, state });
+        }
+        else if (child->getTagName().equalsIgnoreCase ("Folder"))
+        {
+            collectFactoryPresets (*child, groupName + "/" + toDisplayName (child->getStringAttribute ("name").trim()));
+        }
+    }
+}
+
+void PresetLibrary::updatePresetList()
+{
+    shownPresets.clear();
+    for (const auto& preset : allPresets)
+        if (preset.group == selectedGroup)
+            shownPresets.push_back (preset);
+
+    // By code point, so upper-case letters come before lower-case ones.
+    std::sort (shownPresets.begin(), shownPresets.end(),
+               [] (const PresetInfo& a, const PresetInfo& b) { return a.name.compare (b.name) < 0; });
+    selectedPreset = -1;
+}
+
+void PresetLibrary::selectGroup (int row)
+{
+    if (! juce::isPositiveAndBelow (row, groups.size()))
+        return;
+    selectedGroup = groups[row];
+    updatePresetList();
+}
+
+const PresetInfo* PresetLibrary::getSelectedPreset() const
+{
+    if (! juce::isPositiveAndBelow (selectedPreset, (int) shownPresets.size()))
+        return nullptr;
+    return &shownPresets[(size_t) selectedPreset];
+}
+
+//==============================================================================
+juce::String PresetLibrary::checkPresetName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Please enter a preset name.";
+    if (name.length() > maxNameLength)
+        return "A preset name can be at most " + juce::String (maxNameLength) + " characters long.";
+    if (name == "." || name == "..")
+        return "A preset name cannot be \".\" or \"..\".";
+    if (name.startsWithChar ('~'))
+        return "A preset name cannot start with \"~\".";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f)
+            return "A preset name cannot contain control characters.";
+        if (juce::String ("/\\:*?\"<>|").containsChar (c))
+            return "A preset name cannot contain any of / \\ : * ? \" < > |";
+    }
+
+    // Windows drops a trailing dot or blank from a file name, so the preset would land under
+    // another name than the one typed.
+    if (name.endsWithChar ('.') || name.endsWithChar (' '))
+        return "A preset name cannot end with a dot or a blank.";
+    if (isReservedDeviceName (name))
+        return "\"" + name + "\" is a name the system reserves.";
+
+    return {};
+}
+
+std::optional<juce::File> PresetLibrary::userPresetFile (const juce::String& name)
+{
+    if (checkPresetName (name).isNotEmpty())
+        return std::nullopt;
+
+    const auto folder = userFolder();
+    const auto file = folder.getChildFile (name + "." + extension);
+
+    // The check leaves no separator in the name; this keeps that promise visible where it matters.
+    if (file.getParentDirectory() != folder)
+        return std::nullopt;
+    return file;
+}
+
+bool PresetLibrary::isValidState (const void* data, size_t size)
+{
+    return StateChunk::decode (data, size) != nullptr;
+}
+
+juce::Result PresetLibrary::readPreset (const PresetInfo& preset, juce::MemoryBlock& chunk)
+{
+    chunk.reset();
+
+    if (preset.isFactory())
+    {
+        juce::AudioProcessor::copyXmlToBinary (*preset.factoryState, chunk);
+    }
+    else
+    {
+        const juce::File file (preset.filePath);
+        if (preset.filePath.isEmpty() || ! file.existsAsFile())
+            return juce::Result::fail ("Preset file does not exist.");
+
+        juce::FileInputStream in (file);
+        if (in.failedToOpen())
+            return juce::Result::fail ("Could not open preset file.");
+
+        // A file far larger than any state is refused unread rather than pulled into memory.
+        if (in.getTotalLength() > (juce::int64) (StateChunk::maxTextBytes + 9))
+            return juce::Result::fail (notAState);
+        in.readIntoMemoryBlock (chunk);
+    }
+
+    if (! isValidState (chunk.getData(), chunk.getSize()))
+        return juce::Result::fail (notAState);
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::loadPreset (const PresetInfo& preset, const RestoreState& restore)
+{
+    juce::MemoryBlock chunk;
+    const auto result = readPreset (preset, chunk);
+    if (result.wasOk() && restore)
+        restore (chunk.getData(), (int) chunk.getSize());
+    return result;
+}
+
+juce::Result PresetLibrary::savePreset (const juce::String& name, const WriteState& writeState)
+{
+    if (const auto refusal = checkPresetName (name); refusal.isNotEmpty())
+        return juce::Result::fail (refusal);
+
+    const auto target = userPresetFile (name);
+    if (! target.has_value())
+        return juce::Result::fail ("Could not save preset file.");
+
+    juce::MemoryBlock chunk;
+    if (writeState)
+        writeState (chunk);
+    if (chunk.isEmpty() || ! isValidState (chunk.getData(), chunk.getSize()))
+        return juce::Result::fail ("The current state could not be written; nothing was saved.");
+
+    const auto folder = target->getParentDirectory();
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        return juce::Result::fail ("Could not save preset file.");
+
+    // The temporary file lies in the same folder (so the rename cannot cross file systems) and does
+    // not match the preset wildcard, so a scan never lists a half-written or left-over one.
+    const auto temporary = folder.getNonexistentChildFile ("." + name + ".saving", ".tmp", false);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary);
+        written = out.openedOk() && out.write (chunk.getData(), chunk.getSize());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    if (! written || temporary.getSize() != (juce::int64) chunk.getSize() || ! temporary.replaceFileIn (*target))
+    {
+        (void) temporary.deleteFile();
+        return juce::Result::fail ("Could not save preset file.");
+    }
+
+    scanForPresets();
+    selectedGroup = userGroup;
+    updatePresetList();
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::deletePreset (const PresetInfo& preset)
+{
+    if (preset.isFactory())
+        return juce::Result::fail ("Factory presets cannot be deleted.");
+
+    const juce::File file (preset.filePath);
+    if (preset.filePath.isEmpty() || ! file.existsAsFile())
+        return juce::Result::fail ("Preset file does not exist.");
+
+    if (! file.deleteFile())
+        return juce::Result::fail ("Could not delete preset file.");
+
+    scanForPresets();
+    return juce::Result::ok();
+}
+
+juce::MemoryBlock PresetLibrary::getInitPreset()
+{
+    return { VellumbraData::init_vlpre, (size_t) VellumbraData::init_vlpreSize };
+}
+
+juce::String PresetLibrary::getFactoryPackageText()
+{
+    return juce::String::fromUTF8 (VellumbraData::factory_presets_xml, VellumbraData::factory_presets_xmlSize);
+}

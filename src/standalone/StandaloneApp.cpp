@@ -1,0 +1,135 @@
+#include "standalone/StandaloneApp.h"
+
+#include <csignal>
+
+namespace
+{
+    // Written by the signal handler, read by the message thread's timer: the only thing a handler
+    // may safely do is set a flag of this type.
+    volatile std::sig_atomic_t quitSignalled = 0;
+
+    extern "C" void onQuitSignal (int) { quitSignalled = 1; }
+
+    // SIGINT and SIGTERM become a quit request on the message thread, which saves the state. The
+    // signals are unblocked here as well, so one that arrived during start-up is acted on now.
+    void installQuitSignalHandlers()
+    {
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction (SIGINT, &action, nullptr);
+        sigaction (SIGTERM, &action, nullptr);
+
+        sigset_t quitSignals;
+        sigemptyset (&quitSignals);
+        sigaddset (&quitSignals, SIGINT);
+        sigaddset (&quitSignals, SIGTERM);
+        pthread_sigmask (SIG_UNBLOCK, &quitSignals, nullptr);
+    }
+
+    constexpr int signalPollMs = 50;
+}
+
+juce::PropertiesFile::Options VellumbraStandaloneFilterApp::getSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Vellumbra";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    options.folderName = "~/.config";
+   #else
+    options.folderName = "";
+   #endif
+    return options;
+}
+
+VellumbraStandaloneFilterApp::VellumbraStandaloneFilterApp()
+{
+    appProperties.setStorageParameters (getSettingsOptions());
+}
+
+VellumbraStandaloneFilterApp::~VellumbraStandaloneFilterApp()
+{
+    stopTimer();
+}
+
+juce::StandalonePluginHolder* VellumbraStandaloneFilterApp::createPluginHolder()
+{
+    return new juce::StandalonePluginHolder (appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+}
+
+void VellumbraStandaloneFilterApp::initialise (const juce::String&)
+{
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        // The window makes its own holder, from the same arguments as createPluginHolder.
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(), false, juce::String(), nullptr,
+            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        mainWindow->setVisible (true);
+    }
+    else
+    {
+        pluginHolder.reset (createPluginHolder());
+    }
+
+    installQuitSignalHandlers();
+    startTimer (signalPollMs);
+}
+
+void VellumbraStandaloneFilterApp::savePluginState()
+{
+    if (pluginHolder != nullptr)
+        pluginHolder->savePluginState();
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+}
+
+void VellumbraStandaloneFilterApp::shutdown()
+{
+    stopTimer();
+
+    // A quit that never passed through systemRequestedQuit (a signal JUCE handles itself, a quit
+    // from code) must still keep the user's state.
+    savePluginState();
+
+    pluginHolder = nullptr;
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void VellumbraStandaloneFilterApp::systemRequestedQuit()
+{
+    savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+void VellumbraStandaloneFilterApp::timerCallback()
+{
+    if (quitSignalled != 0)
+    {
+        quitSignalled = 0;
+        systemRequestedQuit();
+    }
+}
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new VellumbraStandaloneFilterApp();
+}

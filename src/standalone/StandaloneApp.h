@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <memory>
+
+/** The standalone application: JUCE's plug-in holder (processor, audio and MIDI devices, saved
+    state) and, when the desktop has a display, JUCE's standalone window showing the editor.
+
+    The state is saved whenever the application ends: on a quit request, in shutdown (so a quit
+    that skips the request still saves), and on SIGINT or SIGTERM, which are turned into a quit
+    request on the message thread.
+*/
+class VellumbraStandaloneFilterApp : public juce::JUCEApplication,
+                                     private juce::Timer
+{
+public:
+    VellumbraStandaloneFilterApp();
+    ~VellumbraStandaloneFilterApp() override;
+
+    const juce::String getApplicationName() override { return "Vellumbra"; }
+    const juce::String getApplicationVersion() override { return "0.0.1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    /** A holder made with the application's user settings, with the processor's own buses and
+        without opening MIDI devices by itself. */
+    juce::StandalonePluginHolder* createPluginHolder();
+
+    /** Writes the processor's state into the settings through every holder there is. */
+    void savePluginState();
+
+    /** The settings file options the application uses: "Vellumbra.settings" in the user's
+        configuration folder. */
+    static juce::PropertiesFile::Options getSettingsOptions();
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+
+private:
+    void timerCallback() override;
+};
