@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lerp.h"
+#include "modulation/Fraction.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -116,19 +117,8 @@ private:
     };
 
     // An increment of 1 or more (a note above the sample rate) must not push the phase out of
-    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once. Sums in (0, 2),
-    // every audible case, skip floor (a long sequence without SSE4.1) for the same float; zero,
-    // negatives, NaN and anything from 2 up take the general path.
-    static float wrap (float x) noexcept
-    {
-        if (x > 0.0f && x < 1.0f)
-            return x;
-
-        if (x >= 1.0f && x < 2.0f)
-            return x - 1.0f;
-
-        return x - std::floor (x);
-    }
+    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once.
+    static float wrap (float x) noexcept { return flooredFraction (x); }
 
     static float blep (float t, float dt) noexcept
     {

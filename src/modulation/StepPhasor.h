@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulation/Fraction.h"
 #include "modulation/tempophasor.h"
 
 #include <cmath>
@@ -26,19 +27,7 @@ namespace StepPhasor
     };
 
     /** x - trunc(x): keeps the sign of x, as every phase formula of the sources expects. */
-    inline float fractionalPart (float x) noexcept
-    {
-        // Every source advances its phase by this in every sample, and without SSE4.1 trunc is a
-        // long sequence. In (0, 2) the whole part is 0 or 1 and the same float comes out without
-        // it; zero (whose sign the subtraction settles), negatives, NaN and 2 up go the long way.
-        if (x > 0.0f && x < 1.0f)
-            return x;
-
-        if (x >= 1.0f && x < 2.0f)
-            return x - 1.0f;
-
-        return x - std::trunc (x);
-    }
+    inline float fractionalPart (float x) noexcept { return truncatedFraction (x); }
 
     /** Whether a drop of the phase from one sample to the next (previous minus current) marks the
         start of a new step: a wrap drops it by nearly 1, a re-derived synced phase by more than
