@@ -1,0 +1,132 @@
+#pragma once
+
+#include "controls/DragControl.h"
+#include "controls/ModTarget.h"
+#include "controls/PartInterface.h"
+#include "engine/GridLayout.h"
+#include "engine/PartManager.h"
+#include "modulation/ModListeners.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+/** Keeps a panel's controls in step with the engine. The holder owns its updaters and calls
+    update() on every pass of its timer, resetUI() on the pass after the matrix dropped every
+    route or applied a restored state. Message thread only. */
+class UpdateAdapter
+{
+public:
+    virtual ~UpdateAdapter() = default;
+    virtual void update() = 0;
+    virtual void resetUI() {}
+};
+
+/** Polls one component every 5 ms on the message thread. */
+class UpdateTimer : public juce::Timer
+{
+public:
+    explicit UpdateTimer (juce::Component* componentToPoll) : target (componentToPoll) {}
+    ~UpdateTimer() override { stopTimer(); }
+
+    void timerCallback() override;
+
+    juce::Component* target = nullptr;
+    std::function<void()> callback;
+};
+
+/** One control of the holder, placed in panel units relative to its module's block. */
+struct PanelControl
+{
+    juce::String partName;
+    std::unique_ptr<juce::Component> component;
+    GridPoint position;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+/** One module's outline, title, corner flag and (for a module with a source) cable handle. */
+class Shape : public maybeUpdater
+{
+public:
+    Shape (ContextAdapter context, juce::String name, GridLayout grid, bool hasSource, int column, int row);
+    ~Shape() override;
+
+    /** Repaints the handle's lamp while it fades. */
+    void maybeRepaint() override;
+
+    ContextAdapter context;
+    juce::String name;
+    GridLayout grid;
+    int column = 0;
+    int row = 0;
+    juce::Point<float> placementOffset;
+    juce::Point<float> placementScale;
+    juce::Point<float> cellSize;
+    juce::Path outline;
+    juce::Point<float> titleAnchor;
+    float titleHeight = 0.0f;
+    juce::Font titleFont;
+    juce::GlyphArrangement titleGlyphs;
+    juce::Rectangle<float> titlePlate;
+    juce::Path cornerFlag;
+    juce::ColourGradient fill;
+    bool hasSource = false;
+    DragControl handle;
+};
+
+/** The editor's one drawing surface: the grid of 26 by 8.1 cells, the twenty module outlines,
+    every control the makers add, the panels' updaters and the cable drags that make routes.
+
+    Built and torn down by the editor; message thread only, except the PartListener side, which
+    the matrix feeds from the audio thread.
+*/
+class PanelHolder : public juce::Component,
+                    public maybeUpdater,
+                    public PartListener,
+                    public DragListener,
+                    public RepaintListener
+{
+public:
+    explicit PanelHolder (ContextAdapter context);
+    ~PanelHolder() override;
+
+    /** Takes ownership of a maker's control and shows it; the next layout places it. Makers call
+        it only while the editor is being built. */
+    void addControl (juce::String part, std::unique_ptr<juce::Component> component, GridPoint position, float width,
+                     float height);
+
+    virtual void applyPartConnected (juce::String name) override;
+    virtual void applyPartDisconnected (juce::String name) override;
+    virtual void dragging (juce::Component* from, juce::Point<float> start, juce::Point<float> current) override;
+    virtual bool endDragging (juce::String sourceName) override;
+    /** The update pass, every 5 ms. */
+    virtual void maybeRepaint() override;
+    /** The theme changed: lays everything out again and repaints. */
+    virtual void shouldRepaint() override;
+    virtual void updateRoutes() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    UpdateTimer timer { this };
+    ContextAdapter context;
+    int partListenerId = -1;
+    int repaintListenerId = -1;
+    std::vector<PanelControl> controls;
+    std::map<juce::String, std::unique_ptr<Shape>> shapes;
+    std::vector<std::unique_ptr<UpdateAdapter>> updaters;
+    float gridColumns = 26.0f;
+    float gridRows = 8.1f;
+    float cellHeight = 0.0f;
+    float cellWidth = 0.0f;
+    float inset = 0.0f;
+    bool dragInProgress = false;
+    juce::Line<float> wire;
+    juce::Component* dropTarget = nullptr;
+    juce::PathStrokeType outlineStroke { 4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+};
