@@ -179,17 +179,17 @@ bool PanelHolder::endDragging (juce::String sourceName)
 
     if (dropTarget != nullptr)
     {
-        auto& properties = dropTarget->getProperties();
+        auto& targetProperties = dropTarget->getProperties();
 
-        if (properties.contains ("param id"))
+        if (targetProperties.contains ("param id"))
         {
-            const bool replace = properties.getWithDefault ("replace", "false").toString() == "true";
-            context.matrix->setOrUpdateRouting (replace, sourceName, properties["param id"].toString(), -1);
-            properties.set ("src id", sourceName);
+            const bool replace = targetProperties.getWithDefault ("replace", "false").toString() == "true";
+            context.matrix->setOrUpdateRouting (replace, sourceName, targetProperties["param id"].toString(), -1);
+            targetProperties.set ("src id", sourceName);
             routed = true;
         }
 
-        properties.set ("modulation drag", false);
+        targetProperties.set ("modulation drag", false);
         dropTarget->repaint();
     }
 
