@@ -1,11 +1,26 @@
 #include "editor/ModuleControls.h"
 
+#include "editor/ClockPanels.h"
+
 #include <algorithm>
+
+namespace
+{
+/** The table's entry for a panel whose builder also takes the module's instance number. */
+template <void (*build) (PanelHolder&, juce::String, int, ContextAdapter, GridLayout, int, int), int number>
+void withNumber (PanelHolder& holder, juce::String name, ContextAdapter context, GridLayout grid, int column, int row)
+{
+    build (holder, std::move (name), number, std::move (context), std::move (grid), column, row);
+}
+} // namespace
 
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers()
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
-    static const std::vector<std::pair<juce::String, CreateControls>> table;
+    static const std::vector<std::pair<juce::String, CreateControls>> table {
+        { "Clock", withNumber<ClockPanel::createControls, 1> },
+        { "Quillet", withNumber<QuilletPanel::createControls, 1> },
+    };
     return table;
 }
 
