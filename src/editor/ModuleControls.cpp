@@ -1,6 +1,7 @@
 #include "editor/ModuleControls.h"
 
 #include "editor/ClockPanels.h"
+#include "editor/ModControlsPanel.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
     static const std::vector<std::pair<juce::String, CreateControls>> table {
         { "Clock", withNumber<ClockPanel::createControls, 1> },
         { "Quillet", withNumber<QuilletPanel::createControls, 1> },
+        { "ModControls", withNumber<ModControlsPanel::createControls, 0> },
     };
     return table;
 }
