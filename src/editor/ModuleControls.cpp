@@ -2,6 +2,7 @@
 
 #include "editor/ClockPanels.h"
 #include "editor/ModControlsPanel.h"
+#include "editor/QuantPanel.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
     static const std::vector<std::pair<juce::String, CreateControls>> table {
         { "Clock", withNumber<ClockPanel::createControls, 1> },
         { "Quillet", withNumber<QuilletPanel::createControls, 1> },
+        { "Quant", withNumber<QuantPanel::createControls, 1> },
         { "ModControls", withNumber<ModControlsPanel::createControls, 0> },
     };
     return table;

@@ -1,0 +1,237 @@
+#include "PanelRig.h"
+
+#include "editor/QuantPanel.h"
+#include "modulation/Quantiser.h"
+#include "modulation/Scale.h"
+
+namespace
+{
+Quantiser& quantiserOf (PanelRig& rig)
+{
+    auto* q = dynamic_cast<Quantiser*> (rig.matrix().getSource ("Quant"));
+    jassert (q != nullptr);
+    return *q;
+}
+
+void setNormalised (PanelRig& rig, const juce::ParameterID& id, float v)
+{
+    rig.parameter (id.getParamID()).setValueNotifyingHost (v);
+}
+
+std::array<int, 12> userMasks (Quantiser& q)
+{
+    std::array<int, 12> masks {};
+    for (size_t i = 0; i < masks.size(); ++i)
+        masks[i] = q.userScales[i].load();
+    return masks;
+}
+
+//==============================================================================
+TEST (QuantPanel, KnobsShowTheirValueTexts)
+{
+    struct Case
+    {
+        const char* caption;
+        float value;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "From", 0.0f, "c-2" },   { "From", 60.0f / 91.0f, "c3" }, { "From", 1.0f, "g5" },
+        { "Range", 0.0f, "0 notes" }, { "Range", 1.0f / 48.0f, "1 note" }, { "Range", 1.0f, "48 notes" },
+        { "Root", 0.0f, "c" },     { "Root", 1.0f, "b" },
+    };
+
+    PanelRig rig;
+
+    for (const auto& c : cases)
+    {
+        auto* knob = rig.knob ("Quant", c.caption);
+        ASSERT_NE (knob, nullptr) << c.caption;
+        ASSERT_TRUE (knob->valueToText != nullptr) << c.caption;
+        EXPECT_EQ (knob->valueToText (c.value), juce::String (c.text)) << c.caption << " at " << c.value;
+        EXPECT_FALSE (knob->twoLines);
+    }
+
+    // The scale knob keeps its caption: the label under the key board names the scale.
+    auto* scale = rig.knob ("Quant", "Scale");
+    ASSERT_NE (scale, nullptr);
+    EXPECT_TRUE (scale->valueToText == nullptr);
+    EXPECT_EQ (scale->paramId, SCALE.getParamID());
+}
+
+TEST (QuantPanel, LabelKeyBoardAndButtonFollowModeAndScale)
+{
+    struct Case
+    {
+        float userMode;
+        float scale;
+        juce::String label;
+        bool presetButton;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 0.0f, scales_init_list.front().name, true },
+        { 0.0f, 1.0f, "Chromatic", true },
+        { 0.0f, 0.5f, scales_init_list[20].name, true }, // int (0.5 x 41)
+        { 1.0f, 0.0f, "User 1", false },
+        { 1.0f, 0.5f, "User 6", false }, // int (5.5) + 1
+        { 1.0f, 1.0f, "User 12", false },
+    };
+
+    PanelRig rig;
+    auto* label = rig.first<ScaleLabel> ("Quant");
+    auto* keys = rig.first<QuantKey> ("Quant");
+    auto* button = rig.first<TxtButton> ("Quant");
+    ASSERT_TRUE (label != nullptr && keys != nullptr && button != nullptr);
+    EXPECT_EQ (label->scaleNames.size(), scales_init_list.size());
+
+    for (const auto& c : cases)
+    {
+        setNormalised (rig, QUANT_USER_MODE, c.userMode);
+        setNormalised (rig, SCALE, c.scale);
+        rig.pass();
+
+        EXPECT_EQ (label->text, c.label) << "mode " << c.userMode << ", scale " << c.scale;
+        EXPECT_EQ (keys->userMode, c.userMode != 0.0f);
+        EXPECT_EQ (button->isOn, c.presetButton);
+    }
+}
+
+TEST (QuantPanel, KeyBoardShowsTheQuantisedNoteAndTheScaleTheEngineUses)
+{
+    PanelRig rig;
+    auto* keys = rig.first<QuantKey> ("Quant");
+    ASSERT_NE (keys, nullptr);
+
+    // The first user scale holds the root alone, and the root is e: every note the quantiser
+    // lets through is an e.
+    setNormalised (rig, QUANT_USER_MODE, 1.0f);
+    setNormalised (rig, SCALE, 0.0f);
+    rig.fixture.setParameter (ROOT_NOTE, 4.0f);
+
+    for (int i = 0; i < 3; ++i)
+        rig.fixture.run (256, { ProcessorFixture::noteOn (60) });
+    rig.pass();
+
+    EXPECT_EQ (keys->activeNote, 4);
+    EXPECT_EQ (keys->mask, 1);
+    EXPECT_TRUE (keys->userMode);
+
+    // A click on the key a fifth above the root (b) adds that step; the engine takes it up and the
+    // key board shows the scale it uses.
+    paintImage (*keys); // the key rectangles exist from the first paint on
+    const auto fifth = std::find_if (keys->keyRects.begin(), keys->keyRects.end(),
+                                     [] (const QuantKey::KeyRect& k) { return k.pitchClass == 11; });
+    ASSERT_NE (fifth, keys->keyRects.end());
+    keys->mouseDown (mouseAt (*keys, fifth->area.getCentre()));
+    EXPECT_EQ (quantiserOf (rig).userScales[0].load(), 1 | (1 << 7));
+
+    rig.fixture.run (256);
+    rig.pass();
+    EXPECT_EQ (keys->mask, 1 | (1 << 7));
+
+    // Named scales: the key board shows the named scale's mask and takes no clicks.
+    setNormalised (rig, QUANT_USER_MODE, 0.0f);
+    setNormalised (rig, SCALE, 1.0f);
+    rig.fixture.run (256);
+    rig.pass();
+    EXPECT_FALSE (keys->userMode);
+    EXPECT_EQ (keys->mask, scales_init_list.back().mask);
+    keys->mouseDown (mouseAt (*keys, fifth->area.getCentre()));
+    EXPECT_EQ (quantiserOf (rig).userScales[0].load(), 1 | (1 << 7));
+}
+
+TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
+{
+    struct Case
+    {
+        const char* what;
+        bool userMode;
+        int scaleIndex;
+        int maskBefore;
+        int step;
+        int maskAfter; // of user scale 3; every other user scale keeps 1
+    };
+
+    const Case cases[] = {
+        { "adds a step", true, 3, 1, 4, 1 | 16 },
+        { "removes a step", true, 3, 1 | 16, 4, 1 },
+        { "the root alone stays", true, 3, 1, 0, 1 },
+        { "the root goes when others stay", true, 3, 1 | 16, 0, 16 },
+        { "named scales take no clicks", false, 3, 1, 4, 1 },
+        // The engine stores the mode before the index: right after a switch into user mode the
+        // index is still a named scale's, past the twelve user scales.
+        { "an index past the user scales", true, 30, 1, 4, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PanelRig rig;
+        auto& q = quantiserOf (rig);
+        q.userScales[3].store (c.maskBefore);
+        q.userMode.store (c.userMode);
+        q.scaleIndex.store (c.scaleIndex);
+
+        auto* keys = rig.first<QuantKey> ("Quant");
+        ASSERT_TRUE (keys != nullptr && keys->onKeyClick != nullptr);
+        keys->onKeyClick (c.step);
+
+        auto expected = std::array<int, 12> {};
+        expected.fill (1);
+        expected[3] = c.maskAfter;
+        EXPECT_EQ (userMasks (q), expected) << c.what;
+    }
+
+    // Without a quantiser the handler does nothing at all.
+    QuantPanel::makeKeyHandler (nullptr) (4);
+}
+
+TEST (QuantPanel, ModeButtonWritesUserModeAndFollowsIt)
+{
+    PanelRig rig;
+    auto* button = rig.first<TxtButton> ("Quant");
+    ASSERT_NE (button, nullptr);
+    EXPECT_EQ (button->onText, "Preset Scales");
+    EXPECT_EQ (button->offText, "User Scales");
+    EXPECT_TRUE (button->isOn);
+
+    HostRecorder host (rig.fixture.processor, rig.parameter (QUANT_USER_MODE.getParamID()));
+
+    button->mouseDown (mouseAt (*button, button->box.getCentre()));
+    EXPECT_EQ (rig.parameter (QUANT_USER_MODE.getParamID()).getValue(), 1.0f);
+    EXPECT_FALSE (button->isOn);
+    EXPECT_EQ (host.kinds(), "v"); // no gesture around the switch
+    rig.pass();
+    EXPECT_FALSE (button->isOn);
+
+    // A preset (or the host) turns user mode off: the button shows the preset scales on the next pass.
+    setNormalised (rig, QUANT_USER_MODE, 0.0f);
+    rig.pass();
+    EXPECT_TRUE (button->isOn);
+
+    // Painted, the state is the text: "User Scales" while user mode is on.
+    setNormalised (rig, QUANT_USER_MODE, 1.0f);
+    rig.pass();
+    EXPECT_FALSE (button->isOn);
+}
+
+TEST (QuantPanel, NoteSelectorShowsTheNoteSourceTheMatrixReports)
+{
+    PanelRig rig;
+    auto* selector = rig.first<NoteTarget> ("Quant");
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->box.getSourceID(), "Quillet");
+
+    // Routed elsewhere (another editor, a preset): shown from the next pass on.
+    rig.matrix().setOrUpdateRouting (true, "LFO 1", MIDI_PITCH.getParamID(), -1);
+    rig.blockAndPass();
+    EXPECT_EQ (selector->box.getSourceID(), "LFO 1");
+
+    // Chosen in the selector itself.
+    ASSERT_TRUE (chooseMenuItem (selector->box.buildMenu(), "Random 2"));
+    rig.blockAndPass();
+    EXPECT_EQ (rig.matrix().getMidiNoteModulator(), "Random 2");
+    EXPECT_EQ (selector->box.getSourceID(), "Random 2");
+}
+} // namespace
