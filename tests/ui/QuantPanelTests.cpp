@@ -162,7 +162,8 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
         { "named scales take no clicks", false, 3, 1, 4, 1 },
         // The engine stores the mode before the index: right after a switch into user mode the
         // index is still a named scale's, past the twelve user scales.
-        { "an index past the user scales", true, 30, 1, 4, 1 },
+        { "a named scale's index", true, 30, 1, 4, 1 },
+        { "the index just past the user scales", true, 12, 1, 4, 1 },
     };
 
     for (const auto& c : cases)
@@ -173,9 +174,14 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
         q.userMode.store (c.userMode);
         q.scaleIndex.store (c.scaleIndex);
 
+        const auto maskInUse = q.currentMask;
+
         auto* keys = rig.first<QuantKey> ("Quant");
         ASSERT_TRUE (keys != nullptr && keys->onKeyClick != nullptr);
         keys->onKeyClick (c.step);
+
+        // A write past the user scales would land in the fields behind them.
+        EXPECT_EQ (q.currentMask, maskInUse) << c.what;
 
         auto expected = std::array<int, 12> {};
         expected.fill (1);
