@@ -1,11 +1,20 @@
 #include "editor/ModuleControls.h"
 
+#include "editor/ModulationPanels.h"
+
 #include <algorithm>
 
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers()
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
-    static const std::vector<std::pair<juce::String, CreateControls>> table;
+    static const std::vector<std::pair<juce::String, CreateControls>> table {
+        { "Random 1", &numberedModulationPanel<createRandomControls, 1> },
+        { "Random 2", &numberedModulationPanel<createRandomControls, 2> },
+        { "LFO 1", &numberedModulationPanel<createLfoControls, 1> },
+        { "LFO 2", &numberedModulationPanel<createLfoControls, 2> },
+        { "Envelope 1", &numberedModulationPanel<createEnvelopeControls, 1> },
+        { "Envelope 2", &numberedModulationPanel<createEnvelopeControls, 2> },
+    };
     return table;
 }
 
