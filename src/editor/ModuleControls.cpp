@@ -1,6 +1,7 @@
 #include "editor/ModuleControls.h"
 
 #include "editor/ModulationPanels.h"
+#include "editor/SequencerPanels.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
         { "Random 2", &numberedModulationPanel<createRandomControls, 2> },
         { "LFO 1", &numberedModulationPanel<createLfoControls, 1> },
         { "LFO 2", &numberedModulationPanel<createLfoControls, 2> },
+        { "Accent", &numberedModulationPanel<createAccentControls, 1> },
+        { "Sequencer", &numberedModulationPanel<createSequencerControls, 1> },
         { "Envelope 1", &numberedModulationPanel<createEnvelopeControls, 1> },
         { "Envelope 2", &numberedModulationPanel<createEnvelopeControls, 2> },
     };
