@@ -2,19 +2,11 @@
 
 #include "editor/ClockPanels.h"
 #include "editor/ModControlsPanel.h"
+#include "editor/ModulationPanels.h"
 #include "editor/QuantPanel.h"
+#include "editor/SequencerPanels.h"
 
 #include <algorithm>
-
-namespace
-{
-/** The table's entry for a panel whose builder also takes the module's instance number. */
-template <void (*build) (PanelHolder&, juce::String, int, ContextAdapter, GridLayout, int, int), int number>
-void withNumber (PanelHolder& holder, juce::String name, ContextAdapter context, GridLayout grid, int column, int row)
-{
-    build (holder, std::move (name), number, std::move (context), std::move (grid), column, row);
-}
-} // namespace
 
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers()
 {
@@ -23,6 +15,14 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
         { "Clock", withNumber<ClockPanel::createControls, 1> },
         { "Quillet", withNumber<QuilletPanel::createControls, 1> },
         { "Quant", withNumber<QuantPanel::createControls, 1> },
+        { "Random 1", withNumber<createRandomControls, 1> },
+        { "Random 2", withNumber<createRandomControls, 2> },
+        { "LFO 1", withNumber<createLfoControls, 1> },
+        { "LFO 2", withNumber<createLfoControls, 2> },
+        { "Accent", withNumber<createAccentControls, 1> },
+        { "Sequencer", withNumber<createSequencerControls, 1> },
+        { "Envelope 1", withNumber<createEnvelopeControls, 1> },
+        { "Envelope 2", withNumber<createEnvelopeControls, 2> },
         { "ModControls", withNumber<ModControlsPanel::createControls, 0> },
     };
     return table;

@@ -22,6 +22,17 @@ class PanelHolder;
 using CreateControls = void (*) (PanelHolder& holder, juce::String name, ContextAdapter context, GridLayout grid,
                                  int column, int row);
 
+/** A builder of a module that exists twice (or carries an instance number for its identifiers). */
+using NumberedControls = void (*) (PanelHolder& holder, juce::String name, int number, ContextAdapter context,
+                                   GridLayout grid, int column, int row);
+
+/** The table's entry for a numbered builder, bound to its instance number. */
+template <NumberedControls build, int number>
+void withNumber (PanelHolder& holder, juce::String name, ContextAdapter context, GridLayout grid, int column, int row)
+{
+    build (holder, std::move (name), number, std::move (context), std::move (grid), column, row);
+}
+
 /** (module name, builder) in registration order. Read-only. */
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers();
 
