@@ -1,11 +1,22 @@
 #include "editor/ModuleControls.h"
 
+#include "editor/EffectPanels.h"
+#include "editor/VoicePanels.h"
+
 #include <algorithm>
 
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers()
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
-    static const std::vector<std::pair<juce::String, CreateControls>> table;
+    static const std::vector<std::pair<juce::String, CreateControls>> table {
+        { "Oscillators", createOscControls },
+        { "Amp Envelope", createAmpEnvControls },
+        { "Filter", createFilterControls },
+        { "Distortion", createDistortionControls },
+        { "Phaser", createPhaserControls },
+        { "Delay", createDelayControls },
+        { "Reverb", createVerbControls },
+    };
     return table;
 }
 
