@@ -212,41 +212,77 @@ TEST (VoiceEffectPanels, KnobsShowTheirValueTextWhileTurnedAndTheRestKeepTheirCa
     }
 }
 
-TEST (VoiceEffectPanels, TheTransposeValueSplitsOntoTwoLinesAtThePanelsSize)
+TEST (VoiceEffectPanels, CaptionsFitTheirKnobsAtThePanelsSize)
 {
-    // "24 semitones" is the widest value of the row; split, each line must still fit the knob.
+    // The knobs are painted without the clip of their bounds, so that a word pushed onto a third
+    // line or past a side shows as ink outside the knob instead of silently disappearing.
+    struct Case
+    {
+        const char* parameter;
+        float units;
+        float delaySync;
+        bool turned;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto& want : expected_controls)
+        if (want.knob)
+            cases.push_back ({ want.parameter, 0.0f, 0.0f, false });
+
+    // The widest value texts.
+    for (const Case turned : { Case { "Osc 2 Pitch", -24.0f, 0.0f, true }, Case { "Osc 2 Pitch", 24.0f, 0.0f, true },
+                               Case { "Osc 1 Detune", -50.0f, 0.0f, true }, Case { "Osc 2 Detune", 1.0f, 0.0f, true },
+                               Case { "Phaser Amount", 1.0f, 0.0f, true }, Case { "Delay Time", 2800.0f, 1.0f, true } })
+        cases.push_back (turned);
+
     PanelRig panel;
-    panel.setUnits ("Osc 2 Pitch", 24.0f);
-    auto& knob = panel.knob ("Osc 2 Pitch");
-    ASSERT_EQ (panel.captionWhileTurned (knob), "24 semitones");
+    constexpr int margin = 40;
 
-    const auto image = paintImage (knob);
-    const auto area = knob.textArea.toNearestInt().getIntersection (image.getBounds());
-    std::vector<int> inkRows;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
+    for (const auto& c : cases)
     {
-        bool ink = false;
+        auto& knob = panel.knob (c.parameter);
+        panel.setUnits ("Delay Sync", c.delaySync);
 
-        for (int x = 0; x < image.getWidth() && ! ink; ++x)
-            ink = image.getPixelAt (x, y).getAlpha() > 96;
+        if (c.turned)
+            panel.setUnits (c.parameter, c.units);
 
-        if (ink)
-            inkRows.push_back (y);
-    }
+        const auto caption = c.turned ? panel.captionWhileTurned (knob) : knob.getCaption();
+        SCOPED_TRACE (juce::String (c.parameter) + ": \"" + caption + "\"");
 
-    int bands = inkRows.empty() ? 0 : 1;
+        juce::Image image (juce::Image::ARGB, knob.getWidth() + 2 * margin, 2 * knob.getHeight() + margin, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({ margin, margin });
+            knob.paint (g);
+        }
 
-    for (size_t i = 1; i < inkRows.size(); ++i)
-        bands += inkRows[i] > inkRows[i - 1] + 1 ? 1 : 0;
+        const auto inside = knob.getLocalBounds() + juce::Point<int> { margin, margin };
+        std::vector<int> inkRows;
 
-    EXPECT_EQ (bands, 2);
+        for (int y = margin + juce::roundToInt (knob.textArea.getY()) + 1; y < image.getHeight(); ++y)
+        {
+            bool ink = false;
 
-    // Neither line touches the knob's side edges: nothing is clipped.
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        EXPECT_LT (image.getPixelAt (0, y).getAlpha(), 96) << "row " << y;
-        EXPECT_LT (image.getPixelAt (image.getWidth() - 1, y).getAlpha(), 96) << "row " << y;
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                if (image.getPixelAt (x, y).getAlpha() <= 96)
+                    continue;
+
+                ink = true;
+                EXPECT_TRUE (inside.contains (x, y)) << "ink at (" << x - margin << ", " << y - margin << ")";
+            }
+
+            if (ink)
+                inkRows.push_back (y);
+        }
+
+        int lines = inkRows.empty() ? 0 : 1;
+
+        for (size_t i = 1; i < inkRows.size(); ++i)
+            lines += inkRows[i] > inkRows[i - 1] + 1 ? 1 : 0;
+
+        EXPECT_EQ (lines, knob.twoLines && caption.containsChar (' ') ? 2 : 1);
     }
 }
 
