@@ -4,6 +4,8 @@
 #include "controls/Switches.h"
 #include "editor/PanelHolder.h"
 
+#include <set>
+
 namespace
 {
 /** What one control of the voice and effect panels must be, at a holder of 1344 × 913. */
@@ -318,6 +320,41 @@ TEST (VoiceEffectPanels, CablesReachEveryKnobButNeitherDelaySwitch)
             EXPECT_EQ (panel.rig.matrix().getRoutings()[routes], ModMatrix::Routing ((int) routes + 1, false, "", ""));
         }
     }
+}
+
+TEST (VoiceEffectPanels, AKnobGivenACableShowsTheEnginesModulationWhileANoteIsHeld)
+{
+    // The knob and the engine must name the same target: what the cable routes, the voice plays
+    // and the knob draws.
+    PanelRig panel;
+    auto& knob = panel.knob ("Filter Cutoff");
+    auto& handle = panel.holder.shapes.at ("LFO 1")->handle;
+    const auto centre = knob.getBounds().getCentre().toFloat();
+    panel.holder.dragging (&handle, {}, handle.getLocalPoint (&panel.holder, centre));
+    ASSERT_TRUE (panel.holder.endDragging ("LFO 1"));
+    panel.rig.fixture.setParameter (MOD_SLOT_1_AMOUNT, 1.0f);
+    panel.rig.fixture.setParameter (LFO1_RATE, 1.0f);
+
+    panel.rig.fixture.run (512, { ProcessorFixture::noteOn() });
+    std::set<float> shown;
+    bool sawModulation = false;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        panel.rig.fixture.run (512);
+        panel.holder.maybeRepaint();
+        sawModulation = sawModulation || knob.modulated;
+
+        if (knob.modulated)
+            shown.insert (knob.modValue);
+    }
+
+    EXPECT_TRUE (sawModulation);
+    EXPECT_GE (shown.size(), 10u) << "the modulated value should move with the LFO";
+
+    // The panel's knobs without a cable show no modulation.
+    for (auto& other : { "Filter Drive", "Filter Res", "Synth Gain" })
+        EXPECT_FALSE (panel.knob (other).modulated) << other;
 }
 
 TEST (VoiceEffectPanels, SwitchesWriteTheirParameterAndFollowTheHost)
