@@ -5,8 +5,8 @@
 
 namespace
 {
-// Every control of a row panel has the same size and sits just above the first row of cells, so
-// that its caption clears the module's title plate.
+// Every control of a row panel has the same size and hugs the top of the module's row, so that its
+// caption ends above the title plate on the row's bottom edge.
 constexpr float row_top = -0.15f;
 constexpr float control_width = 1.1f;
 constexpr float control_height = 1.2f;
