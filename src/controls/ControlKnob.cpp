@@ -217,9 +217,19 @@ void BaseKnob::paint (juce::Graphics& g)
     if (twoLines && caption.containsChar (' '))
     {
         const auto split = caption.lastIndexOfChar (' ');
-        const auto text = caption.substring (0, split).trim() + "\n" + caption.substring (split + 1).trim();
-        g.drawMultiLineText (text, area.getX(), area.getY() + (int) (1.1f * captionFont.getHeight()), area.getWidth(),
-                             juce::Justification::centred);
+        const auto first = caption.substring (0, split).trim();
+        const auto second = caption.substring (split + 1).trim();
+
+        // A word wider than the knob ("semitones" under a small knob) would be broken onto a
+        // third line below the component and lost; narrowing the glyphs keeps it whole.
+        const auto widest = juce::jmax (captionFont.getStringWidthFloat (first), captionFont.getStringWidthFloat (second));
+
+        if (widest > (float) area.getWidth() && widest > 0.0f)
+            g.setFont (captionFont.withHorizontalScale (captionFont.getHorizontalScale() * (float) area.getWidth()
+                                                        / widest * 0.98f));
+
+        g.drawMultiLineText (first + "\n" + second, area.getX(), area.getY() + (int) (1.1f * captionFont.getHeight()),
+                             area.getWidth(), juce::Justification::centred);
     }
     else
     {

@@ -1,10 +1,12 @@
 #include "editor/ModuleControls.h"
 
 #include "editor/ClockPanels.h"
+#include "editor/EffectPanels.h"
 #include "editor/ModControlsPanel.h"
 #include "editor/ModulationPanels.h"
 #include "editor/QuantPanel.h"
 #include "editor/SequencerPanels.h"
+#include "editor/VoicePanels.h"
 
 #include <algorithm>
 
@@ -12,6 +14,9 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
     static const std::vector<std::pair<juce::String, CreateControls>> table {
+        { "Oscillators", createOscControls },
+        { "Amp Envelope", createAmpEnvControls },
+        { "Filter", createFilterControls },
         { "Clock", withNumber<ClockPanel::createControls, 1> },
         { "Quillet", withNumber<QuilletPanel::createControls, 1> },
         { "Quant", withNumber<QuantPanel::createControls, 1> },
@@ -24,6 +29,10 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
         { "Envelope 1", withNumber<createEnvelopeControls, 1> },
         { "Envelope 2", withNumber<createEnvelopeControls, 2> },
         { "ModControls", withNumber<ModControlsPanel::createControls, 0> },
+        { "Distortion", createDistortionControls },
+        { "Phaser", createPhaserControls },
+        { "Delay", createDelayControls },
+        { "Reverb", createVerbControls },
     };
     return table;
 }
