@@ -1,11 +1,15 @@
 #include "editor/ModuleControls.h"
 
+#include "editor/ControlPanel.h"
+
 #include <algorithm>
 
 const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers()
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
-    static const std::vector<std::pair<juce::String, CreateControls>> table;
+    static const std::vector<std::pair<juce::String, CreateControls>> table {
+        { "Control", createControlPanel },
+    };
     return table;
 }
 
