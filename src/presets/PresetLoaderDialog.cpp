@@ -275,6 +275,11 @@ void PresetLoaderDialog::selectGroup (int row)
     if (! juce::isPositiveAndBelow (row, library.groups.size()))
         return;
 
+    // A group chosen from code shows as chosen; the list's own selection then comes back here
+    // and finds everything done.
+    if (groupList.getSelectedRow() != row)
+        groupList.selectRow (row, true, true);
+
     library.selectGroup (row);
     presetList.updateContent();
     presetList.deselectAllRows();

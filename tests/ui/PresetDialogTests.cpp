@@ -226,7 +226,8 @@ TEST_F (PresetDialogTest, OpensOnTheFirstGroupAndOnlyAClickSelectsAPreset)
     clickPreset (*dialog, "Machine");
     EXPECT_EQ (dialog->library.selectedPreset, 1);
 
-    clickGroup (*dialog, "Bass");
+    dialog->selectGroup (1);
+    EXPECT_EQ (dialog->groupList.getSelectedRow(), 1);
     EXPECT_EQ (dialog->library.selectedGroup, "Bass");
     EXPECT_EQ (dialog->library.selectedPreset, -1);
     EXPECT_EQ (dialog->presetListModel.getNumRows(), 5);
