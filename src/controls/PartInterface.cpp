@@ -1,5 +1,7 @@
 #include "controls/PartInterface.h"
 
+#include <algorithm>
+
 namespace
 {
 // Stored in users' settings files; must never change.
@@ -25,7 +27,19 @@ PartInterface::PartInterface()
                                            : mainThemeName;
 }
 
-PartInterface::~PartInterface() = default;
+PartInterface::~PartInterface()
+{
+    // A listener told may remove itself or others (a dialog that closes takes its listener with
+    // it), so walk a copy and skip whoever left in the meantime.
+    for (const auto& entry : closingListeners.getEntries())
+    {
+        const auto current = closingListeners.getEntries();
+        const auto stillThere = std::any_of (current.begin(), current.end(),
+                                             [&entry] (const auto& e) { return e.id == entry.id; });
+        if (stillThere)
+            entry.listener->interfaceClosing();
+    }
+}
 
 PartInterface& PartInterface::of (PartManager& registry)
 {
@@ -46,6 +60,16 @@ int PartInterface::addRepaintListener (RepaintListener* listener)
 void PartInterface::removeRepaintListener (int id)
 {
     repaintListeners.remove (id);
+}
+
+int PartInterface::addClosingListener (ClosingListener* listener)
+{
+    return closingListeners.add (listener);
+}
+
+void PartInterface::removeClosingListener (int id)
+{
+    closingListeners.remove (id);
 }
 
 Theme& PartInterface::getTheme() const

@@ -18,6 +18,16 @@ public:
     virtual void shouldRepaint() = 0;
 };
 
+/** Told once when the interface half goes with its processor, while the registry and the matrix
+    still exist: something that outlives the editor (a dialog window) and holds pointers into the
+    processor lets go of them here. Owns nothing. */
+class ClosingListener
+{
+public:
+    virtual ~ClosingListener() = default;
+    virtual void interfaceClosing() = 0;
+};
+
 /** The interface half of the module registry: the themes with the name of the one in use, the
     user settings file (key "theme") and the theme-change listeners.
 
@@ -42,6 +52,11 @@ public:
     /** Unregisters the listener of that id; an unknown id changes nothing. */
     void removeRepaintListener (int id);
 
+    /** Registers a listener told when this half is destroyed and returns its id. */
+    int addClosingListener (ClosingListener* listener);
+    /** Unregisters the listener of that id; an unknown id changes nothing. */
+    void removeClosingListener (int id);
+
     /** The theme stored under currentTheme, or "Main Theme" when no theme has that name. Never
         adds an entry. */
     Theme& getTheme() const;
@@ -50,4 +65,5 @@ public:
     juce::String currentTheme;
     juce::ApplicationProperties settings;
     ListenerList<RepaintListener> repaintListeners;
+    ListenerList<ClosingListener> closingListeners;
 };

@@ -1,6 +1,7 @@
 #include "editor/ModuleControls.h"
 
 #include "editor/ClockPanels.h"
+#include "editor/ControlPanel.h"
 #include "editor/EffectPanels.h"
 #include "editor/ModControlsPanel.h"
 #include "editor/ModulationPanels.h"
@@ -33,6 +34,7 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
         { "Phaser", createPhaserControls },
         { "Delay", createDelayControls },
         { "Reverb", createVerbControls },
+        { "Control", createControlPanel },
     };
     return table;
 }

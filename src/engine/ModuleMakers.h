@@ -69,4 +69,13 @@ struct DistortionMaker {};
 struct PhaserMaker {};
 struct DelayMaker {};
 struct VerbMaker {};
-struct ControlPanelMaker {};
+
+class PanelHolder;
+
+/** The control panel's maker. Its controls are built on the interface side, which defines
+    createControls (editor/ControlPanel.cpp); the audio side never calls it. */
+struct ControlPanelMaker
+{
+    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx,
+                                GridLayout grid, int, int);
+};
