@@ -35,8 +35,11 @@ inner() {
     if [[ $shown == 1 ]]; then
         # Let the first passes and paints land before the picture.
         sleep 2
-        import -window root "$out"
-        echo "wrote $out"
+        if import -window root "$out"; then
+            echo "wrote $out"
+        else
+            status=1
+        fi
     else
         echo "the window never showed; application log:" >&2
         cat "$home/app.log" >&2 || true
@@ -58,6 +61,13 @@ fi
 
 out="$(realpath -m "${1:-screenshot.png}")"
 app="$(realpath -m "${2:-build/Vellumbra_artefacts/Release/Standalone/Vellumbra}")"
+
+for tool in xvfb-run openbox import xwininfo; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing (Debian: apt-get install xvfb xauth openbox imagemagick x11-utils)" >&2
+        exit 1
+    fi
+done
 
 if [[ ! -x "$app" ]]; then
     echo "no application at $app (build the Vellumbra_Standalone target first)" >&2
