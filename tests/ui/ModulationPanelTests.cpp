@@ -130,7 +130,7 @@ TEST (ModulationPanels, EachParameterHasExactlyOneControl)
             continue;
 
         ++parameters;
-        ASSERT_NE (panels.rig.fixture.processor.parameters.getParameter (row.parameter), nullptr) << row.parameter;
+        ASSERT_NE (panels.fixture.processor.parameters.getParameter (row.parameter), nullptr) << row.parameter;
         EXPECT_EQ (controlsBoundTo (panels.holder, row.parameter), 1) << row.parameter;
     }
 
@@ -214,7 +214,7 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         rings[i].push ((int) (cases[i].value * 10000.0f));
-        panels.rig.matrix().getInfoQueue (cases[i].queue)->addToFifo (rings[i]);
+        panels.matrix().getInfoQueue (cases[i].queue)->addToFifo (rings[i]);
     }
 
     panels.holder.maybeRepaint();
@@ -224,7 +224,7 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
         SCOPED_TRACE (c.module);
         auto* graph = panels.nth<IndicatorGraphQueue> (c.module, 6);
         ASSERT_NE (graph, nullptr);
-        EXPECT_EQ (graph->queue, panels.rig.matrix().getInfoQueue (c.queue));
+        EXPECT_EQ (graph->queue, panels.matrix().getInfoQueue (c.queue));
         EXPECT_FLOAT_EQ (graph->history.back(), c.value);
     }
 }
@@ -232,9 +232,9 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
 TEST (ModulationPanels, RealSourcesFeedTheirGraphs)
 {
     PanelRig panels;
-    auto& fixture = panels.rig.fixture;
-    panels.rig.matrix().setOrUpdateRouting (false, "Random 2", OSC2_GAIN.getParamID(), -1);
-    panels.rig.matrix().setOrUpdateRouting (false, "Envelope 1", OSC1_DETUNE.getParamID(), -1);
+    auto& fixture = panels.fixture;
+    panels.matrix().setOrUpdateRouting (false, "Random 2", OSC2_GAIN.getParamID(), -1);
+    panels.matrix().setOrUpdateRouting (false, "Envelope 1", OSC1_DETUNE.getParamID(), -1);
     panels.setNormalised (RANDOM2_RATE.getParamID(), 1.0f);
 
     fixture.run (512, { ProcessorFixture::noteOn() });
@@ -311,9 +311,9 @@ TEST (ModulationPanels, WavePreviewFollowsModulationOfItsShape)
 
     // A route holds the target; the audio thread then writes the modulated value, as the test
     // does here through the same atomic.
-    panels.rig.matrix().setOrUpdateRouting (false, "Random 1", LFO1_SHAPE.getParamID(), -1);
-    ASSERT_EQ (panels.rig.matrix().getRouteCount (LFO1_SHAPE.getParamID()), 1);
-    panels.rig.holder (LFO1_SHAPE.getParamID()).value.store (1.0f);
+    panels.matrix().setOrUpdateRouting (false, "Random 1", LFO1_SHAPE.getParamID(), -1);
+    ASSERT_EQ (panels.matrix().getRouteCount (LFO1_SHAPE.getParamID()), 1);
+    panels.ControlRig::holder (LFO1_SHAPE.getParamID()).value.store (1.0f);
 
     EXPECT_NEAR (preview->shape (0.1f), generateLFO (0.1f, 1.0f, 0.5f, 0.5f, 0.0f), 1.0e-5f);
     EXPECT_NE (preview->shape (0.1f), triangle);

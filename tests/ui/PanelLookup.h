@@ -1,47 +1,12 @@
 #pragma once
 
-#include "ControlRig.h"
+#include "PanelRig.h"
 #include "controls/ControlKnob.h"
 #include "controls/SequenceSlider.h"
 #include "controls/Switches.h"
 #include "editor/PanelHolder.h"
 
 #include <vector>
-
-/** A holder built by the real makers over a real processor, at the editor's full size. */
-struct PanelRig
-{
-    PanelRig() { holder.setSize (1344, 913); }
-
-    /** The controls of one module, in the order its maker added them. */
-    std::vector<juce::Component*> controlsOf (const juce::String& module) const
-    {
-        std::vector<juce::Component*> found;
-
-        for (const auto& control : holder.controls)
-            if (control.partName == module)
-                found.push_back (control.component.get());
-
-        return found;
-    }
-
-    template <typename Control>
-    Control* nth (const juce::String& module, size_t index) const
-    {
-        const auto controls = controlsOf (module);
-        return index < controls.size() ? dynamic_cast<Control*> (controls[index]) : nullptr;
-    }
-
-    void setNormalised (const juce::String& id, float v) { rig.parameter (id).setValueNotifyingHost (v); }
-
-    int partIndex (const juce::String& module) const
-    {
-        return rig.fixture.processor.partManager.indexByName.at (module);
-    }
-
-    ControlRig rig;
-    PanelHolder holder { rig.ctx };
-};
 
 /** The parameter a control is bound to, or an empty string for a picture. */
 inline juce::String boundParameter (juce::Component* c)

@@ -21,11 +21,11 @@ struct PanelRig : ControlRig
     explicit PanelRig (Setup setup = {}) : holder ((setup ? setup (*this) : void(), ctx)) { holder.setSize (1344, 913); }
 
     /** The controls of one module, in the order its maker added them. */
-    std::vector<juce::Component*> controlsOf (const juce::String& module)
+    std::vector<juce::Component*> controlsOf (const juce::String& module) const
     {
         std::vector<juce::Component*> found;
 
-        for (auto& control : holder.controls)
+        for (const auto& control : holder.controls)
             if (control.partName == module)
                 found.push_back (control.component.get());
 
@@ -42,6 +42,21 @@ struct PanelRig : ControlRig
                     return typed;
 
         return nullptr;
+    }
+
+    /** The control a module's maker added at that position, when it has that type. */
+    template <typename Control>
+    Control* nth (const juce::String& module, size_t index) const
+    {
+        const auto controls = controlsOf (module);
+        return index < controls.size() ? dynamic_cast<Control*> (controls[index]) : nullptr;
+    }
+
+    void setNormalised (const juce::String& id, float v) { parameter (id).setValueNotifyingHost (v); }
+
+    int partIndex (const juce::String& module) const
+    {
+        return fixture.processor.partManager.indexByName.at (module);
     }
 
     /** A module's knob by its caption. */

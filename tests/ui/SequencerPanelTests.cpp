@@ -100,7 +100,7 @@ TEST (SequencerAccentPanels, EachParameterHasExactlyOneControl)
 
     for (const auto& row : placed)
     {
-        ASSERT_NE (panels.rig.fixture.processor.parameters.getParameter (row.parameter), nullptr) << row.parameter;
+        ASSERT_NE (panels.fixture.processor.parameters.getParameter (row.parameter), nullptr) << row.parameter;
         EXPECT_EQ (controlsBoundTo (panels.holder, row.parameter), 1) << row.parameter;
     }
 }
@@ -151,7 +151,7 @@ TEST (SequencerAccentPanels, KnobsShowTheirValueTexts)
 TEST (SequencerLamps, FollowThePublishedStep)
 {
     PanelRig panels;
-    auto& matrix = panels.rig.matrix();
+    auto& matrix = panels.matrix();
     const int index = panels.partIndex ("Sequencer");
     const auto lamps = stepLamps (panels);
     ASSERT_EQ (lamps.size(), 5u);
@@ -185,7 +185,7 @@ TEST (SequencerLamps, AStepOutsideTheFiveLeavesTheLampsAsTheyAre)
     {
         SCOPED_TRACE (cell);
         PanelRig panels;
-        auto& matrix = panels.rig.matrix();
+        auto& matrix = panels.matrix();
         const int index = panels.partIndex ("Sequencer");
         const auto lamps = stepLamps (panels);
         ASSERT_EQ (lamps.size(), 5u);
@@ -217,8 +217,8 @@ TEST (SequencerLamps, AStepOutsideTheFiveLeavesTheLampsAsTheyAre)
 TEST (SequencerLamps, TheLitLampWalksWithTheRealSequencer)
 {
     PanelRig panels;
-    auto& fixture = panels.rig.fixture;
-    auto& matrix = panels.rig.matrix();
+    auto& fixture = panels.fixture;
+    auto& matrix = panels.matrix();
     const int index = panels.partIndex ("Sequencer");
     const auto lamps = stepLamps (panels);
     ASSERT_EQ (lamps.size(), 5u);
