@@ -15,6 +15,109 @@ void UpdateTimer::timerCallback()
         polled->maybeRepaint();
 }
 
+namespace
+{
+bool cellBelongs (const GridLayout& grid, int column, int row)
+{
+    if (row < 0 || column < 0 || (size_t) row >= grid.rows)
+        return false;
+
+    const auto& cells = grid.cells[(size_t) row];
+    return (size_t) column < cells.size() && cells[(size_t) column] == 1;
+}
+
+/** The point at distance r from `corner` towards `neighbour`, stretched twice as far along x. */
+juce::Point<float> offsetTowards (juce::Point<float> corner, juce::Point<float> neighbour)
+{
+    const float length = corner.getDistanceFrom (neighbour);
+
+    if (length <= 0.0f)
+        return corner;
+
+    const float radius = juce::jmin (length / 2.0f, 0.25f);
+    return { corner.x + 2.0f * radius * (neighbour.x - corner.x) / length,
+             corner.y + radius * (neighbour.y - corner.y) / length };
+}
+} // namespace
+
+std::vector<juce::Point<float>> traceOutlineCorners (const GridLayout& grid)
+{
+    int startColumn = -1;
+    int startRow = -1;
+
+    for (size_t r = 0; r < grid.rows && startRow < 0; ++r)
+        for (size_t c = 0; c < grid.cells[r].size(); ++c)
+            if (grid.cells[r][c] == 1)
+            {
+                startColumn = (int) c;
+                startRow = (int) r;
+                break;
+            }
+
+    if (startRow < 0)
+        return {};
+
+    // Walk the cell corners with the module's cells on the right of travel. At each corner the two
+    // cells ahead (left and right of travel) decide: turn left into a cell on the left, go straight
+    // along a cell on the right, otherwise turn right round the outer corner.
+    static constexpr int stepX[] = { 1, 0, -1, 0 };
+    static constexpr int stepY[] = { 0, 1, 0, -1 };
+
+    std::vector<juce::Point<int>> walked;
+    const size_t limit = 4 * grid.rows * grid.columns;
+    int x = startColumn;
+    int y = startRow;
+    int direction = 0;
+
+    while (walked.size() < limit)
+    {
+        walked.push_back ({ x, y });
+
+        bool left = false;
+        bool right = false;
+
+        switch (direction)
+        {
+            case 0: left = cellBelongs (grid, x, y - 1); right = cellBelongs (grid, x, y); break;
+            case 1: left = cellBelongs (grid, x, y); right = cellBelongs (grid, x - 1, y); break;
+            case 2: left = cellBelongs (grid, x - 1, y); right = cellBelongs (grid, x - 1, y - 1); break;
+            default: left = cellBelongs (grid, x - 1, y - 1); right = cellBelongs (grid, x, y - 1); break;
+        }
+
+        if (left)
+            direction = (direction + 3) % 4;
+        else if (! right)
+            direction = (direction + 1) % 4;
+
+        x += stepX[direction];
+        y += stepY[direction];
+
+        if (x == startColumn && y == startRow)
+            break;
+    }
+
+    // Keep only the turning points; every neighbour test looks at the walk as it was traced.
+    std::vector<juce::Point<float>> corners;
+    const size_t count = walked.size();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto point = walked[i].toFloat();
+        const auto before = walked[(i + count - 1) % count].toFloat();
+        const auto after = walked[(i + 1) % count].toFloat();
+        const bool onVertical = juce::approximatelyEqual (point.x, before.x) && juce::approximatelyEqual (point.x, after.x);
+        const bool onHorizontal = juce::approximatelyEqual (point.y, before.y) && juce::approximatelyEqual (point.y, after.y);
+
+        if (! onVertical && ! onHorizontal)
+            corners.push_back (point);
+    }
+
+    if (corners.size() < 2)
+        return {};
+
+    return corners;
+}
+
 Shape::Shape (ContextAdapter contextToUse, juce::String moduleName, GridLayout layout, bool withSource, int col,
               int rowIndex)
     : context (contextToUse), name (moduleName), grid (std::move (layout)), column (col), row (rowIndex),
@@ -28,6 +131,72 @@ void Shape::maybeRepaint()
 {
     if (hasSource && handle.led.needsRepaint)
         handle.led.repaint();
+}
+
+void Shape::layOut (float cw, float ch, float inset, Theme& theme)
+{
+    cellSize = { cw, ch };
+    placementOffset = { 0.3f * cw, 0.1f * ch };
+    placementScale = { 0.55f * cw, 0.65f * ch };
+
+    // The handle sits at the right end of the first row, at its top.
+    if (hasSource)
+    {
+        const int side = (int) (0.5f * cw);
+        const int x = (int) ((float) column * cw + (float) grid.firstRowCells * cw - (float) side);
+        const int y = (int) ((float) row * ch + 0.05f * ch);
+        handle.setBounds (x, y, side, side);
+    }
+
+    // The outline: the traced corners rounded off, then stretched into the module's block.
+    const float boxHeight = grid.rows >= 2 ? (float) (grid.rows - 1) * ch + 0.98f * ch - inset : ch - inset;
+    const juce::Rectangle<float> box ((float) column * cw + inset, (float) row * ch + inset,
+                                      (float) grid.columns * cw - 1.2f * inset, boxHeight);
+
+    outline.clear();
+    const auto corners = traceOutlineCorners (grid);
+
+    if (! corners.empty())
+    {
+        const size_t n = corners.size();
+        outline.startNewSubPath (offsetTowards (corners[0], corners[n - 1]));
+
+        for (size_t k = 0; k < n; ++k)
+        {
+            const auto corner = corners[k];
+            const auto previous = corners[(k + n - 1) % n];
+            const auto next = corners[(k + 1) % n];
+            outline.lineTo (offsetTowards (corner, previous));
+            outline.quadraticTo (corner, offsetTowards (corner, next));
+        }
+
+        outline.closeSubPath();
+        outline.applyTransform (outline.getTransformToScaleToFit (box, false));
+    }
+
+    // The title sits on a plate over the bottom edge of the outline.
+    titleHeight = 0.13f * ch;
+    titleFont = theme.getFont (titleHeight);
+    titleAnchor = { (float) column * cw + 0.3f * cw, (float) row * ch + boxHeight + 1.3f * inset };
+    titleGlyphs.clear();
+    titleGlyphs.addCurtailedLineOfText (titleFont, " " + name + " ", titleAnchor.x, titleAnchor.y, 10000000000.0f,
+                                        false);
+    titlePlate = titleGlyphs.getBoundingBox (0, -1, true);
+
+    // The flag: the handle's top-right triangle, blown up about its top-right corner. A module
+    // without a source has a handle of zero size and so no flag.
+    cornerFlag.clear();
+    const auto h = handle.getBounds().toFloat();
+
+    if (! h.isEmpty())
+    {
+        cornerFlag.addTriangle (h.getTopLeft(), h.getTopRight(), h.getBottomRight());
+        cornerFlag.applyTransform (juce::AffineTransform::scale (2.18f, 2.18f, h.getRight(), h.getY()));
+    }
+
+    const auto bounds = outline.getBounds();
+    fill = juce::ColourGradient (theme.panelBackground(), bounds.getBottomLeft(),
+                                 theme.panelBackground().brighter (0.065f), bounds.getTopRight(), false);
 }
 
 PanelHolder::PanelHolder (ContextAdapter contextToUse) : context (std::move (contextToUse))
@@ -99,21 +268,10 @@ void PanelHolder::resized()
     cellWidth = (float) getWidth() / (gridColumns * 1.005f);
     inset = 0.15f * cellWidth;
 
-    for (auto& [name, shape] : shapes)
-    {
-        shape->cellSize = { cellWidth, cellHeight };
-        shape->placementOffset = { 0.3f * cellWidth, 0.1f * cellHeight };
-        shape->placementScale = { 0.55f * cellWidth, 0.65f * cellHeight };
+    auto& theme = currentTheme (context);
 
-        if (shape->hasSource)
-        {
-            const int side = (int) (0.5f * cellWidth);
-            const int x = (int) ((float) shape->column * cellWidth + (float) shape->grid.firstRowCells * cellWidth
-                                 - (float) side);
-            const int y = (int) ((float) shape->row * cellHeight + 0.05f * cellHeight);
-            shape->handle.setBounds (x, y, side, side);
-        }
-    }
+    for (auto& [name, shape] : shapes)
+        shape->layOut (cellWidth, cellHeight, inset, theme);
 
     for (auto& control : controls)
     {
@@ -137,14 +295,45 @@ void PanelHolder::resized()
 
 void PanelHolder::paint (juce::Graphics& g)
 {
-    g.fillAll (currentTheme (context).background());
+    auto& theme = currentTheme (context);
+    g.fillAll (theme.background());
+
+    for (auto& [name, shape] : shapes)
+    {
+        juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (shape->outline);
+        {
+            juce::Graphics::ScopedSaveState filled (g);
+            g.setGradientFill (shape->fill);
+            g.fillPath (shape->outline);
+        }
+        // Clipped to the outline, so the flag never pokes out of the module's corner.
+        g.setColour (theme.corner());
+        g.fillPath (shape->cornerFlag);
+    }
 }
 
 void PanelHolder::paintOverChildren (juce::Graphics& g)
 {
+    auto& theme = currentTheme (context);
+    const auto lines = theme.shapeColour();
+
+    for (auto& [name, shape] : shapes)
+    {
+        g.setColour (lines);
+        g.strokePath (shape->outline, outlineStroke);
+        g.setFont (shape->titleFont);
+        const auto plate = shape->titlePlate;
+        g.setColour (theme.labelBackground());
+        g.fillRect (plate.getX() + 2.0f, plate.getY() + 2.0f, juce::jmax (0.0f, plate.getWidth() - 4.0f),
+                    juce::jmax (0.0f, plate.getHeight() - 4.0f));
+        g.setColour (lines);
+        shape->titleGlyphs.draw (g);
+    }
+
     if (dragInProgress)
     {
-        g.setColour (currentTheme (context).shapeColour());
+        g.setColour (lines);
         g.drawLine (wire, 5.0f);
     }
 }

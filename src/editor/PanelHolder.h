@@ -3,6 +3,7 @@
 #include "controls/DragControl.h"
 #include "controls/ModTarget.h"
 #include "controls/PartInterface.h"
+#include "controls/Theme.h"
 #include "engine/GridLayout.h"
 #include "engine/PartManager.h"
 #include "modulation/ModListeners.h"
@@ -48,6 +49,13 @@ struct PanelControl
     float height = 0.0f;
 };
 
+/** The corners of a module's outline in grid units (corner (x, y) is the top-left corner of cell
+    (x, y)), clockwise on the screen with the module's cells on the right of travel, starting at
+    the top-left corner of the first cell of value 1 in row-major order. Corners on a straight
+    line are left out; an empty list when the grid has no cell of value 1 (or the walk yields
+    fewer than two corners). */
+std::vector<juce::Point<float>> traceOutlineCorners (const GridLayout& grid);
+
 /** One module's outline, title, corner flag and (for a module with a source) cable handle. */
 class Shape : public maybeUpdater
 {
@@ -57,6 +65,10 @@ public:
 
     /** Repaints the handle's lamp while it fades. */
     void maybeRepaint() override;
+
+    /** Recomputes everything derived from the holder's cell size: placement, handle bounds,
+        outline, title, corner flag and fill. */
+    void layOut (float cellWidth, float cellHeight, float inset, Theme& theme);
 
     ContextAdapter context;
     juce::String name;
