@@ -1,12 +1,15 @@
 // The editor of the built plug-in as a host shows it: opened in a window, resized, closed, again
-// and again, while another thread keeps rendering blocks. The plug-in carries its own copy of
-// JUCE, whose leak detector says nothing in a release build; what the editor leaves behind is
-// measured instead as heap still in use after each close.
+// and again, while another thread keeps rendering blocks. This binary's own JUCE objects (the
+// host's window and the wrapper around the plug-in's view) are counted by JUCE's leak detector
+// (see tests/CMakeLists.txt). The plug-in carries its own copy of JUCE, whose detector says
+// nothing in a release build; what its editor leaves behind is measured instead as heap still in
+// use after each close.
 
 #include <gtest/gtest.h>
 
 #include "HostedSynth.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <malloc.h>
@@ -68,6 +71,14 @@ struct AudioLoop
 
             while (! stop.load())
             {
+                if (pauseRequested.load())
+                {
+                    paused = true;
+                    while (pauseRequested.load())
+                        std::this_thread::yield();
+                    paused = false;
+                }
+
                 midi.clear();
 
                 if (blocks.load() == 0)
@@ -101,8 +112,22 @@ struct AudioLoop
             pumpMessages (1);
     }
 
+    /** Message thread: the heap in use once the audio thread waits between two blocks and the
+        messages waiting have been delivered, so that no block's or message's scratch is counted. */
+    long quietHeap()
+    {
+        pauseRequested = true;
+        while (! paused.load())
+            std::this_thread::yield();
+
+        pumpMessages (4);
+        const auto bytes = heapInUse();
+        pauseRequested = false;
+        return bytes;
+    }
+
     juce::AudioPluginInstance& plugin;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, pauseRequested { false }, paused { false };
     std::atomic<bool> finite { true };
     std::atomic<int> blocks { 0 };
     std::thread thread;
@@ -121,15 +146,13 @@ TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
     constexpr double aspect = 1.4717477560043335;
     constexpr int cycles = 20;
 
-    std::vector<long> heapAfterClose;
-    long openEditorBytes = 0;
+    std::vector<long> heapOpen, heapClosed;
 
     {
         AudioLoop audio (*plugin);
 
         for (int cycle = 0; cycle < cycles; ++cycle)
         {
-            const auto closedBytes = heapInUse();
             auto* editor = plugin->createEditorIfNeeded();
             ASSERT_NE (editor, nullptr) << "cycle " << cycle;
 
@@ -137,9 +160,6 @@ TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
             audio.waitForBlocks (8);
             EXPECT_GT (editor->getWidth(), 10) << "cycle " << cycle;
             EXPECT_GT (editor->getHeight(), 10) << "cycle " << cycle;
-
-            if (cycle == 1)
-                openEditorBytes = heapInUse() - closedBytes;
 
             for (const auto& size : sizes)
             {
@@ -151,11 +171,13 @@ TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
                                                   << ", got " << editor->getWidth() << " x " << editor->getHeight();
             }
 
+            heapOpen.push_back (audio.quietHeap());
+
             window.reset();
             audio.waitForBlocks (4);
             EXPECT_EQ (plugin->getActiveEditor(), nullptr) << "cycle " << cycle;
 
-            heapAfterClose.push_back (heapInUse());
+            heapClosed.push_back (audio.quietHeap());
         }
 
         EXPECT_TRUE (audio.finite.load());
@@ -164,12 +186,19 @@ TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
 
     plugin->releaseResources();
 
-    // The first closes fill the caches of both copies of JUCE (fonts, glyphs, images); after
-    // that the heap stays where it was. An editor or a share of one left behind at each close
-    // would add up over the cycles.
-    ASSERT_EQ ((int) heapAfterClose.size(), cycles);
-    ASSERT_GT (openEditorBytes, 0);
-    const auto growth = heapAfterClose.back() - heapAfterClose[4];
-    EXPECT_LT (growth, openEditorBytes / 4) << "heap after the closes: from " << heapAfterClose[4] << " to "
-                                            << heapAfterClose.back() << "; an open editor holds " << openEditorBytes;
+    // What one open editor holds, the middle of the twenty figures.
+    std::vector<long> held;
+    for (int i = 0; i < cycles; ++i)
+        held.push_back (heapOpen[(size_t) i] - heapClosed[(size_t) i]);
+    std::nth_element (held.begin(), held.begin() + cycles / 2, held.end());
+    const auto editorBytes = held[(size_t) cycles / 2];
+    ASSERT_GT (editorBytes, 0);
+
+    // The first closes fill the caches of both copies of JUCE (fonts, glyphs, images); after that
+    // the heap after a close wavers, by up to about an editor's worth, as caches fill and empty.
+    // The least of the last seven closes against the least of the seven before: an editor left
+    // behind at each close would add seven editors' worth.
+    const auto least = [&] (int from, int to) { return *std::min_element (heapClosed.begin() + from, heapClosed.begin() + to); };
+    const auto growth = least (cycles - 7, cycles) - least (cycles - 14, cycles - 7);
+    EXPECT_LT (growth, 3 * editorBytes) << "an open editor holds " << editorBytes << " bytes";
 }
