@@ -1,5 +1,5 @@
-// The audio thread with the editor open: the panel holder and a routing listener registered with
-// the matrix, cables dropped and removed on the message thread, the holder's pass draining what
+// The audio thread with the editor open: the editor's panel holder and a routing listener
+// registered with the matrix, cables dropped and removed on the message thread, the holder's pass draining what
 // the matrix reported, and now and then a restored state. Every block that applies no restored
 // state must stay free of allocations, locks and waits (AudioThreadWatch.h counts them).
 
@@ -8,7 +8,7 @@
 #include "../AudioThreadWatch.h"
 #include "UiTestSupport.h"
 #include "controls/PartInterface.h"
-#include "editor/PanelHolder.h"
+#include "editor/PluginEditor.h"
 #include "modulation/ModMatrix.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +94,8 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    ContextAdapter ctx { &matrix, &processor.partManager, {}, {} };
-    PanelHolder holder (ctx);
+    VellumbraAudioProcessorEditor editor (processor);
+    auto& holder = editor.holder;
 
     auto* slots = new SlotListenerStandIn (matrix);
     holder.updaters.emplace_back (slots);
@@ -112,7 +112,7 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
         holder.addControl (parts[i], std::move (target), GridPoint { 0.0f, 0.0f }, 1.0f, 1.0f);
     }
 
-    holder.setSize (1344, 913);
+    holder.resized();
 
     for (auto* zone : dropZones)
         ASSERT_FALSE (zone->getBounds().isEmpty());
