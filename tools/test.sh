@@ -15,6 +15,9 @@ cmake --build build-tsan -j "$jobs" --target vellumbra_tests
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-# Tests labelled "display" open windows: the whole suite runs on a virtual display with a window
-# manager, as a desktop would give it.
-(cd build && xvfb-run -a bash -c 'openbox & wm=$!; ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")
+# Tests labelled "display" and "host" open windows: the whole suite runs on a virtual display with a
+# window manager, as a desktop would give it. A window opened before the manager has announced
+# itself on the root window fails on atoms that do not exist yet, so the suite waits for that.
+(cd build && xvfb-run -a bash -c 'openbox & wm=$!
+for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")

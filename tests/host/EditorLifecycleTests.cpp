@@ -1,0 +1,204 @@
+// The editor of the built plug-in as a host shows it: opened in a window, resized, closed, again
+// and again, while another thread keeps rendering blocks. This binary's own JUCE objects (the
+// host's window and the wrapper around the plug-in's view) are counted by JUCE's leak detector
+// (see tests/CMakeLists.txt). The plug-in carries its own copy of JUCE, whose detector says
+// nothing in a release build; what its editor leaves behind is measured instead as heap still in
+// use after each close.
+
+#include <gtest/gtest.h>
+
+#include "HostedSynth.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <malloc.h>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own step of its message loop: delivers one waiting message, or returns false when none waits.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** Bytes the process holds on its heap, the plug-in's allocations included. */
+long heapInUse()
+{
+    const auto info = mallinfo2();
+    return (long) (info.uordblks + info.hblkhd);
+}
+
+/** Lets the message loop run for a number of passes, delivering whatever waits: the windows'
+    events, the plug-in's own messages and timers. */
+void pumpMessages (int passes)
+{
+    for (int i = 0; i < passes; ++i)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        std::this_thread::yield();
+    }
+}
+
+/** The window a host gives a plug-in's editor: a native title bar, and it owns the editor. */
+struct HostWindow : juce::DocumentWindow
+{
+    explicit HostWindow (juce::AudioProcessorEditor* editor)
+        : DocumentWindow ("Vellumbra", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override {}
+};
+
+/** The hosted plug-in rendering blocks on a thread of its own, a note held, until it is stopped. */
+struct AudioLoop
+{
+    explicit AudioLoop (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            while (! stop.load())
+            {
+                if (pauseRequested.load())
+                {
+                    paused = true;
+                    while (pauseRequested.load())
+                        std::this_thread::yield();
+                    paused = false;
+                }
+
+                midi.clear();
+
+                if (blocks.load() == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+
+                buffer.clear();
+                plugin.processBlock (buffer, midi);
+
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (! std::isfinite (buffer.getSample (ch, i)))
+                            finite = false;
+
+                ++blocks;
+            }
+        });
+    }
+
+    ~AudioLoop()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    /** Message thread: keeps the loop running until the audio thread has rendered n more blocks. */
+    void waitForBlocks (int n)
+    {
+        const auto target = blocks.load() + n;
+
+        while (blocks.load() < target)
+            pumpMessages (1);
+    }
+
+    /** Message thread: the heap in use once the audio thread waits between two blocks and the
+        messages waiting have been delivered, so that no block's or message's scratch is counted. */
+    long quietHeap()
+    {
+        pauseRequested = true;
+        while (! paused.load())
+            std::this_thread::yield();
+
+        pumpMessages (4);
+        const auto bytes = heapInUse();
+        pauseRequested = false;
+        return bytes;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false }, pauseRequested { false }, paused { false };
+    std::atomic<bool> finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+} // namespace
+
+TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
+{
+    auto plugin = loadBuiltPlugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 256);
+
+    // Sizes a host asks for; the plug-in keeps its own proportions.
+    const juce::Point<int> sizes[] = { { 1000, 680 }, { 1500, 1019 }, { 700, 700 }, { 1344, 913 } };
+    constexpr double aspect = 1.4717477560043335;
+    constexpr int cycles = 20;
+
+    std::vector<long> heapOpen, heapClosed;
+
+    {
+        AudioLoop audio (*plugin);
+
+        for (int cycle = 0; cycle < cycles; ++cycle)
+        {
+            auto* editor = plugin->createEditorIfNeeded();
+            ASSERT_NE (editor, nullptr) << "cycle " << cycle;
+
+            auto window = std::make_unique<HostWindow> (editor);
+            audio.waitForBlocks (8);
+            EXPECT_GT (editor->getWidth(), 10) << "cycle " << cycle;
+            EXPECT_GT (editor->getHeight(), 10) << "cycle " << cycle;
+
+            for (const auto& size : sizes)
+            {
+                editor->setSize (size.x, size.y);
+                audio.waitForBlocks (2);
+
+                const auto ratio = (double) editor->getWidth() / (double) editor->getHeight();
+                EXPECT_NEAR (ratio, aspect, 0.02) << "cycle " << cycle << ", asked " << size.x << " x " << size.y
+                                                  << ", got " << editor->getWidth() << " x " << editor->getHeight();
+            }
+
+            heapOpen.push_back (audio.quietHeap());
+
+            window.reset();
+            audio.waitForBlocks (4);
+            EXPECT_EQ (plugin->getActiveEditor(), nullptr) << "cycle " << cycle;
+
+            heapClosed.push_back (audio.quietHeap());
+        }
+
+        EXPECT_TRUE (audio.finite.load());
+        EXPECT_GT (audio.blocks.load(), cycles * 8);
+    }
+
+    plugin->releaseResources();
+
+    // What one open editor holds, the middle of the twenty figures.
+    std::vector<long> held;
+    for (int i = 0; i < cycles; ++i)
+        held.push_back (heapOpen[(size_t) i] - heapClosed[(size_t) i]);
+    std::nth_element (held.begin(), held.begin() + cycles / 2, held.end());
+    const auto editorBytes = held[(size_t) cycles / 2];
+    ASSERT_GT (editorBytes, 0);
+
+    // The first closes fill the caches of both copies of JUCE (fonts, glyphs, images); after that
+    // the heap after a close wavers, by up to about an editor's worth, as caches fill and empty.
+    // The least of the last seven closes against the least of the seven before: an editor left
+    // behind at each close would add seven editors' worth.
+    const auto least = [&] (int from, int to) { return *std::min_element (heapClosed.begin() + from, heapClosed.begin() + to); };
+    const auto growth = least (cycles - 7, cycles) - least (cycles - 14, cycles - 7);
+    EXPECT_LT (growth, 3 * editorBytes) << "an open editor holds " << editorBytes << " bytes";
+}
