@@ -56,6 +56,12 @@ inner() {
 
     openbox >/dev/null 2>&1 &
     local wm=$!
+    # The application's window must not open before the window manager runs, or it stays
+    # undecorated while a later one is decorated: the pictures and the clicks would differ.
+    for _ in $(seq 1 40); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.25
+    done
     HOME="$home" "$app" >"$home/app.log" 2>&1 &
     local pid=$!
 

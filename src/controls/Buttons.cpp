@@ -20,6 +20,11 @@ void TxtButton::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+bool TxtButton::hitTest (int x, int y)
+{
+    return boxPath.contains ((float) x, (float) y);
+}
+
 void TxtButton::mouseDown (const juce::MouseEvent& e)
 {
     if (! boxPath.contains (e.position))

@@ -20,6 +20,9 @@ public:
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
+    /** Only the drawn box takes the mouse: the control panel's two buttons have boxes that overlap
+        below the upper button's frame, and a press there must reach the button the user sees. */
+    bool hitTest (int x, int y) override;
 
     /** Runs `refresh` and repaints when it is set; otherwise nothing. */
     void maybeRepaint() override;

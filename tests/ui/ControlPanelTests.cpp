@@ -291,6 +291,33 @@ TEST_F (ControlPanelTest, PresetsOpensTheBrowserThatClosesWithTheEditor)
     rig.reset();
 }
 
+TEST_F (ControlPanelTest, EveryPointOfEachButtonsFrameReachesThatButton)
+{
+    // The Options box starts inside the Presets box; the frames themselves do not overlap.
+    ASSERT_TRUE (optionsButton().getBounds().intersects (presetsButton().getBounds()));
+    holder->setVisible (true);
+
+    for (auto* button : { &presetsButton(), &optionsButton() })
+    {
+        const auto frame = button->box.toNearestInt().translated (button->getX(), button->getY());
+        const auto inside = frame.reduced (3);
+        SCOPED_TRACE (button->onText);
+
+        for (const auto point : { inside.getTopLeft(), inside.getBottomLeft(), inside.getCentre(),
+                                  inside.getBottomRight() })
+            EXPECT_EQ (holder->getComponentAt (point), button) << point.toString();
+    }
+
+    // Outside its frame a button takes nothing: the point below the Presets frame, inside the
+    // Presets box, is neither button.
+    const auto& presets = presetsButton();
+    const juce::Point<int> belowFrame { presets.getBounds().getCentreX(),
+                                        presets.getY() + juce::roundToInt (presets.box.getBottom()) + 4 };
+    ASSERT_TRUE (presets.getBounds().contains (belowFrame));
+    EXPECT_NE (holder->getComponentAt (belowFrame), &presets);
+    EXPECT_NE (holder->getComponentAt (belowFrame), &optionsButton());
+}
+
 TEST_F (ControlPanelTest, PresetsDoesNothingWithoutTheRegistrysStateCallbacks)
 {
     auto& registry = rig->fixture.processor.partManager;
