@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "../ScratchFolder.h"
+#include "../XErrors.h"
 
 #include <cstdio>
 
@@ -19,5 +20,6 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceRuntime;
+    ignoreXErrors();
     return RUN_ALL_TESTS();
 }

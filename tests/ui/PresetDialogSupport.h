@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../XErrors.h"
+
 #include "ControlRig.h"
 #include "PresetTestSupport.h"
 #include "presets/PresetLoaderDialog.h"
@@ -93,26 +95,3 @@ inline void closeAllModalWindows()
         delete w;
 }
 
-/** The dialog windows carry the native title bar, whose window-manager properties do not exist
-    on a virtual display without a window manager; outside a JUCE application nothing catches
-    the resulting X errors, and Xlib's default handler ends the process. This test process
-    takes them the way a JUCE application does: ignored. */
-inline void ignoreXErrors()
-{
-    static const bool installed = [] {
-        (void) juce::Desktop::getInstance().getDisplays(); // opens the display, loading Xlib
-        for (const auto* library : { "libX11.so.6", "libX11.so" })
-            if (auto* handle = ::dlopen (library, RTLD_NOW | RTLD_NOLOAD))
-            {
-                using Handler = int (*) (void*, void*);
-                using SetHandler = Handler (*) (Handler);
-                if (auto set = reinterpret_cast<SetHandler> (::dlsym (handle, "XSetErrorHandler")))
-                {
-                    set ([] (void*, void*) { return 0; });
-                    return true;
-                }
-            }
-        return false;
-    }();
-    juce::ignoreUnused (installed);
-}
