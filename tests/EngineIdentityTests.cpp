@@ -49,28 +49,21 @@ Render renderPatch (EnginePatches::Renderer::Patch patch, double sampleRate, int
 
     return result;
 }
-} // namespace
 
-// A deliberate change of the sound changes these hashes: take the new value from the failure
-// message only after listening to the change. An optimisation must never change them.
-TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
+/** One pinned render: the patch at a rate and block size, its hash after that many blocks. */
+struct PinnedRender
 {
-    struct Case
-    {
-        double sampleRate;
-        int blockSize;
-        int numBlocks;
-        std::uint64_t hash;
-    };
+    double sampleRate;
+    int blockSize;
+    int numBlocks;
+    std::uint64_t hash;
+};
 
-    const Case cases[] = {
-        { 48000.0, 256, 375, 0xbfdfd809eaf66c8bull },
-        { 44100.0, 32, 2756, 0xc5f83006f581a3a4ull },
-    };
-
+void expectPinnedRenders (EnginePatches::Renderer::Patch applyPatch, std::initializer_list<PinnedRender> cases)
+{
     for (const auto& c : cases)
     {
-        const auto render = renderPatch (&EnginePatches::applyHeavy, c.sampleRate, c.blockSize, c.numBlocks);
+        const auto render = renderPatch (applyPatch, c.sampleRate, c.blockSize, c.numBlocks);
 
         // A hash of silence would pin nothing.
         EXPECT_TRUE (render.finite);
@@ -78,34 +71,28 @@ TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
         EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;
     }
 }
+} // namespace
+
+// A deliberate change of the sound changes these hashes: take the new value from the failure
+// message only after listening to the change. An optimisation must never change them.
+TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
+{
+    expectPinnedRenders (&EnginePatches::applyHeavy, {
+                                                         { 48000.0, 256, 375, 0xbfdfd809eaf66c8bull },
+                                                         { 44100.0, 32, 2756, 0xc5f83006f581a3a4ull },
+                                                     });
+}
 
 // The effects' paths that the heavy patch leaves out: the ping-pong delay at a synced time with
 // its filter morph moving, the phaser with strong feedback, and the reverb swept, also at a rate
 // so low that its shortest filters hold a single slot.
 TEST (EngineIdentity, EffectsTourRendersTheSameSamples)
 {
-    struct Case
-    {
-        double sampleRate;
-        int blockSize;
-        int numBlocks;
-        std::uint64_t hash;
-    };
-
-    const Case cases[] = {
-        { 48000.0, 256, 375, 0xa6e030e06ccc7d0bull },
-        { 22050.0, 64, 690, 0xb6fd09254bff4f38ull },
-        { 150.0, 16, 40, 0x313cbc5c1c8a6f97ull },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto render = renderPatch (&EnginePatches::applyEffectsTour, c.sampleRate, c.blockSize, c.numBlocks);
-
-        EXPECT_TRUE (render.finite);
-        EXPECT_GT (render.peak, 0.01f);
-        EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;
-    }
+    expectPinnedRenders (&EnginePatches::applyEffectsTour, {
+                                                               { 48000.0, 256, 375, 0xa6e030e06ccc7d0bull },
+                                                               { 22050.0, 64, 690, 0xb6fd09254bff4f38ull },
+                                                               { 150.0, 16, 40, 0x313cbc5c1c8a6f97ull },
+                                                           });
 }
 
 // The getters remember their last conversion; whatever the order of values they are fed, they

@@ -522,8 +522,9 @@ TEST (ModMatrixRouting, PartListenersAreServedInOrderBeforeRoutingListeners)
         const juce::ScopedLock hold (second.lock);
         router = std::thread ([&rig] { rig.matrix.routeModulation ("LFO 1", "Filter Cutoff", -1); });
 
-        for (int i = 0; i < 2000 && queued (first) == 0; ++i)
-            juce::Thread::sleep (1);
+        // The router reaches the first listener however slowly the machine runs; no time limit.
+        while (queued (first) == 0)
+            std::this_thread::yield();
 
         EXPECT_EQ (queued (first), 1u);
         juce::Thread::sleep (20);

@@ -12,6 +12,7 @@
 #include "modulation/RandomSrc.h"
 #include "modulation/Sequence.h"
 #include "ScratchFolder.h"
+#include "SettingsFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +32,6 @@ protected:
     }
 
     void TearDown() override { home.reset(); }
-
-    static juce::File settingsFile()
-    {
-        return juce::File ("~/Music/Vellumbra/Config/Vellumbra.config");
-    }
-
-    static void writeThemeSetting (const juce::String& name)
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Vellumbra";
-        options.filenameSuffix = ".config";
-        options.folderName = juce::File ("~/Music/Vellumbra/Config").getFullPathName();
-        juce::PropertiesFile file (options);
-        file.setValue ("theme", name);
-        ASSERT_TRUE (file.saveIfNeeded());
-    }
 
     std::unique_ptr<scratch::ScopedHome> home;
 };

@@ -95,28 +95,9 @@ TEST (ModulationPanels, EveryControlStandsInItsBoxBoundToItsParameter)
     PanelRig panels;
 
     for (const auto& module : modules)
-    {
-        const auto controls = panels.controlsOf (module);
-        std::vector<const Placed*> expected;
-
-        for (const auto& row : placed)
-            if (module == row.module)
-                expected.push_back (&row);
-
-        ASSERT_EQ (controls.size(), expected.size()) << module;
-
-        for (size_t i = 0; i < controls.size(); ++i)
-        {
-            const auto& row = *expected[i];
-            SCOPED_TRACE (juce::String (row.module) + " control " + juce::String ((int) i));
-            EXPECT_TRUE (isKind (controls[i], row.kind));
-            EXPECT_EQ (controls[i]->getBounds(), row.box);
-            EXPECT_EQ (boundParameter (controls[i]), juce::String (row.parameter));
-            EXPECT_EQ (controlName (controls[i]), juce::String (row.name));
-            EXPECT_TRUE (controls[i]->isVisible());
-            EXPECT_EQ (controls[i]->getParentComponent(), &panels.holder);
-        }
-    }
+        expectControlsAsTabled (panels, module, placed, [] (juce::Component* control, const Placed& row) {
+            EXPECT_TRUE (isKind (control, row.kind));
+        });
 }
 
 TEST (ModulationPanels, EachParameterHasExactlyOneControl)

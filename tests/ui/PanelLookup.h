@@ -51,3 +51,31 @@ inline juce::String captionWhileTurned (BaseKnob& knob)
     knob.mouseUp (mouseEvent (knob, centre, juce::ModifierKeys(), centre));
     return caption;
 }
+
+/** Compares a module's controls, in the order its maker added them, with the rows of a table that
+    belong to that module: box, bound parameter, caption or label, shown on the holder. `more`
+    checks whatever else a table says of one control (its kind, say). */
+template <typename Row, size_t N, typename More>
+void expectControlsAsTabled (const PanelRig& panels, const juce::String& module, const Row (&table)[N], More&& more)
+{
+    const auto controls = panels.controlsOf (module);
+    std::vector<const Row*> expected;
+
+    for (const auto& row : table)
+        if (module == row.module)
+            expected.push_back (&row);
+
+    ASSERT_EQ (controls.size(), expected.size()) << module;
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto& row = *expected[i];
+        SCOPED_TRACE (juce::String (row.module) + " control " + juce::String ((int) i));
+        EXPECT_EQ (controls[i]->getBounds(), row.box);
+        EXPECT_EQ (boundParameter (controls[i]), juce::String (row.parameter));
+        EXPECT_EQ (controlName (controls[i]), juce::String (row.name));
+        EXPECT_TRUE (controls[i]->isVisible());
+        EXPECT_EQ (controls[i]->getParentComponent(), &panels.holder);
+        more (controls[i], row);
+    }
+}

@@ -1,3 +1,5 @@
+#include "../SettingsFileSupport.h"
+#include "PresetTestSupport.h"
 #include "controls/PartInterface.h"
 #include "engine/PartManager.h"
 
@@ -7,48 +9,8 @@
 
 namespace
 {
-/** Points HOME at a fresh folder for the length of a test, so that the settings file the
-    registry reads and writes never touches a real home. */
-class ScratchHome : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv ("HOME"))
-            oldHome = old;
-
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellumbra-home", {});
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        setenv ("HOME", oldHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    static juce::File settingsFile()
-    {
-        return juce::File ("~/Music/Vellumbra/Config/Vellumbra.config");
-    }
-
-    static void writeThemeSetting (const juce::String& name)
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Vellumbra";
-        options.filenameSuffix = ".config";
-        options.folderName = juce::File ("~/Music/Vellumbra/Config").getFullPathName();
-        juce::PropertiesFile file (options);
-        file.setValue ("theme", name);
-        ASSERT_TRUE (file.saveIfNeeded());
-    }
-
-    juce::File home;
-    juce::String oldHome;
-};
-
-using RegistryInterface = ScratchHome;
+/** The registry's settings file lives under a home of the test's own. */
+using RegistryInterface = ScratchHomeTest;
 
 //==============================================================================
 struct CountingListener : RepaintListener

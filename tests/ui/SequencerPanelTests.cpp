@@ -66,26 +66,7 @@ TEST (SequencerAccentPanels, EveryControlStandsInItsBoxBoundToItsParameter)
     PanelRig panels;
 
     for (const juce::String module : { "Sequencer", "Accent" })
-    {
-        const auto controls = panels.controlsOf (module);
-        std::vector<const Placed*> expected;
-
-        for (const auto& row : placed)
-            if (module == row.module)
-                expected.push_back (&row);
-
-        ASSERT_EQ (controls.size(), expected.size()) << module;
-
-        for (size_t i = 0; i < controls.size(); ++i)
-        {
-            const auto& row = *expected[i];
-            SCOPED_TRACE (juce::String (row.module) + " control " + juce::String ((int) i));
-            EXPECT_EQ (controls[i]->getBounds(), row.box);
-            EXPECT_EQ (boundParameter (controls[i]), juce::String (row.parameter));
-            EXPECT_EQ (controlName (controls[i]), juce::String (row.name));
-            EXPECT_EQ (controls[i]->getParentComponent(), &panels.holder);
-        }
-    }
+        expectControlsAsTabled (panels, module, placed, [] (juce::Component*, const Placed&) {});
 
     EXPECT_NE (panels.nth<Switch> ("Sequencer", 1), nullptr);
     for (const size_t i : { 0u, 2u, 3u })
