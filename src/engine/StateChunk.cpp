@@ -1,5 +1,7 @@
 #include "engine/StateChunk.h"
 
+#include "engine/Utf8.h"
+
 namespace StateChunk
 {
 namespace
@@ -98,7 +100,7 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes)
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isShallowXml (text, textLength))
+    if (! isValidUtf8 (text, textLength) || ! isShallowXml (text, textLength))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

@@ -6,6 +6,9 @@
 
 /** Decoding of the saved-state chunk: the "VC2!" header, a little-endian text length, the XML.
 
+    The text must be well-formed UTF-8 without a zero byte inside its length: JUCE's parser runs
+    past the end of text that is not (see Utf8.h).
+
     The XML is parsed on the audio thread, whose stack a host may keep small, and JUCE's parser
     recurses once per nesting level. So before anything is parsed the text is checked without
     recursion: a chunk nested deeper than any state tree is, larger than any state could be, or
