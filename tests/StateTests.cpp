@@ -247,10 +247,11 @@ TEST (StateLoad, RoutesNeedTheWordTrueAndASlotFromOneToNine)
 
 TEST (StateLoad, UnknownNamesAreSkippedAndTheRestIsApplied)
 {
+    // Names outside ASCII (two, three and four bytes in UTF-8) are text like any other.
     Harness h;
     h.loadText (document (element ("MatrixStates", "<Nobody><Scale name=\"1\" scaledata=\"5\"/></Nobody>"
                                                    "<Quant><Scale name=\"4\" scaledata=\"21\"/></Quant>")
-                          + element ("Routes", route ("1", "Oscillators", "Filter Cutoff")
+                          + element ("Routes", route ("1", juce::String (juce::CharPointer_UTF8 ("Osc\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9")), "Filter Cutoff")
                                                    + route ("2", "LFO 1", "No Such Target")
                                                    + route ("3", "LFO 2", "Filter Res"))
                           + element ("BackRoutes", backRoute (0, "Nobody", "Midi Pitch")
