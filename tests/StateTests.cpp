@@ -522,6 +522,10 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         { "surrogate half", withText (valid, 40, "\xed\xa0\x80") },
         { "above U+10FFFF", withText (valid, 40, "\xf4\x90\x80\x80") },
         { "byte that is never UTF-8", withText (valid, 40, "\xff") },
+        // Names JUCE's parser takes but asserts on: none of them is a name the writer makes.
+        { "element named from a digit", wrap (document ("<1Routes/>" + element ("Parameters", ""))) },
+        { "attribute named from a dash", wrap (document ("<Routes -index=\"1\"/>")) },
+        { "element named in another script", wrap (document (juce::String (juce::CharPointer_UTF8 ("<R\xc3\xa9/>")))) },
     };
 
     for (const auto& [name, chunk] : cases)
