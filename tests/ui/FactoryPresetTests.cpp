@@ -1,5 +1,6 @@
 #include "FactoryPresetSound.h"
 #include "PresetTestSupport.h"
+#include "engine/PluginProcessor.h"
 #include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,7 @@ TEST_P (FactoryGroupSound, EachSoundsSoonCleanlyAndUnlikeTheOthersInItsGroup)
         SCOPED_TRACE (p->name);
         juce::MemoryBlock chunk;
         ASSERT_TRUE (PresetLibrary::readPreset (*p, chunk).wasOk());
-        const auto f = renderHeldNote (chunk, 8.0, 11);
+        const auto f = listenToHeldNote (chunk, 8.0, 11);
         EXPECT_TRUE (f.finite);
         EXPECT_LE (f.peak, 1.0f);
         EXPECT_GT (f.peak, 0.05f);
@@ -248,4 +249,5 @@ TEST_P (FactoryGroupSound, EachSoundsSoonCleanlyAndUnlikeTheOthersInItsGroup)
 }
 
 INSTANTIATE_TEST_SUITE_P (Groups, FactoryGroupSound, ::testing::Values ("Bass", "Ambient", "Rhythms", "Sequences"));
+
 } // namespace
