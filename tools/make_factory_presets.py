@@ -258,7 +258,7 @@ GROUPS.append(("ambient", [
         "Filter Cutoff": 900.0, "Filter Res": 0.5, "Filter Drive": 1.6,
         "Amp Env Attack": 0.25, "Amp Env Decay": 1.0, "Amp Env Sustain": 0.85, "Amp Env Curve": 0.15,
         "Scale": scale("Whole Tone"), "Root Note": root("c"), "Quant From": 40.0, "Quant Range": 24.0,
-        "Quillet Change 1": 0.3, "Quillet Sequence Length 1": 6.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 6.0,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5, "Lfo Phase 1": 0.25,
         "Random Rate 2": rate("2 bar"), "Random Sync 2": 1.0, "Random Spread 2": 0.5, "Random Smooth 2": 0.9,
         "Reverb Mix": 0.45, "Reverb Space": 0.9, "Delay Mix": 0.2, "Delay Time": 700.0, "Delay Feedback": 0.45,
