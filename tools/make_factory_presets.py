@@ -449,7 +449,7 @@ GROUPS.append(("rhythms", [
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1 bar"), "Mod Envelope Attack 1": 0.1,
         "Mod Envelope Decay 1": 0.7,
         "Phaser Mix": 0.3, "Phaser Center": 800.0, "Reverb Mix": 0.15, "Master Gain": 5.0,
-    }, [("LFO 1", "Clock Rate 1", 0.3, 0.75), ("Random 2", "Clock Swing 1", 0.6, 0.5),
+    }, [("LFO 1", "Clock Rate 1", 0.22, 1.0), ("Random 2", "Clock Swing 1", 0.6, 0.5),
         ("Envelope 1", "Clock Pattern 1", 0.3, 1.0)],
         legacy=legacy("Output Gain", "Osc Frequency", "Osc Detune", "Perlin Path")),
 ]))
