@@ -267,9 +267,9 @@ GROUPS.append(("ambient", [
         ("LFO 1", "Reverb Space", 0.2, 0.5)],
         legacy=legacy("Output Gain", *PERLIN, seed=2)),
 
-    # A slow engine: square pulses every third of a bar's half through a dark ping-pong delay whose
-    # filter morphs on a free cycle, the cutoff stepped by a square LFO. The first pulse lands with the
-    # key; the delay and the room are balanced so the dry pulse still leads.
+    # A slow engine: square pulses on a slow triplet grid through a dark ping-pong delay whose
+    # filter morphs on a free cycle, the cutoff stepped by a square LFO. The first pulse lands with
+    # the key; the delay and the room are balanced so the dry pulse still leads.
     Preset("Machine", {
         "Clock Rate 1": rate("1/3"), "Clock Len 1": 0.4,
         "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.4, "Osc 2 Pitch": -5.0,
@@ -435,8 +435,8 @@ GROUPS.append(("rhythms", [
         legacy=legacy("Output Gain", "Accent Power")),
 
     # A clock with a mind of its own: a free LFO at an odd period bends its rate, a random walk
-    # its swing, and an envelope shifts the Euclidean pattern every bar; the bends stay within
-    # reach of the beat, so the line stumbles without stopping.
+    # its swing, and an envelope shifts the Euclidean pattern every bar; the LFO only ever hurries
+    # the clock from eighths towards thirty-seconds, so the line stumbles without stopping.
     Preset("Unreasonable Clock", {
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.65,
         "Osc 1 Wave": 0.2, "Osc 2 Wave": 0.9, "Osc 2 Gain": 0.5, "Osc 2 Pitch": 3.0,
