@@ -12,7 +12,7 @@ namespace
     constexpr double pi = 3.14159265358979323846;
 
     // The analogue prototypes of the two K-weighting stages. The standard tabulates the filter
-    // at 48 kHz only; these put its coefficients back within 1e-9 there and give the same curve
+    // at 48 kHz only; these give its coefficients there to within 1e-8 and the same curve
     // at any other rate through the bilinear transform.
     constexpr double shelfFrequency = 1681.974450955533;
     constexpr double shelfGainDb = 3.999843853973347;
