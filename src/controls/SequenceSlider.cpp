@@ -39,7 +39,10 @@ void SequenceSlider::maybeRepaint()
     if (! userDragging)
         slider.setValue (target.parameterValue(), juce::dontSendNotification);
 
-    repaint();
+    led.maybeRepaint();
+
+    if (paintedTheme != &currentTheme (context))
+        repaint();
 }
 
 void SequenceSlider::resized()
@@ -57,6 +60,7 @@ void SequenceSlider::resized()
 void SequenceSlider::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
+    paintedTheme = &theme;
     slider.setColour (juce::Slider::backgroundColourId, theme.knobValueEmpty());
     slider.setColour (juce::Slider::trackColourId, theme.value().darker (0.08f));
 

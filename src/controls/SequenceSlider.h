@@ -2,6 +2,7 @@
 
 #include "controls/LED.h"
 #include "controls/TargetAccess.h"
+#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 /** One step of the step sequencer: a vertical slider with a lamp under it.
@@ -17,7 +18,8 @@ public:
     SequenceSlider (ContextAdapter context, const juce::String& paramId);
     ~SequenceSlider() override;
 
-    /** Shows the parameter's value (unless the user is dragging) and repaints. */
+    /** Shows the parameter's value (unless the user is dragging; the slider repaints itself when
+        the value moves), passes the lamp's turn, and repaints the marks when the theme changed. */
     void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -30,4 +32,5 @@ public:
 private:
     TargetView target;
     bool userDragging = false;
+    const Theme* paintedTheme = nullptr;
 };
