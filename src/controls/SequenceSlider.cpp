@@ -61,6 +61,9 @@ void SequenceSlider::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
     paintedTheme = &theme;
+    // All three from the theme in use: a thumb coloured once at construction kept the old theme's
+    // colour after a theme change.
+    slider.setColour (juce::Slider::thumbColourId, theme.textColour());
     slider.setColour (juce::Slider::backgroundColourId, theme.knobValueEmpty());
     slider.setColour (juce::Slider::trackColourId, theme.value().darker (0.08f));
 
