@@ -89,51 +89,43 @@ route_from_menu() {
 
 inner() {
     local app="$1" tries="$2"
-    local home
-    home="$(mktemp -d "${TMPDIR:-/tmp}/vellumbra-input.XXXXXX")"
-    printf 'pcm.!default { type null }\n' > "$home/.asoundrc"
-
+    new_home 1
     start_window_manager
-    local status=0
-    if start_application "$home" "$app"; then
-        find_editor
-        start_playing
-        sleep 1
-        empty_slot="$(slot5_box)"
+    start_application "$session_home" "$app" || { stop_session; return 1; }
+    find_editor
+    start_playing
+    sleep 1
+    empty_slot="$(slot5_box)"
 
-        local kind ok i
-        for kind in click return menu; do
-            ok=0
-            for i in $(seq 1 "$tries"); do
-                local result=0
-                if [[ $kind == menu ]]; then
-                    route_from_menu || result=1
-                else
-                    save_preset "$kind" "$kind-$i" "$home" || result=1
-                fi
+    local status=0 kind ok i
+    for kind in click return menu; do
+        ok=0
+        for i in $(seq 1 "$tries"); do
+            local result=0
+            if [[ $kind == menu ]]; then
+                route_from_menu || result=1
+            else
+                save_preset "$kind" "$kind-$i" "$session_home" || result=1
+            fi
 
-                if (( result == 0 )); then
-                    ok=$(( ok + 1 ))
-                else
-                    echo "$kind try $i failed" >&2
-                    # A picture of the screen as the try left it, when asked for.
-                    if [[ -n "${VELLUMBRA_INPUT_SHOTS:-}" ]]; then
-                        import -window root "$VELLUMBRA_INPUT_SHOTS-$kind-$i.png" || true
-                    fi
-                    tidy_up
+            if (( result == 0 )); then
+                ok=$(( ok + 1 ))
+            else
+                echo "$kind try $i failed" >&2
+                # A picture of the screen as the try left it, when asked for.
+                if [[ -n "${VELLUMBRA_INPUT_SHOTS:-}" ]]; then
+                    import -window root "$VELLUMBRA_INPUT_SHOTS-$kind-$i.png" || true
                 fi
-                xdotool mousemove $(at 700 905)
-                sleep 0.3
-            done
-            echo "$kind: $ok of $tries"
-            (( ok == tries )) || status=1
+                tidy_up
+            fi
+            xdotool mousemove $(at 700 905)
+            sleep 0.3
         done
-    else
-        status=1
-    fi
+        echo "$kind: $ok of $tries"
+        (( ok == tries )) || status=1
+    done
 
     stop_session
-    rm -rf "$home"
     return $status
 }
 

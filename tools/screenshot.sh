@@ -18,32 +18,22 @@ source tools/standalone-session.sh
 # of whoever runs this.
 inner() {
     local out="$1" app="$2" playing="$3"
-    local home
-    home="$(mktemp -d "${TMPDIR:-/tmp}/vellumbra-shot.XXXXXX")"
-    if [[ $playing == 1 ]]; then
-        printf 'pcm.!default { type null }\n' > "$home/.asoundrc"
-    fi
-
+    new_home "$playing"
     start_window_manager
+    start_application "$session_home" "$app" || { stop_session; return 1; }
+
     local status=0
-    if start_application "$home" "$app"; then
-        if [[ $playing == 1 ]]; then
-            find_editor
-            start_playing
-            sleep 2
-            { import -window root "$out-1.png" && echo "wrote $out-1.png" && sleep 1 \
-                && import -window root "$out-2.png" && echo "wrote $out-2.png"; } || status=1
-        elif import -window root "$out"; then
-            echo "wrote $out"
-        else
-            status=1
-        fi
+    if [[ $playing == 1 ]]; then
+        find_editor
+        start_playing
+        sleep 2
+        { import -window root "$out-1.png" && echo "wrote $out-1.png" && sleep 1 \
+            && import -window root "$out-2.png" && echo "wrote $out-2.png"; } || status=1
     else
-        status=1
+        { import -window root "$out" && echo "wrote $out"; } || status=1
     fi
 
     stop_session
-    rm -rf "$home"
     return $status
 }
 

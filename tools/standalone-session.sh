@@ -3,6 +3,15 @@
 #
 # Holder coordinates of the editor's controls at 1344x913 come from the module layout.
 
+# Makes the application a home of its own (its settings and presets never touch the caller's),
+# with ALSA's null device as its audio output when $1 is 1. Sets session_home.
+new_home() {
+    session_home="$(mktemp -d "${TMPDIR:-/tmp}/vellumbra-session.XXXXXX")"
+    if [[ "${1:-0}" == 1 ]]; then
+        printf 'pcm.!default { type null }\n' > "$session_home/.asoundrc"
+    fi
+}
+
 # Starts the window manager and waits until it has announced itself: a window opened before that
 # stays undecorated while a later one is decorated, so pictures and clicks would differ. Sets wm.
 start_window_manager() {
@@ -71,10 +80,11 @@ start_playing() {
     xdotool mousemove $(at 700 905)
 }
 
-# Ends what start_window_manager and start_application started.
+# Ends what start_window_manager and start_application started and removes the home.
 stop_session() {
     [[ -n "${app_pid:-}" ]] && { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
     [[ -n "${wm:-}" ]] && { kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; }
+    [[ -n "${session_home:-}" ]] && rm -rf "$session_home"
     return 0
 }
 

@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "WindowStandIn.h"
 
 #include "controls/IndicatorGraphQueue.h"
 #include "controls/WaveDisplay.h"
@@ -8,51 +9,10 @@
 
 namespace
 {
-/** Stands in for the editor's window: it records every area the holder (or anything on it) asks
-    to have repainted and, like a window, paints only those areas into a picture it keeps. */
-struct Screen : juce::CachedComponentImage
-{
-    explicit Screen (PanelHolder& holderToShow)
-        : holder (holderToShow), picture (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true)
-    {
-        holder.setVisible (true);
-        holder.setCachedComponentImage (this); // owned by the holder from here on
-    }
-
-    void paint (juce::Graphics& g) override { holder.paintEntireComponent (g, false); }
-    bool invalidateAll() override { return invalidate (holder.getLocalBounds()); }
-
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        asked.push_back (area);
-        dirty.add (area);
-        return false;
-    }
-
-    void releaseResources() override {}
-
-    /** Paints what was asked for since the last refresh, as the window's next frame would. */
-    void refresh()
-    {
-        if (dirty.isEmpty())
-            return;
-
-        juce::Graphics g (picture);
-        g.reduceClipRegion (dirty);
-        holder.paintEntireComponent (g, false);
-        dirty.clear();
-    }
-
-    PanelHolder& holder;
-    juce::Image picture;
-    juce::RectangleList<int> dirty;
-    std::vector<juce::Rectangle<int>> asked;
-};
-
-/** The real processor with a holder on it, shown on a Screen. */
+/** The real processor with a holder on it, shown in a stand-in window. */
 struct ShownEditor : PanelRig
 {
-    ShownEditor() : screen (*new Screen (holder)) {}
+    ShownEditor() : screen (*new WindowStandIn (holder)) {}
 
     /** One block of audio (or none), one pass, and the frame it asks for. */
     void frame (bool withBlock = true)
@@ -61,7 +21,7 @@ struct ShownEditor : PanelRig
             fixture.run (512);
 
         pass();
-        screen.refresh();
+        screen.frame();
     }
 
     void frames (int count, bool withBlocks = true)
@@ -72,7 +32,7 @@ struct ShownEditor : PanelRig
 
     juce::Rectangle<int> onHolder (juce::Component& c) const { return holder.getLocalArea (&c, c.getLocalBounds()); }
 
-    Screen& screen;
+    WindowStandIn& screen;
 };
 
 //==============================================================================
