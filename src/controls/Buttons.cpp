@@ -46,8 +46,18 @@ void TxtButton::maybeRepaint()
 
     refresh();
 
-    if (! painted || nextLook() != drawn)
+    // The pointer's hover, a cable's highlight and a new theme repaint where they are set.
+    if (! painted || isOn != drawn.on || shownText() != drawn.text)
         repaint();
+}
+
+juce::String TxtButton::shownText() const
+{
+    if (toggleable)
+        return isOn ? onText : offText;
+
+    const auto* shown = getProperties().getVarPointer (srcIdProperty);
+    return shown != nullptr ? shown->toString() : onText;
 }
 
 bool TxtButton::Look::operator!= (const Look& other) const
@@ -63,17 +73,7 @@ TxtButton::Look TxtButton::nextLook()
     look.hover = hover;
     look.highlight = shouldDragPaint();
     look.theme = &currentTheme (context);
-
-    if (toggleable)
-    {
-        look.text = isOn ? onText : offText;
-    }
-    else
-    {
-        const auto* shown = getProperties().getVarPointer (srcIdProperty);
-        look.text = shown != nullptr ? shown->toString() : onText;
-    }
-
+    look.text = shownText();
     return look;
 }
 

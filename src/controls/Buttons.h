@@ -64,6 +64,8 @@ private:
     };
 
     Look nextLook();
+    /** The text a paint shows: by state for a toggleable button, else "src id" or onText. */
+    juce::String shownText() const;
 
     Look drawn;
     bool painted = false;

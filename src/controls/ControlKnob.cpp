@@ -117,8 +117,10 @@ BaseKnob::Look BaseKnob::nextLook() const
     // The sync switch is read only while the value would show: otherwise the caption is the name.
     const bool showsValue = valueTextCountdown > 0 && valueToText && (! linkedSwitch || readSynced());
     look.caption = showsValue ? valueToText ((float) getValue()) : name;
-    look.highlight = shouldDragPaint();
-    look.theme = &currentTheme (ctx);
+    // A cable's highlight repaints the knob where it is set, and a new theme the whole editor:
+    // the pass leaves both to those repaints.
+    look.highlight = drawn.highlight;
+    look.theme = drawn.theme;
     return look;
 }
 

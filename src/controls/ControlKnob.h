@@ -109,7 +109,8 @@ private:
         bool operator!= (const Look& other) const { return ! operator== (other); }
     };
 
-    /** What the next paint would show, worked out as paint() works it out. */
+    /** What the next paint would show, worked out as paint() works it out, but for the highlight
+        and the theme, whose changes repaint the knob where they are made. */
     Look nextLook() const;
     /** The modulation arc's ends for a modulated value, from the angle the value paths were built for. */
     std::pair<float, float> modArcEnds (float modulatedValue) const;

@@ -29,7 +29,8 @@ bool IndicatorGraphQueue::historyDrawn() const
 
 bool IndicatorGraphQueue::showsHistory() const
 {
-    return painted && drawnTheme == &currentTheme (context) && historyDrawn();
+    // A new theme repaints the whole editor.
+    return painted && historyDrawn();
 }
 
 void IndicatorGraphQueue::readFromQueue()
@@ -103,6 +104,5 @@ void IndicatorGraphQueue::paint (juce::Graphics& g)
     g.setColour (theme.waveColour());
     lineStroke.stroke (g, line, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    drawnTheme = &theme;
     painted = true;
 }

@@ -57,9 +57,8 @@ private:
     bool showsHistory() const;
 
     DisplayFrame frame;
-    // The history and theme of the last paint, and the line drawn through that history.
+    // The history of the last paint, and the line drawn through it.
     std::vector<float> drawnHistory;
-    const Theme* drawnTheme = nullptr;
     bool painted = false;
     juce::Path line;
     juce::Point<float> lineScale;

@@ -90,7 +90,12 @@ void PolarityButton::maybeRepaint()
 {
     updateParameter();
 
-    if (! painted || nextLook() != drawn)
+    // A cable's highlight and a new theme repaint where they are set.
+    auto next = nextLook();
+    next.highlight = drawn.highlight;
+    next.theme = drawn.theme;
+
+    if (! painted || next != drawn)
         repaint();
 }
 
@@ -102,8 +107,7 @@ bool PolarityButton::Look::operator!= (const Look& other) const
 
 PolarityButton::Look PolarityButton::nextLook() const
 {
-    return { value, modulated && modValue >= 0.0f && modValue <= 1.0f, modValue, shouldDragPaint(),
-             &currentTheme (context) };
+    return { value, modulated && modValue >= 0.0f && modValue <= 1.0f, modValue, shouldDragPaint(), &currentTheme (context) };
 }
 
 void PolarityButton::resized()

@@ -63,7 +63,8 @@ void QuantKey::maybeRepaint()
     for (auto& led : leds)
         led->maybeRepaint();
 
-    if (! painted || inScale != drawnScale || drawnTheme != &currentTheme (ctx))
+    // A new theme repaints the whole editor.
+    if (! painted || inScale != drawnScale)
         repaint();
 }
 
@@ -141,7 +142,6 @@ void QuantKey::paint (juce::Graphics& g)
 
     followScale();
     drawnScale = inScale;
-    drawnTheme = &theme;
     painted = true;
 
     const auto keyFill = [&] (int pitchClass) {
@@ -224,7 +224,8 @@ void ScaleLabel::resized()
 
 void ScaleLabel::maybeRepaint()
 {
-    if (! painted || text != drawnText || drawnTheme != &currentTheme (ctx))
+    // A new theme repaints the whole editor.
+    if (! painted || text != drawnText)
         repaint();
 }
 
@@ -232,7 +233,6 @@ void ScaleLabel::paint (juce::Graphics& g)
 {
     auto& theme = currentTheme (ctx);
     drawnText = text;
-    drawnTheme = &theme;
     painted = true;
 
     g.setColour (theme.textColour());

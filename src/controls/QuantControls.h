@@ -4,7 +4,6 @@
 #include "controls/LED.h"
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
-#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 #include <array>
@@ -82,7 +81,6 @@ private:
 
     bool painted = false;
     std::array<bool, 12> drawnScale {};
-    const Theme* drawnTheme = nullptr;
     // The lines between the white keys, then the three edges of each black key, laid out per size.
     std::vector<juce::Path> dividers, blackKeyEdges;
 
@@ -109,7 +107,6 @@ public:
 private:
     bool painted = false;
     juce::String drawnText;
-    const Theme* drawnTheme = nullptr;
     TextCache layout;
 };
 

@@ -40,9 +40,6 @@ void SequenceSlider::maybeRepaint()
         slider.setValue (target.parameterValue(), juce::dontSendNotification);
 
     led.maybeRepaint();
-
-    if (paintedTheme != &currentTheme (context))
-        repaint();
 }
 
 void SequenceSlider::resized()
@@ -60,7 +57,6 @@ void SequenceSlider::resized()
 void SequenceSlider::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
-    paintedTheme = &theme;
     // All three from the theme in use: a thumb coloured once at construction kept the old theme's
     // colour after a theme change.
     slider.setColour (juce::Slider::thumbColourId, theme.textColour());

@@ -2,7 +2,6 @@
 
 #include "controls/LED.h"
 #include "controls/TargetAccess.h"
-#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 /** One step of the step sequencer: a vertical slider with a lamp under it.
@@ -19,7 +18,7 @@ public:
     ~SequenceSlider() override;
 
     /** Shows the parameter's value (unless the user is dragging; the slider repaints itself when
-        the value moves), passes the lamp's turn, and repaints the marks when the theme changed. */
+        the value moves) and passes the lamp its turn. */
     void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -32,5 +31,4 @@ public:
 private:
     TargetView target;
     bool userDragging = false;
-    const Theme* paintedTheme = nullptr;
 };

@@ -83,7 +83,8 @@ void Switch::maybeRepaint()
 
     lastRead = v;
 
-    if (! painted || nextLook() != drawn)
+    // A cable's highlight and a new theme repaint where they are set.
+    if (! painted || state != drawn.on)
         repaint();
 }
 
@@ -164,7 +165,7 @@ void OptionSwitch::mouseDown (const juce::MouseEvent&)
 
 void OptionSwitch::maybeRepaint()
 {
-    if (! painted || drawn != SwitchLook { state, false, &currentTheme (context) })
+    if (! painted || state != drawn.on)
         repaint();
 }
 

@@ -15,7 +15,8 @@ void WaveDisplay::sample (std::array<float, numPoints>& values) const
 
 bool WaveDisplay::showsShape()
 {
-    if (! painted || drawnTheme != &currentTheme (context))
+    // A new theme repaints the whole editor.
+    if (! painted)
         return false;
 
     if (! shape)
@@ -42,7 +43,6 @@ void WaveDisplay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     frame.paint (g, theme, w, h);
-    drawnTheme = &theme;
 
     if (! shape)
     {

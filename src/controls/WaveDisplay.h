@@ -44,7 +44,6 @@ private:
 
     DisplayFrame frame;
     bool painted = false;
-    const Theme* drawnTheme = nullptr;
     Inputs drawnInputs {};
     std::array<float, numPoints> drawnValues {};
     std::array<float, numPoints> scratch {};

@@ -531,9 +531,17 @@ void PanelHolder::maybeRepaint()
     for (auto& updater : updaters)
         updater->update();
 
-    for (auto& control : controls)
-        if (auto* polled = dynamic_cast<maybeUpdater*> (control.component.get()))
-            polled->maybeRepaint();
+    // The controls are fixed once the editor is built; which of them are polled is found once.
+    if (polled.size() != controls.size())
+    {
+        polled.clear();
+        for (auto& control : controls)
+            polled.push_back (dynamic_cast<maybeUpdater*> (control.component.get()));
+    }
+
+    for (auto* control : polled)
+        if (control != nullptr)
+            control->maybeRepaint();
 
     for (auto& [name, shape] : shapes)
     {

@@ -176,4 +176,6 @@ private:
     int generation = 0;
     bool held = false;
     int passesSinceVisibilityCheck = 0;
+    // Each control's polling side, or none, in the order of `controls`.
+    std::vector<maybeUpdater*> polled;
 };
