@@ -80,7 +80,10 @@ void ControlPanelMaker::createControls (PanelHolder& holder, juce::String name, 
                     handleOptionsChoice (result, ctx, names, showSettings);
             });
     };
-    holder.addControl (name, std::move (options), GridPoint { c3.x + 0.35f, 0.45f }, 1.3f, 1.2f);
+    // As high as keeps its frame inside the panel's outline (and clear of the outline's stroke) down
+    // to the smallest editor, where the strokes' fixed widths weigh most; its box then starts
+    // inside the lower edge of the Presets box, on top of it.
+    holder.addControl (name, std::move (options), GridPoint { c3.x + 0.35f, 0.21f }, 1.3f, 1.2f);
 
     holder.updaters.push_back (std::move (updater));
 }

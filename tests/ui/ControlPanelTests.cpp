@@ -76,7 +76,7 @@ TEST_F (ControlPanelTest, TheFourControlsLieInTheirBoxes)
         { "Output knob", { 1102, 805, 62, 88 } },
         { "Presets", { 1242, 813, 74, 88 } },
         { "Midi/Always", { 1170, 809, 62, 77 } },
-        { "Options", { 1242, 855, 74, 88 } },
+        { "Options", { 1242, 835, 74, 88 } },
     };
     for (size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ (panelControls()[i]->getBounds(), boxes[i].second) << boxes[i].first;
@@ -291,31 +291,74 @@ TEST_F (ControlPanelTest, PresetsOpensTheBrowserThatClosesWithTheEditor)
     rig.reset();
 }
 
-TEST_F (ControlPanelTest, EveryPointOfEachButtonsFrameReachesThatButton)
+TEST_F (ControlPanelTest, EachButtonTakesTheClicksOnTheBoxItShows)
 {
-    // The Options box starts inside the Presets box; the frames themselves do not overlap.
-    ASSERT_TRUE (optionsButton().getBounds().intersects (presetsButton().getBounds()));
+    // The Options box starts inside the lower edge of the Presets box and is drawn over it: a
+    // point there belongs to Options, every other point of a box to its own button, and a point
+    // of a button's component outside its box to neither.
+    auto& presets = presetsButton();
+    auto& options = optionsButton();
+    ASSERT_TRUE (options.getBounds().intersects (presets.getBounds()));
     holder->setVisible (true);
 
-    for (auto* button : { &presetsButton(), &optionsButton() })
-    {
-        const auto frame = button->box.toNearestInt().translated (button->getX(), button->getY());
-        const auto inside = frame.reduced (3);
-        SCOPED_TRACE (button->onText);
+    const auto inBox = [] (const TxtButton& b, juce::Point<int> p) {
+        return b.boxPath.contains ((p - b.getPosition()).toFloat());
+    };
+    const auto area = presets.getBounds().getUnion (options.getBounds());
+    int inPresets = 0, inOptions = 0, inNeither = 0;
 
-        for (const auto point : { inside.getTopLeft(), inside.getBottomLeft(), inside.getCentre(),
-                                  inside.getBottomRight() })
-            EXPECT_EQ (holder->getComponentAt (point), button) << point.toString();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+        {
+            const juce::Point<int> p (x, y);
+            const juce::Component* expected = inBox (options, p) ? &options : inBox (presets, p) ? &presets : nullptr;
+            (expected == &presets ? inPresets : expected == &options ? inOptions : inNeither)++;
+            const auto* got = holder->getComponentAt (p);
+            EXPECT_EQ (got == &presets || got == &options ? got : nullptr, expected) << p.toString();
+        }
+
+    EXPECT_GT (inPresets, 0);
+    EXPECT_GT (inOptions, 0);
+    EXPECT_GT (inNeither, 0);
+}
+
+TEST_F (ControlPanelTest, TheOptionsFrameLiesInsideThePanelsOutlineAtEveryEditorSize)
+{
+    // From the smallest editor (on a display 1024 wide) to the largest (on one 2160 high): the
+    // frame keeps clear of the outline's stroke, which is drawn over the controls, and the button
+    // stays below "Presets".
+    const auto& outline = holder->shapes.at ("Control")->outline;
+    const auto outlineHalfWidth = holder->outlineStroke.getStrokeThickness() / 2.0f;
+    auto& presets = presetsButton();
+    auto& options = optionsButton();
+    int sizesOutside = 0;
+
+    for (int height = 348; height <= 2052; ++height)
+    {
+        holder->setSize (juce::roundToInt (height * 1.4717477560043335), height);
+
+        juce::Path frame;
+        options.outlineStroke.createStrokedPath (frame, options.boxPath);
+        frame.applyTransform (juce::AffineTransform::translation ((float) options.getX(), (float) options.getY()));
+
+        float closest = std::numeric_limits<float>::max();
+        for (juce::PathFlatteningIterator point (frame); point.next();)
+        {
+            const juce::Point<float> p (point.x2, point.y2);
+            juce::Point<float> onOutline;
+            outline.getNearestPoint (p, onOutline);
+            const auto distance = p.getDistanceFrom (onOutline);
+            closest = juce::jmin (closest, outline.contains (p) ? distance : -distance);
+        }
+
+        if (closest < outlineHalfWidth && sizesOutside++ == 0)
+            ADD_FAILURE() << "at height " << height << " the frame comes within " << closest
+                          << " pixels of the outline's middle (less than 0: beyond it)";
+
+        EXPECT_GT (options.getY() + options.box.getY(), presets.getY() + presets.box.getCentreY()) << height;
     }
 
-    // Outside its frame a button takes nothing: the point below the Presets frame, inside the
-    // Presets box, is neither button.
-    const auto& presets = presetsButton();
-    const juce::Point<int> belowFrame { presets.getBounds().getCentreX(),
-                                        presets.getY() + juce::roundToInt (presets.box.getBottom()) + 4 };
-    ASSERT_TRUE (presets.getBounds().contains (belowFrame));
-    EXPECT_NE (holder->getComponentAt (belowFrame), &presets);
-    EXPECT_NE (holder->getComponentAt (belowFrame), &optionsButton());
+    EXPECT_EQ (sizesOutside, 0);
 }
 
 TEST_F (ControlPanelTest, PresetsDoesNothingWithoutTheRegistrysStateCallbacks)
