@@ -1,5 +1,7 @@
 #include "presets/PresetLoaderDialog.h"
 
+#include "controls/UserTextFont.h"
+
 namespace
 {
     constexpr int rowHeight = 24;
@@ -361,9 +363,10 @@ void PresetLoaderDialog::paintRow (juce::Graphics& g, const juce::String& text, 
 
     const auto& theme = currentTheme (context);
     g.fillAll (selected ? theme.listBoxSelectedBackground() : theme.listBoxNonSelectedBackground());
-    // The text keeps one colour whether its row is selected or not.
+    // The text keeps one colour whether its row is selected or not. Names are typed by users, in
+    // any script.
     g.setColour (theme.listBoxText());
-    g.setFont (14.0f);
+    g.setFont (userTextFont (14.0f));
     g.drawText (text, 5, 0, width - 10, height, juce::Justification::centredLeft, true);
 }
 

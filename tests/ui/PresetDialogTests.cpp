@@ -210,6 +210,82 @@ TEST_F (PresetDialogTest, PaintsPanelsRowsAndButtonsInTheCurrentTheme)
     }
 }
 
+/** Whether two images hold the same pixels. */
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** Checks that every character of `text` beyond ASCII is drawn with a glyph of its own: the
+    picture changes when that one character is swapped for one that no font has (U+10FFFF), which
+    shows as the missing-glyph box. */
+void expectEveryCharacterDrawn (const juce::String& text, const std::function<juce::Image (const juce::String&)>& paint)
+{
+    const auto drawn = paint (text);
+    ASSERT_GT (countPixels (drawn, drawn.getBounds(), [&] (juce::Colour c) { return c != drawn.getPixelAt (0, 0); }), 0);
+
+    for (int i = 0; i < text.length(); ++i)
+        if (text[i] >= 0x80 && ! juce::CharacterFunctions::isWhitespace (text[i]))
+        {
+            const auto swapped = text.substring (0, i) + juce::String::charToString (0x10ffff) + text.substring (i + 1);
+            EXPECT_FALSE (sameImage (drawn, paint (swapped)))
+                << text.toStdString() << ": character " << i << " (U+" << juce::String::toHexString ((int) text[i]) << ") shows the missing-glyph box";
+        }
+}
+
+const juce::String typedNames[] = {
+    juce::String::fromUTF8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7"),    // Japanese: night sea
+    juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 2"),  // katakana: bass
+    juce::String::fromUTF8 ("Lead \xf0\x9f\x8e\xb8"),                       // a guitar emoji
+    juce::String::fromUTF8 ("\xf0\x9f\x98\x80 Keys"),                       // a grinning face
+};
+
+TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheLists)
+{
+    auto dialog = makeDialog();
+
+    const auto paintRow = [&] (juce::ListBoxModel& model, int row) {
+        juce::Image image (juce::Image::ARGB, 240, 24, true);
+        juce::Graphics g (image);
+        model.paintListBoxItem (row, g, 240, 24, false);
+        return image;
+    };
+    const auto presetRow = [&] (const juce::String& name) {
+        dialog->library.shownPresets = { PresetInfo { name, "User", {} } };
+        return paintRow (dialog->presetListModel, 0);
+    };
+    const auto groupRow = [&] (const juce::String& name) {
+        dialog->library.groups = { name };
+        return paintRow (dialog->groupListModel, 0);
+    };
+
+    for (const auto& name : typedNames)
+    {
+        SCOPED_TRACE (name);
+        expectEveryCharacterDrawn (name, presetRow);
+        expectEveryCharacterDrawn (name, groupRow);
+    }
+
+    // Names in Latin letters look as they always did: JUCE's default face at height 14.
+    const auto& theme = rig->theme();
+    for (const juce::String name : { "Ambient", "Warm Pad 2", "Kick & Snare" })
+    {
+        juce::Image expected (juce::Image::ARGB, 240, 24, true);
+        juce::Graphics g (expected);
+        g.fillAll (theme.listBoxNonSelectedBackground());
+        g.setColour (theme.listBoxText());
+        g.setFont (14.0f);
+        g.drawText (name, 5, 0, 230, 24, juce::Justification::centredLeft, true);
+        EXPECT_TRUE (sameImage (presetRow (name), expected)) << name;
+    }
+}
+
 TEST_F (PresetDialogTest, OpensOnTheFirstGroupAndOnlyAClickSelectsAPreset)
 {
     auto dialog = makeDialog();
