@@ -1,4 +1,5 @@
 #include "PresetDialogSupport.h"
+#include "controls/UserTextFont.h"
 #include "engine/StateChunk.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +247,7 @@ const juce::String typedNames[] = {
     juce::String::fromUTF8 ("\xf0\x9f\x98\x80 Keys"),                       // a grinning face
 };
 
-TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheLists)
+TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheListsAndTheNameField)
 {
     auto dialog = makeDialog();
 
@@ -271,6 +272,26 @@ TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheLists)
         expectEveryCharacterDrawn (name, presetRow);
         expectEveryCharacterDrawn (name, groupRow);
     }
+
+    // The name prompt's field; the notices and questions, which may quote a name, share its font.
+    dialog->setPrompts (std::make_unique<AlertPrompts> (*dialog));
+    auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
+    dialog->showSaveDialog ({});
+    ASSERT_TRUE (prompts != nullptr && prompts->nameWindow != nullptr);
+    auto* field = prompts->nameWindow->getTextEditor (AlertPrompts::nameFieldId);
+    ASSERT_NE (field, nullptr);
+    field->setCaretVisible (false);
+    const auto fieldWith = [&] (const juce::String& name) {
+        field->setText (name, false);
+        return field->createComponentSnapshot (field->getLocalBounds());
+    };
+    for (const auto& name : typedNames)
+    {
+        SCOPED_TRACE (name);
+        expectEveryCharacterDrawn (name, fieldWith);
+    }
+    EXPECT_EQ (field->getFont().getTypefaceName(), userTextFont (14.0f).getTypefaceName());
+    EXPECT_EQ (prompts->look.getAlertWindowMessageFont().getTypefaceName(), userTextFont (14.0f).getTypefaceName());
 
     // Names in Latin letters look as they always did: JUCE's default face at height 14.
     const auto& theme = rig->theme();
@@ -498,12 +519,17 @@ TEST_F (PresetDialogTest, AnEmptyNameClosesWithANoticeAndCancelKeepsTheDialog)
     EXPECT_TRUE (windowOpen());
     closeAllModalWindows();
 
+    // The dialog closes once the notice has been read: the notice shows in front of it.
     script = {};
+    script.holdNotices = true;
     script.names = { juce::String() };
     openInWindow().showSaveDialog ({});
     ASSERT_EQ (script.notices.size(), 1u);
     EXPECT_EQ (script.notices[0].title, "Error");
     EXPECT_EQ (script.notices[0].text, "Please enter a preset name.");
+    EXPECT_TRUE (windowOpen());
+    ASSERT_TRUE (script.pendingNotice != nullptr);
+    script.pendingNotice();
     EXPECT_FALSE (windowOpen());
 
     EXPECT_EQ (filesUnderHome(), before);
@@ -560,6 +586,18 @@ TEST_F (PresetDialogTest, NamesThatAreNoPlainFileNameAreRefusedAndThePromptRetur
         EXPECT_EQ (filesUnderHome(), before);
         closeAllModalWindows();
     }
+
+    // The prompt returns only once the notice has been read.
+    script = {};
+    script.holdNotices = true;
+    script.names = { juce::String ("x:y") };
+    openInWindow().showSaveDialog ({});
+    ASSERT_EQ (script.notices.size(), 1u);
+    EXPECT_EQ (script.nameRequests, std::vector<juce::String> { "" });
+    ASSERT_TRUE (script.pendingNotice != nullptr);
+    script.pendingNotice();
+    EXPECT_EQ (script.nameRequests, (std::vector<juce::String> { "", "x:y" }));
+    closeAllModalWindows();
 
     // A corrected name in the returned prompt saves directly into "User".
     script = {};
