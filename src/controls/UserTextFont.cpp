@@ -82,6 +82,7 @@ public:
     explicit FallbackTypeface (juce::Typeface::Ptr primary) : juce::Typeface ("Vellumbra User Text", primary->getStyle())
     {
         faces.push_back (makeFace (std::move (primary)));
+        primaryEm = emOf (0);
     }
 
     float getAscent() const override { return faces.front().typeface->getAscent(); }
@@ -125,13 +126,15 @@ public:
             juce::Array<float> runOffsets;
             faces[(size_t) face].typeface->getGlyphPositions (juce::String (start, t), runGlyphs, runOffsets);
 
+            const auto scale = faces[(size_t) face].scale;
+
             for (int i = 0; i < runGlyphs.size(); ++i)
             {
                 glyphs.add ((face << faceShift) | runGlyphs[i]);
-                xOffsets.add (x + runOffsets[i + 1]);
+                xOffsets.add (x + scale * runOffsets[i + 1]);
             }
 
-            x += runOffsets.getLast();
+            x += scale * runOffsets.getLast();
         }
     }
 
@@ -143,16 +146,26 @@ public:
             return true;
         }
 
-        auto* face = faceOf (glyph);
-        return face != nullptr && face->getOutlineForGlyph (glyph & ((1 << faceShift) - 1), path);
+        const auto face = faceOf (glyph);
+        if (face.typeface == nullptr || ! face.typeface->getOutlineForGlyph (glyph & ((1 << faceShift) - 1), path))
+            return false;
+
+        path.applyTransform (juce::AffineTransform::scale (face.scale));
+        return true;
     }
 
     juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& transform, float fontHeight) override
     {
+        if (glyph == emptyGlyph)
+            return nullptr;
+
         // Each face renders its own glyphs, hinted or not as it does on its own.
-        auto* face = glyph == emptyGlyph ? nullptr : faceOf (glyph);
-        return face != nullptr ? face->getEdgeTableForGlyph (glyph & ((1 << faceShift) - 1), transform, fontHeight)
-                               : nullptr;
+        const auto face = faceOf (glyph);
+        return face.typeface != nullptr
+                   ? face.typeface->getEdgeTableForGlyph (glyph & ((1 << faceShift) - 1),
+                                                          juce::AffineTransform::scale (face.scale).followedBy (transform),
+                                                          face.scale * fontHeight)
+                   : nullptr;
     }
 
 private:
@@ -161,6 +174,10 @@ private:
         juce::Typeface::Ptr typeface;
         /** What the face draws for a character it lacks. */
         juce::Path missing;
+        /** Brings the face's glyphs to the default face's em: JUCE measures a face by its ascent
+            plus descent, which for CJK faces spans far more than the em, so their glyphs would
+            come out a fifth smaller than the letters beside them. */
+        float scale = 1.0f;
     };
 
     static Face makeFace (juce::Typeface::Ptr typeface)
@@ -185,11 +202,21 @@ private:
         return outlineOf (*faces[face].typeface, c, outline) && outline != faces[face].missing;
     }
 
-    juce::Typeface* faceOf (int glyph)
+    Face faceOf (int glyph)
     {
         const juce::ScopedLock sl (lock);
         const auto face = (size_t) (glyph >> faceShift);
-        return face < faces.size() ? faces[face].typeface.get() : nullptr;
+        return face < faces.size() ? faces[face] : Face {};
+    }
+
+    /** The em of a face in its own units (the advance of an em space, or of an ideographic space,
+        which is one em wide), 0 when the face has neither. */
+    float emOf (size_t face)
+    {
+        for (const juce::juce_wchar space : { 0x2003, 0x3000 })
+            if (covers (face, space))
+                return faces[face].typeface->getStringWidth (juce::String::charToString (space));
+        return 0.0f;
     }
 
     /** The face that draws `c`: -1 for an invisible character; the default face when no face has
@@ -234,6 +261,9 @@ private:
             {
                 faces.push_back (makeFace (std::move (typeface)));
                 face = (int) faces.size() - 1;
+
+                if (const auto em = emOf ((size_t) face); em > 0.0f && primaryEm > 0.0f)
+                    faces.back().scale = primaryEm / em;
             }
 
         loadedFiles[file] = face;
@@ -242,6 +272,7 @@ private:
 
     juce::CriticalSection lock;
     std::vector<Face> faces;
+    float primaryEm = 0.0f;
     std::map<juce::juce_wchar, int> chosen;
     std::map<juce::String, int> loadedFiles;
 };
