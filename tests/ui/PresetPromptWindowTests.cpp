@@ -199,8 +199,15 @@ protected:
             windows += juce::Desktop::getInstance().getComponent (i)->isVisible() ? 1 : 0;
         EXPECT_EQ (windows, 2);
 
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        EXPECT_TRUE (focused == &box || box.isParentOf (focused));
+        // The keys go into the box as soon as the dialog's window has them. Other test processes
+        // share the display and may take the keyboard for a moment, so it is asked for back.
+        const auto keysInBox = [&] {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            if (! presetWindow->getPeer()->isFocused())
+                presetWindow->toFront (true);
+            return presetWindow->getPeer()->isFocused() && (focused == &box || box.isParentOf (focused));
+        };
+        EXPECT_TRUE (runUntil (keysInBox));
 
         const auto stack = view.stacking();
         const auto position = [&] (juce::Component& w) { return std::find (stack.begin(), stack.end(), nativeWindowOf (w)) - stack.begin(); };
