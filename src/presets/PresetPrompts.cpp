@@ -4,6 +4,10 @@
 
 namespace
 {
+    // What a box returns when something other than one of its buttons closes it (all modal
+    // components cancelled, as when the application quits): the flow it belongs to goes no further.
+    constexpr int dismissed = 0;
+
     juce::MessageBoxIconType toJuce (PresetPrompts::Icon icon)
     {
         switch (icon)
@@ -84,8 +88,8 @@ void AlertPrompts::notice (Icon icon, const juce::String& title, const juce::Str
 {
     noticeWindow = makeWindow (title, {}, icon, text);
     noticeWindow->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    open (&AlertPrompts::noticeWindow, [read] (int, juce::String) {
-        if (read)
+    open (&AlertPrompts::noticeWindow, [read] (int result, juce::String) {
+        if (result != dismissed && read)
             read();
     });
 }
@@ -95,9 +99,9 @@ void AlertPrompts::question (const juce::String& title, const juce::String& text
 {
     questionWindow = makeWindow (title, {}, Icon::question, text);
     questionWindow->addButton (yesText, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    questionWindow->addButton (noText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    questionWindow->addButton (noText, 2, juce::KeyPress (juce::KeyPress::escapeKey));
     open (&AlertPrompts::questionWindow, [answer] (int result, juce::String) {
-        if (answer)
+        if (result != dismissed && answer)
             answer (result == 1);
     });
 }
@@ -117,7 +121,7 @@ void AlertPrompts::askName (const juce::String& initialName, std::function<void 
     }
 
     nameWindow->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    nameWindow->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    nameWindow->addButton ("Cancel", dismissed, juce::KeyPress (juce::KeyPress::escapeKey));
 
     open (&AlertPrompts::nameWindow, [done] (int result, juce::String name) {
         if (done)

@@ -712,7 +712,12 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
     typeAndSave ("Typed");
     ASSERT_NE (prompts->questionWindow.get(), nullptr);
     EXPECT_EQ (prompts->questionWindow->getName(), "Preset Exists");
-    prompts->questionWindow->exitModalState (0);
+    juce::Button* no = nullptr;
+    for (auto* child : prompts->questionWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "No")
+            no = button;
+    ASSERT_NE (no, nullptr);
+    no->triggerClick();
     deliverPendingMessages();
     ASSERT_NE (prompts->nameWindow.get(), nullptr);
     auto* field = prompts->nameWindow->getTextEditor ("presetName");
@@ -725,6 +730,16 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
     prompts->questionWindow->exitModalState (1);
     deliverPendingMessages();
     EXPECT_EQ (read (userFile ("Typed")), currentState);
+
+    // A box closed by anything but its buttons (every modal box cancelled, as when the
+    // application quits) ends its flow there: the refused name's prompt does not come back.
+    dialog->showSaveDialog ({});
+    typeAndSave ("a:b");
+    ASSERT_NE (prompts->noticeWindow.get(), nullptr);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    deliverPendingMessages();
+    EXPECT_EQ (prompts->noticeWindow.get(), nullptr);
+    EXPECT_EQ (prompts->nameWindow.get(), nullptr);
 
     // Open prompts go with the dialog, and their late answers reach nobody.
     dialog->showSaveDialog ({});
