@@ -292,6 +292,10 @@ TEST (HostedEditor, ClosingAfterTheHostDestroyedItsWindowAsksTheWindowSystemNoMo
     // sees them, so it would see the controls' as well.
     ASSERT_GT (minimal.first, 0);
     ASSERT_GE (ours.first, 0);
+    RecordProperty ("BadWindowMinimal", minimal.first);
+    RecordProperty ("BadWindowVellumbra", ours.first);
+    RecordProperty ("OtherErrorsMinimal", minimal.second);
+    RecordProperty ("OtherErrorsVellumbra", ours.second);
     EXPECT_LE (ours.first, minimal.first) << "BadWindow errors; other errors: " << ours.second << " against "
                                           << minimal.second;
 }
