@@ -1,3 +1,4 @@
+#include "DamagedChunk.h"
 #include "PresetDialogSupport.h"
 #include "controls/UserTextFont.h"
 #include "engine/StateChunk.h"
@@ -427,6 +428,8 @@ TEST_F (PresetDialogTest, AUserPresetThatIsNoStateIsReportedAndNeverHandedOver)
         { "half a state", truncated, "The preset file is damaged: it holds no valid state." },
         { "a chunk of text that is no state", notXml.getMemoryBlock(), "The preset file is damaged: it holds no valid state." },
         { "an empty file", juce::MemoryBlock(), "The preset file is damaged: it holds no valid state." },
+        { "a state with broken UTF-8 in a value", damagedchunk::damaged (currentState),
+          "The preset file is damaged: it holds no valid state." },
         { "a file removed after the scan", std::nullopt, "Preset file does not exist." },
     };
 
