@@ -202,11 +202,17 @@ private:
         return outlineOf (*faces[face].typeface, c, outline) && outline != faces[face].missing;
     }
 
-    Face faceOf (int glyph)
+    struct FaceRef
+    {
+        juce::Typeface::Ptr typeface;
+        float scale = 1.0f;
+    };
+
+    FaceRef faceOf (int glyph)
     {
         const juce::ScopedLock sl (lock);
         const auto face = (size_t) (glyph >> faceShift);
-        return face < faces.size() ? faces[face] : Face {};
+        return face < faces.size() ? FaceRef { faces[face].typeface, faces[face].scale } : FaceRef {};
     }
 
     /** The em of a face in its own units (the advance of an em space, or of an ideographic space,
