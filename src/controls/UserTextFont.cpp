@@ -1,7 +1,6 @@
 #include "controls/UserTextFont.h"
 
-#include <fontconfig/fontconfig.h>
-
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -13,8 +12,9 @@ constexpr int faceShift = 21;
 constexpr int maxFaces = (1 << (31 - faceShift)) - 1;
 // The glyph of the characters drawn as nothing at all.
 constexpr int emptyGlyph = maxFaces << faceShift;
-// How many of the fonts the configuration offers for one character are tried before giving up.
-constexpr int candidatesPerCharacter = 4;
+// A noncharacter: no font maps it, so every face answers it with what it draws for a character
+// it lacks.
+constexpr juce::juce_wchar unmapped = 0x10ffff;
 
 /** Joiners and selectors that only steer the characters around them: no face draws them. */
 bool isInvisible (juce::juce_wchar c) noexcept
@@ -23,59 +23,89 @@ bool isInvisible (juce::juce_wchar c) noexcept
         || (c >= 0xe0100 && c <= 0xe01ef);
 }
 
-/** The files of the outline fonts that the desktop's font configuration offers for `c`, best
-    first. */
-std::vector<juce::String> configuredFontsFor (juce::juce_wchar c)
+/** The blank characters that take room: the space separators and the tab. */
+bool isSpace (juce::juce_wchar c) noexcept
 {
-    std::vector<juce::String> files;
+    return c == 0x09 || c == 0x20 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) || c == 0x202f
+        || c == 0x205f || c == 0x3000;
+}
 
-    if (FcInit() == FcFalse)
-        return files;
+/** What a face draws for one character: its outline and its advance, in the face's units. */
+struct Drawn
+{
+    juce::Path outline;
+    float advance = 0.0f;
+};
 
-    auto* pattern = FcPatternCreate();
-    auto* wanted = FcCharSetCreate();
-    FcCharSetAddChar (wanted, (FcChar32) c);
-    FcPatternAddCharSet (pattern, FC_CHARSET, wanted);
-    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
-    FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute (pattern);
+Drawn drawnBy (juce::Typeface& typeface, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
 
-    auto result = FcResultNoMatch;
-
-    if (auto* sorted = FcFontSort (nullptr, pattern, FcTrue, nullptr, &result))
+    Drawn drawn;
+    if (glyphs.size() == 1 && offsets.size() == 2)
     {
-        for (int i = 0; i < sorted->nfont && (int) files.size() < candidatesPerCharacter; ++i)
-        {
-            auto* font = sorted->fonts[i];
-            FcCharSet* covered = nullptr;
-            FcChar8* file = nullptr;
-            FcBool outline = FcTrue, colour = FcFalse;
-
-            // The configuration ranks by family first: its best match need not have the character.
-            if (FcPatternGetCharSet (font, FC_CHARSET, 0, &covered) != FcResultMatch
-                || ! FcCharSetHasChar (covered, (FcChar32) c) || FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch)
-                continue;
-
-            FcPatternGetBool (font, FC_OUTLINE, 0, &outline);
-            FcPatternGetBool (font, FC_COLOR, 0, &colour);
-
-            // JUCE draws outlines only: a face of colour bitmaps would draw nothing.
-            if (outline == FcTrue && colour == FcFalse)
-                files.push_back (juce::String::fromUTF8 (reinterpret_cast<const char*> (file)));
-        }
-
-        FcFontSetDestroy (sorted);
+        drawn.advance = offsets[1];
+        typeface.getOutlineForGlyph (glyphs[0], drawn.outline);
     }
+    return drawn;
+}
 
-    FcCharSetDestroy (wanted);
-    FcPatternDestroy (pattern);
-    return files;
+/** The installed families in the order they are asked for a character: the default sans-serif
+    family, the other sans-serif ones, the rest, and the monospaced ones last (their letters are
+    the least like the interface's). `except` is the family of the face asked before them. */
+juce::StringArray fallbackFamilies (const juce::String& except)
+{
+    const auto defaultSans = juce::Font::getDefaultTypefaceForFont (
+                                 juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::plain))
+                                 ->getName();
+
+    const auto rank = [&] (const juce::String& family) {
+        if (family == defaultSans)
+            return 0;
+        if (family.containsIgnoreCase ("Mono"))
+            return 3;
+        for (const auto* sans : { "Sans", "Arial", "Helvetica", "Verdana" })
+            if (family.containsIgnoreCase (sans))
+                return 1;
+        return 2;
+    };
+
+    std::map<int, juce::StringArray> byRank;
+
+    // Families whose names start with '@' are the vertical forms of other families.
+    for (const auto& family : juce::Font::findAllTypefaceNames())
+        if (family.isNotEmpty() && family != except && ! family.startsWithChar ('@'))
+            byRank[rank (family)].add (family);
+
+    juce::StringArray families;
+    for (const auto& [r, names] : byRank)
+        families.addArray (names);
+    return families;
+}
+
+/** The upright style of normal weight of a family, or the nearest the family has. */
+juce::String plainStyleOf (const juce::String& family)
+{
+    const auto styles = juce::Font::findAllTypefaceStyles (family);
+
+    for (const auto* plain : { "Regular", "Roman", "Book", "Normal", "Medium" })
+        if (styles.contains (plain, true))
+            return styles[styles.indexOf (plain, true)];
+
+    for (const auto& style : styles)
+        if (! style.containsIgnoreCase ("Italic") && ! style.containsIgnoreCase ("Oblique")
+            && ! style.containsIgnoreCase ("Bold"))
+            return style;
+
+    return styles[0];
 }
 
 /** A face that draws each character with the first of its faces that has it: the default face,
-    then the installed fonts the configuration finds, loaded when a character first needs them.
-    Runs of characters from one face are measured by that face, so its kerning stays. */
+    then the installed families in the order of `fallbackFamilies`, each loaded when a character
+    first needs it. The face chosen for a character is kept, so each character is looked for
+    once. Runs of characters from one face are measured by that face, so its kerning stays. */
 class FallbackTypeface final : public juce::Typeface
 {
 public:
@@ -173,7 +203,7 @@ private:
     {
         juce::Typeface::Ptr typeface;
         /** What the face draws for a character it lacks. */
-        juce::Path missing;
+        Drawn missing;
         /** Brings the face's glyphs to the default face's em: JUCE measures a face by its ascent
             plus descent, which for CJK faces spans far more than the em, so their glyphs would
             come out a fifth smaller than the letters beside them. */
@@ -183,23 +213,27 @@ private:
     static Face makeFace (juce::Typeface::Ptr typeface)
     {
         Face face { std::move (typeface), {} };
-        // No font maps this noncharacter: its outline is the face's missing-glyph box.
-        outlineOf (*face.typeface, 0x10ffff, face.missing);
+        face.missing = drawnBy (*face.typeface, unmapped);
         return face;
     }
 
-    static bool outlineOf (juce::Typeface& typeface, juce::juce_wchar c, juce::Path& path)
-    {
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-        return glyphs.size() == 1 && typeface.getOutlineForGlyph (glyphs[0], path);
-    }
-
+    /** Whether a face has a glyph of its own for `c`. A face answers a character it lacks as it
+        answers a noncharacter: with its missing-glyph outline and advance. A face whose glyphs
+        JUCE cannot draw as outlines (colour bitmaps) gives no outline, or no finite advance, for
+        anything. A space counts by its advance where its face's missing glyph is blank too: the
+        picture is the same either way. */
     bool covers (size_t face, juce::juce_wchar c)
     {
-        juce::Path outline;
-        return outlineOf (*faces[face].typeface, c, outline) && outline != faces[face].missing;
+        const auto drawn = drawnBy (*faces[face].typeface, c);
+        const auto& missing = faces[face].missing;
+
+        if (! std::isfinite (drawn.advance))
+            return false;
+
+        if (isSpace (c))
+            return drawn.outline != missing.outline || drawn.advance != missing.advance;
+
+        return ! drawn.outline.isEmpty() && drawn.outline != missing.outline;
     }
 
     struct FaceRef
@@ -221,18 +255,18 @@ private:
     {
         for (const juce::juce_wchar space : { 0x2003, 0x3000 })
             if (covers (face, space))
-                return faces[face].typeface->getStringWidth (juce::String::charToString (space));
+                return drawnBy (*faces[face].typeface, space).advance;
         return 0.0f;
     }
 
     /** The face that draws `c`: -1 for an invisible character; the default face when no face has
-        it, or when the character is one the default face surely has. */
+        it, or for ASCII, which the default face draws as it always did. */
     int faceFor (juce::juce_wchar c)
     {
         if (isInvisible (c))
             return -1;
 
-        if (c < 0x80 || juce::CharacterFunctions::isWhitespace (c))
+        if (c < 0x80)
             return 0;
 
         if (const auto known = chosen.find (c); known != chosen.end())
@@ -241,29 +275,42 @@ private:
         int face = 0;
 
         if (! covers (0, c))
-            for (const auto& file : configuredFontsFor (c))
-                if (const auto loaded = faceFrom (file); loaded > 0 && covers ((size_t) loaded, c))
+        {
+            if (! familiesListed)
+            {
+                families = fallbackFamilies (faces.front().typeface->getName());
+                loadedFamilies.assign ((size_t) families.size(), notLoaded);
+                familiesListed = true;
+            }
+
+            for (int i = 0; i < families.size(); ++i)
+                if (const auto loaded = faceOfFamily (i); loaded > 0 && covers ((size_t) loaded, c))
                 {
                     face = loaded;
                     break;
                 }
+        }
 
         chosen[c] = face;
         return face;
     }
 
-    /** The face of a font file, loaded once; -1 when it cannot be loaded. JUCE loads a file's
-        first face only, which for the collections of CJK fonts covers what the others do. */
-    int faceFrom (const juce::String& file)
+    /** The face of the `index`th fallback family, loaded the first time; -1 when it cannot be
+        loaded or there is no room for another face. */
+    int faceOfFamily (int index)
     {
-        if (const auto known = loadedFiles.find (file); known != loadedFiles.end())
-            return known->second;
+        auto& face = loadedFamilies[(size_t) index];
 
-        int face = -1;
-        juce::MemoryBlock data;
+        if (face == notLoaded)
+        {
+            face = -1;
 
-        if ((int) faces.size() < maxFaces && juce::File (file).loadFileAsData (data) && data.getSize() > 0)
-            if (auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize()))
+            const auto& family = families[index];
+            auto typeface = (int) faces.size() < maxFaces
+                                ? juce::Typeface::createSystemTypefaceFor (juce::Font (family, plainStyleOf (family), 10.0f))
+                                : nullptr;
+
+            if (typeface != nullptr)
             {
                 faces.push_back (makeFace (std::move (typeface)));
                 face = (int) faces.size() - 1;
@@ -271,24 +318,33 @@ private:
                 if (const auto em = emOf ((size_t) face); em > 0.0f && primaryEm > 0.0f)
                     faces.back().scale = primaryEm / em;
             }
+        }
 
-        loadedFiles[file] = face;
         return face;
     }
+
+    static constexpr int notLoaded = -2;
 
     juce::CriticalSection lock;
     std::vector<Face> faces;
     float primaryEm = 0.0f;
     std::map<juce::juce_wchar, int> chosen;
-    std::map<juce::String, int> loadedFiles;
+    bool familiesListed = false;
+    juce::StringArray families;
+    std::vector<int> loadedFamilies;
 };
 
 juce::Typeface::Ptr userTextTypeface()
 {
-    static const juce::Typeface::Ptr typeface = new FallbackTypeface (juce::Font (14.0f).getTypefacePtr());
+    static const juce::Typeface::Ptr typeface = makeUserTextTypeface();
     return typeface;
 }
 } // namespace
+
+juce::Typeface::Ptr makeUserTextTypeface()
+{
+    return new FallbackTypeface (juce::Font (14.0f).getTypefacePtr());
+}
 
 juce::Font userTextFont (float height)
 {
