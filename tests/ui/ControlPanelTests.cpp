@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 /** The control panel on a full holder at the editor's start size, in a home of its own (the theme
@@ -76,7 +78,7 @@ TEST_F (ControlPanelTest, TheFourControlsLieInTheirBoxes)
         { "Output knob", { 1102, 805, 62, 88 } },
         { "Presets", { 1242, 813, 74, 88 } },
         { "Midi/Always", { 1170, 809, 62, 77 } },
-        { "Options", { 1242, 835, 74, 88 } },
+        { "Options", { 1242, 839, 74, 88 } },
     };
     for (size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ (panelControls()[i]->getBounds(), boxes[i].second) << boxes[i].first;
@@ -322,43 +324,67 @@ TEST_F (ControlPanelTest, EachButtonTakesTheClicksOnTheBoxItShows)
     EXPECT_GT (inNeither, 0);
 }
 
-TEST_F (ControlPanelTest, TheOptionsFrameLiesInsideThePanelsOutlineAtEveryEditorSize)
+TEST_F (ControlPanelTest, TheOptionsFrameLiesJustInsideThePanelsOutlineAtEveryEditorSize)
 {
-    // From the smallest editor (on a display 1024 wide) to the largest (on one 2160 high): the
-    // frame keeps clear of the outline's stroke, which is drawn over the controls, and the button
-    // stays below "Presets".
+    // From the smallest editor (on a display 1024 wide) to the largest (on one 2160 high). The
+    // outline's stroke is drawn over the controls. The frame keeps clear of it, by a pixel of panel
+    // or a little more, and one pixel lower would be less; the pixel is given up, down to none,
+    // only where it would put the frame over the Presets text, and the frame goes over that text
+    // only where one pixel lower it would cross the outline. The button stays below "Presets".
     const auto& outline = holder->shapes.at ("Control")->outline;
-    const auto outlineHalfWidth = holder->outlineStroke.getStrokeThickness() / 2.0f;
+    const auto halfOutline = holder->outlineStroke.getStrokeThickness() / 2.0f;
     auto& presets = presetsButton();
     auto& options = optionsButton();
-    int sizesOutside = 0;
+    constexpr float flatness = 0.05f;
+
+    std::map<juce::String, int> sizesFailing;
+    const auto check = [&] (bool ok, const juce::String& what, int height) {
+        if (! ok && sizesFailing[what]++ == 0)
+            ADD_FAILURE() << what << ", first at height " << height;
+    };
 
     for (int height = 348; height <= 2052; ++height)
     {
         holder->setSize (juce::roundToInt (height * 1.4717477560043335), height);
 
+        std::vector<juce::Line<float>> outlinePieces;
+        for (juce::PathFlatteningIterator piece (outline, {}, flatness); piece.next();)
+            outlinePieces.push_back ({ piece.x1, piece.y1, piece.x2, piece.y2 });
+
         juce::Path frame;
-        options.outlineStroke.createStrokedPath (frame, options.boxPath);
-        frame.applyTransform (juce::AffineTransform::translation ((float) options.getX(), (float) options.getY()));
+        options.outlineStroke.createStrokedPath (frame, options.boxPath, {}, juce::Path::defaultToleranceForMeasurement / flatness);
+        const auto closestWithTopAt = [&] (int top) {
+            auto closest = std::numeric_limits<float>::max();
+            juce::Point<float> onLine;
+            for (juce::PathFlatteningIterator point (frame, {}, flatness); point.next();)
+                for (const auto& piece : outlinePieces)
+                    closest = juce::jmin (closest, piece.getDistanceFromPoint ({ (float) options.getX() + point.x2, (float) top + point.y2 }, onLine));
+            return closest;
+        };
 
-        float closest = std::numeric_limits<float>::max();
-        for (juce::PathFlatteningIterator point (frame); point.next();)
-        {
-            const juce::Point<float> p (point.x2, point.y2);
-            juce::Point<float> onOutline;
-            outline.getNearestPoint (p, onOutline);
-            const auto distance = p.getDistanceFrom (onOutline);
-            closest = juce::jmin (closest, outline.contains (p) ? distance : -distance);
-        }
+        juce::GlyphArrangement text;
+        text.addCurtailedLineOfText (presets.font, "Presets", 0.0f, 0.0f, presets.box.getWidth(), true);
+        text.justifyGlyphs (0, text.getNumGlyphs(), presets.box.getX(), presets.box.getY(), presets.box.getWidth(),
+                            presets.box.getHeight(), juce::Justification::centred);
+        juce::Path ink;
+        text.createPath (ink);
+        const auto textBottom = (float) presets.getY() + ink.getBounds().getBottom();
+        const auto frameTopWithTopAt = [&] (int top) { return (float) top + options.box.getY() - 1.0f; };
 
-        if (closest < outlineHalfWidth && sizesOutside++ == 0)
-            ADD_FAILURE() << "at height " << height << " the frame comes within " << closest
-                          << " pixels of the outline's middle (less than 0: beyond it)";
+        const auto top = options.getY();
+        const auto closest = closestWithTopAt (top);
+        const auto closestOneLower = closestWithTopAt (top + 1);
 
-        EXPECT_GT (options.getY() + options.box.getY(), presets.getY() + presets.box.getCentreY()) << height;
+        check (outline.contains (options.getBounds().toFloat().getCentre()) && closest >= halfOutline,
+               "the frame runs into the outline's stroke", height);
+        check (closestOneLower < halfOutline + 1.0f, "the button sits higher than it needs", height);
+        check (closest >= halfOutline + 1.0f || frameTopWithTopAt (top - 1) < textBottom,
+               "less than a pixel of panel below the frame, with room above", height);
+        check (frameTopWithTopAt (top) >= textBottom || closestOneLower < halfOutline,
+               "the frame covers the Presets text, with room below", height);
+        check (options.getY() + options.box.getY() > presets.getY() + presets.box.getCentreY(),
+               "the button is not below Presets", height);
     }
-
-    EXPECT_EQ (sizesOutside, 0);
 }
 
 TEST_F (ControlPanelTest, PresetsDoesNothingWithoutTheRegistrysStateCallbacks)
