@@ -22,6 +22,8 @@ QuantKey::QuantKey (ContextAdapter context, juce::String rootId)
     for (auto& led : leds)
     {
         led = std::make_unique<LED> (juce::Colour (0xffff0000));
+        // A lamp sits in the middle of its key: a click on it belongs to the key.
+        led->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*led);
     }
 }

@@ -278,10 +278,10 @@ PanelHolder::~PanelHolder()
 }
 
 void PanelHolder::addControl (juce::String part, std::unique_ptr<juce::Component> component, GridPoint position,
-                              float width, float height)
+                              float width, float height, std::function<void (const Shape&)> refinePlace)
 {
     auto* shown = component.get();
-    controls.push_back ({ std::move (part), std::move (component), position, width, height });
+    controls.push_back ({ std::move (part), std::move (component), position, width, height, std::move (refinePlace) });
     addAndMakeVisible (shown, -1);
 }
 
@@ -313,6 +313,9 @@ void PanelHolder::resized()
         control.component->setBounds (juce::roundToInt (left), juce::roundToInt (top),
                                       juce::roundToInt (2.0f * (control.width * scale.x)),
                                       juce::roundToInt (scale.y * control.height));
+
+        if (control.refinePlace)
+            control.refinePlace (shape);
     }
 }
 

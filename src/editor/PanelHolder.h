@@ -40,6 +40,8 @@ public:
     std::function<void()> callback;
 };
 
+class Shape;
+
 /** One control of the holder, placed in panel units relative to its module's block. */
 struct PanelControl
 {
@@ -48,6 +50,10 @@ struct PanelControl
     GridPoint position;
     float width = 0.0f;
     float height = 0.0f;
+    /** Run after every layout, once the control is placed, with its module's shape: moves a
+        control whose place depends on pixel widths that do not scale with the editor (strokes),
+        which no place in panel units can follow. */
+    std::function<void (const Shape&)> refinePlace;
 };
 
 /** The corners of a module's outline in grid units (corner (x, y) is the top-left corner of cell
@@ -115,10 +121,10 @@ public:
     explicit PanelHolder (ContextAdapter context);
     ~PanelHolder() override;
 
-    /** Takes ownership of a maker's control and shows it; the next layout places it. Makers call
-        it only while the editor is being built. */
+    /** Takes ownership of a maker's control and shows it; the next layout places it (and then runs
+        `refinePlace`, when given). Makers call it only while the editor is being built. */
     void addControl (juce::String part, std::unique_ptr<juce::Component> component, GridPoint position, float width,
-                     float height);
+                     float height, std::function<void (const Shape&)> refinePlace = {});
 
     virtual void applyPartConnected (juce::String name) override;
     virtual void applyPartDisconnected (juce::String name) override;
