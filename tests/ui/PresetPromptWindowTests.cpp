@@ -212,9 +212,12 @@ protected:
         const auto stack = view.stacking();
         const auto position = [&] (juce::Component& w) { return std::find (stack.begin(), stack.end(), nativeWindowOf (w)) - stack.begin(); };
         EXPECT_GT (position (*presetWindow), position (*editorWindow));
-        const auto active = view.active();
-        if (active != 0 && view.isThisProcesss (active))
-            EXPECT_EQ (active, nativeWindowOf (*presetWindow));
+        // The window manager announces the active window after the focus has moved: wait for it.
+        const auto dialogIsActive = [&] {
+            const auto active = view.active();
+            return active == 0 || ! view.isThisProcesss (active) || active == nativeWindowOf (*presetWindow);
+        };
+        EXPECT_TRUE (runUntil (dialogIsActive)) << "active window " << (juce::int64) view.active();
     }
 
     /** Types as the keyboard does: into the dialog window's peer, which hands the keys to the
