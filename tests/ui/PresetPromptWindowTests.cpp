@@ -144,6 +144,11 @@ protected:
         jassert (dialog != nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
         EXPECT_TRUE (runUntil ([this] { return presetWindow != nullptr && managed (*presetWindow); }));
+
+        // A player's next click lands on a window that has the focus by then. On a busy machine the
+        // window manager can take a while to hand it over, and a box opened before that would only
+        // get it through the click.
+        EXPECT_TRUE (runUntil ([this] { return presetWindow->getPeer() != nullptr && presetWindow->getPeer()->isFocused(); }));
         return *dialog;
     }
 
