@@ -28,9 +28,7 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
     length = lengthGetter();
     probability = probabilityGetter();
 
-    const auto& row = patterns[(size_t) int (patternGetter() * 20.0f)];
-    pulses = row.pulses;
-    steps = row.steps;
+    pattern = patterns[(size_t) int (patternGetter() * 20.0f)];
     sampleIndex = 0;
 
     clock.swing = swing;
@@ -122,7 +120,7 @@ void ClockTrigger::fireStep (int count)
 
     const int step = count + 1;
 
-    if (((step % steps) * pulses) % steps >= pulses)
+    if (! pattern.isHit (step))
         return;
 
     auto* written = matrix->getTriggerBus().eventToWrite (sampleIndex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModSource.h"
+#include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"
 
@@ -47,8 +48,7 @@ public:
     float stepLengthInBeats = 1.0f;
     float length = 1.0f;
     float probability = 0.0f;
-    int pulses = 1;
-    int steps = 1;
+    EuclideanPattern pattern { 1, 1 };
     int sampleIndex = 0;
     float previousPhase = 1.0f;
     /** The step the clock is in; a trigger at the start of step n + 1 carries the number n + 1. */
