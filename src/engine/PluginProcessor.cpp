@@ -15,16 +15,7 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
       partManager (&matrix),
       engine (matrix)
 {
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
-
-    matrix.setParameterTree (&parameters);
-
-    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
-    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
-    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
-    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
+    addTargets (matrix, parameters);
 
     partManager.getState = [this] (juce::MemoryBlock& block) { getStateInformation (block); };
     partManager.setState = [this] (const void* data, int size) { setStateInformation (data, size); };
@@ -41,6 +32,20 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
 }
 
 VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
+
+void VellumbraAudioProcessor::addTargets (ModMatrix& matrix, juce::AudioProcessorValueTreeState& tree)
+{
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
+
+    matrix.setParameterTree (&tree);
+
+    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
+    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
+    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
+    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
+}
 
 //==============================================================================
 void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
