@@ -20,7 +20,7 @@ void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
     delay.prepare (stereo);
     verb.prepare (stereo);
 
-    masterGain.bind (*matrix, MASTER_GAIN);
+    masterGain = matrix->getTargetReader (MASTER_GAIN.getParamID());
     level.reset (200);
 }
 
@@ -30,6 +30,8 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
     distortion.beginBlock();
     phaser.beginBlock (bpm, numSamples);
     delay.beginBlock (bpm);
+    verb.beginBlock();
+    masterGain.startBlock();
     level.setTargetValue (masterGain());
 }
 
@@ -37,6 +39,18 @@ void AudioEngine::renderSample (float* left, float* right, int index) noexcept
 {
     synth.renderSample (left, right, index);
     processEffects (left[index], right[index]);
+}
+
+void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    synth.renderBlock (left, right, numSamples);
+    distortion.processBlock (left, right, numSamples);
+    phaser.processBlock (left, right, numSamples);
+    delay.processBlock (left, right, numSamples);
+    verb.processBlock (left, right, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        applyMasterGain (left[i], right[i]);
 }
 
 void AudioEngine::endBlock (int numSamples) noexcept
@@ -50,7 +64,11 @@ void AudioEngine::processEffects (float& left, float& right) noexcept
     phaser.processSample (left, right);
     delay.processSample (left, right);
     verb.processSample (left, right);
+    applyMasterGain (left, right);
+}
 
+void AudioEngine::applyMasterGain (float& left, float& right) noexcept
+{
     const auto g = level.getNextValue();
 
     // The factor is a pure function of the level, so it is worked out again only when the

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Delay.h"
-#include "engine/ParameterReader.h"
 #include "engine/Phaser.h"
 #include "engine/Synth.h"
 #include "engine/Verb.h"
@@ -37,6 +36,13 @@ public:
         in place. */
     void renderSample (float* left, float* right, int index) noexcept;
 
+    /** Renders the block's numSamples samples of both channels, once the matrix has evaluated
+        all of them: the voice writes the whole block, then each effect and the master gain
+        rework it in turn. Nothing here feeds back into the matrix, so this gives what
+        renderSample gives sample by sample, while each unit's code stays in the cache for the
+        length of the block. */
+    void renderBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Closes the block. */
     void endBlock (int numSamples) noexcept;
 
@@ -51,7 +57,9 @@ public:
     Verb verb;
 
 private:
-    ParameterReader masterGain;
+    void applyMasterGain (float& left, float& right) noexcept;
+
+    TargetReader masterGain;
     ModMatrix* matrix;
     juce::SmoothedValue<float> level;
     float factorLevel = std::numeric_limits<float>::quiet_NaN();

@@ -24,14 +24,14 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     jassert (spec.numChannels >= 2);
     sampleRate = (float) spec.sampleRate;
 
-    syncGetter.bind (*matrix, DELAY_SYNC);
-    rateGetter = matrix->getModulatedNormalisedParameterGetter (DELAY_TIME_MS.getParamID(), false);
-    morphGetter.bind (*matrix, DELAY_FILT_MORPH);
-    cutoffGetter.bind (*matrix, DELAY_FILT_CUTOFF);
-    timeGetter.bind (*matrix, DELAY_TIME_MS);
-    feedbackGetter.bind (*matrix, DELAY_FEEDBACK);
-    mixGetter.bind (*matrix, DELAY_MIX);
-    typeGetter.bind (*matrix, DELAY_TYPE);
+    syncGetter = matrix->getTargetReader (DELAY_SYNC.getParamID());
+    rateGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID(), true);
+    morphGetter = matrix->getTargetReader (DELAY_FILT_MORPH.getParamID());
+    cutoffGetter = matrix->getTargetReader (DELAY_FILT_CUTOFF.getParamID());
+    timeGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID());
+    feedbackGetter = matrix->getTargetReader (DELAY_FEEDBACK.getParamID());
+    mixGetter = matrix->getTargetReader (DELAY_MIX.getParamID());
+    typeGetter = matrix->getTargetReader (DELAY_TYPE.getParamID());
 
     maxDelay = int (8.0 * spec.sampleRate);
     line.prepare (maxDelay);
@@ -73,20 +73,24 @@ void Delay::beginBlock (float bpm) noexcept
 {
     inverseBpm = 1.0f / bpm;
     refreshCounter = 0;
+    sampleIndex = 0;
+
+    for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
+        reader->startBlock();
 }
 
-void Delay::refresh() noexcept
+void Delay::refresh (int i) noexcept
 {
-    const auto sync = syncGetter();
+    const auto sync = syncGetter.at (i);
     float seconds;
 
     if (std::isfinite (sync) && int (sync) == 0)
     {
-        seconds = timeGetter() * 0.001f;
+        seconds = timeGetter.at (i) * 0.001f;
     }
     else
     {
-        seconds = inverseBpm * tableEntry (delayRates, rateGetter());
+        seconds = inverseBpm * tableEntry (delayRates, rateGetter.at (i));
     }
 
     const auto samples = std::max (seconds * sampleRate, 1.0f);
@@ -98,11 +102,11 @@ void Delay::refresh() noexcept
         time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
     }
 
-    morph.setTargetValue (morphGetter());
-    feedback.setTargetValue (feedbackGetter());
-    mix.setTargetValue (mixGetter());
+    morph.setTargetValue (morphGetter.at (i));
+    feedback.setTargetValue (feedbackGetter.at (i));
+    mix.setTargetValue (mixGetter.at (i));
 
-    const auto cutoff = cutoffGetter();
+    const auto cutoff = cutoffGetter.at (i);
 
     // The same cutoff gives the same coefficients, so the tan behind them is taken only when it
     // moves.
@@ -114,12 +118,13 @@ void Delay::refresh() noexcept
 void Delay::processSample (float& left, float& right) noexcept
 {
     const auto x = left;
+    const auto i = sampleIndex++;
 
-    if (const auto t = typeGetter(); std::isfinite (t))
+    if (const auto t = typeGetter.at (i); std::isfinite (t))
         type = int (t);
 
     if (refreshCounter == 0)
-        refresh();
+        refresh (i);
 
     // The line limits the delay too; limiting it here first records what it reads at.
     const auto limit = (float) maxDelay;
@@ -155,4 +160,10 @@ void Delay::processSample (float& left, float& right) noexcept
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
+}
+
+void Delay::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        processSample (left[i], right[i]);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/MorphFilter.h"
-#include "engine/ParameterReader.h"
 #include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
 #include "engine/TptFilter.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -41,22 +41,25 @@ public:
     /** Binds the eight getters, sizes and clears the line and the filters, settles the ramps. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Takes the block's tempo and makes the next sample refresh the parameters. */
+    /** Takes the block's tempo and readings and makes the next sample refresh the parameters. */
     void beginBlock (float bpm) noexcept;
 
     /** Runs one stereo sample; the input is the left value. */
     void processSample (float& left, float& right) noexcept;
 
-private:
-    void refresh() noexcept;
+    /** processSample on each of numSamples samples of both channels, in place. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    ParameterReader syncGetter;
-    std::function<float()> rateGetter;
-    ParameterReader morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
+private:
+    void refresh (int i) noexcept;
+
+    // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.
+    TargetReader syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
     ModMatrix* matrix;
     float sampleRate = 44100.0f;
     float inverseBpm = 1.0f / 120.0f;
     int refreshCounter = 0;
+    int sampleIndex = 0;
     int type = 0;
     RingDelay line;
     juce::SmoothedValue<float> time0, time1, morph, feedback, mix;

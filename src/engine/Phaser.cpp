@@ -35,10 +35,10 @@ void Phaser::update()
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    centreGetter.bind (*matrix, PHASER_CENTER);
-    amountGetter.bind (*matrix, PHASER_AMOUNT);
-    feedbackGetter.bind (*matrix, PHASER_FEEDBACK);
-    mixGetter.bind (*matrix, PHASER_MIX);
+    centreGetter = matrix->getTargetReader (PHASER_CENTER.getParamID());
+    amountGetter = matrix->getTargetReader (PHASER_AMOUNT.getParamID());
+    feedbackGetter = matrix->getTargetReader (PHASER_FEEDBACK.getParamID());
+    mixGetter = matrix->getTargetReader (PHASER_MIX.getParamID());
 
     sampleRate = spec.sampleRate;
     maxFrequency = (float) std::min (0.49 * sampleRate, 20000.0);
@@ -121,6 +121,9 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     counter = updateCounter;
     sweepIndex = 0;
 
+    for (auto* reader : { &centreGetter, &amountGetter, &feedbackGetter, &mixGetter })
+        reader->startBlock();
+
     readParameters();
 }
 
@@ -158,4 +161,10 @@ void Phaser::processSample (float& left, float& right) noexcept
     lastOutput[1] = wet[1] * f;
 
     counter = (counter + 1) % 4;
+}
+
+void Phaser::processBlock (float* left, float* right, int blockLength) noexcept
+{
+    for (int i = 0; i < blockLength; ++i)
+        processSample (left[i], right[i]);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ParameterReader.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -44,6 +44,9 @@ public:
     /** Runs both channels through the stages and mixes them with the input. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples of both channels, in place. */
+    void processBlock (float* left, float* right, int blockLength) noexcept;
+
     /** Carries the 4-sample grid over to the next block. */
     void endBlock (int blockLength) noexcept { updateCounter = (updateCounter + blockLength) % 4; }
 
@@ -71,7 +74,7 @@ private:
     void readParameters() noexcept;
     void setStageFrequency (float frequency) noexcept;
 
-    ParameterReader centreGetter, amountGetter, feedbackGetter, mixGetter;
+    TargetReader centreGetter, amountGetter, feedbackGetter, mixGetter;
     ModMatrix* matrix;
     juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
     std::array<AllPassStage, numStages> stages;

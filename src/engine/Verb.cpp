@@ -7,8 +7,8 @@ Verb::Verb (ModMatrix& m) : matrix (&m) {}
 
 void Verb::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    spaceGetter.bind (*matrix, REVERB_SPACE);
-    mixGetter.bind (*matrix, REVERB_MIX);
+    spaceGetter = matrix->getTargetReader (REVERB_SPACE.getParamID());
+    mixGetter = matrix->getTargetReader (REVERB_MIX.getParamID());
 
     setSampleRate (spec.sampleRate);
     reset();
@@ -29,6 +29,13 @@ void Verb::setSampleRate (double sampleRate)
 void Verb::reset()
 {
     tank.reset();
+}
+
+void Verb::beginBlock() noexcept
+{
+    spaceGetter.startBlock();
+    mixGetter.startBlock();
+    sampleIndex = 0;
 }
 
 void Verb::setParameters (float space, float mix) noexcept
@@ -55,8 +62,9 @@ void Verb::processSample (float& left, float& right) noexcept
 {
     // The same two values map to the same targets, which the ramps ignore; skipping the mapping
     // then changes nothing.
-    const auto space = spaceGetter();
-    const auto mix = mixGetter();
+    const auto i = sampleIndex++;
+    const auto space = spaceGetter.at (i);
+    const auto mix = mixGetter.at (i);
 
     if (space != lastSpace || mix != lastMix)
         setParameters (space, mix);
@@ -73,4 +81,10 @@ void Verb::processSample (float& left, float& right) noexcept
     const auto y = (FloatPair (left, right) * dry + x * w1) + x.swapped() * w2;
     left = y.left();
     right = y.right();
+}
+
+void Verb::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        processSample (left[i], right[i]);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ParameterReader.h"
 #include "engine/ReverbTank.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,11 +45,18 @@ public:
     /** Clears every comb buffer and held value and every all-pass buffer. */
     void reset();
 
+    /** Takes the block's readings of the two parameters. */
+    void beginBlock() noexcept;
+
     /** Runs one stereo sample. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples of both channels, in place. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
 private:
-    ParameterReader spaceGetter, mixGetter;
+    TargetReader spaceGetter, mixGetter;
+    int sampleIndex = 0;
     ModMatrix* matrix;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
     float gain = 0.015f;

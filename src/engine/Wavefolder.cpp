@@ -15,7 +15,7 @@ Wavefolder::Wavefolder (ModMatrix& m) : matrix (&m) {}
 
 void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    shape.bind (*matrix, DISTORTION_SHAPE);
+    shape = matrix->getTargetReader (DISTORTION_SHAPE.getParamID());
     sampleRate = (float) spec.sampleRate;
 
     // Taken afresh from the rate every time: a host that once prepared at a low rate must not
@@ -35,9 +35,15 @@ void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
     refreshCounter = 0;
 }
 
-void Wavefolder::refreshTargets() noexcept
+void Wavefolder::beginBlock() noexcept
 {
-    const auto s = shape();
+    shape.startBlock();
+    refreshCounter = 0;
+    sampleIndex = 0;
+}
+
+void Wavefolder::refreshTargets (float s) noexcept
+{
     const auto t1 = juce::jlimit (0.0f, 1.0f, (s - 0.4f) / 0.6f);
     foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
     wet.setTargetValue (juce::jlimit (0.0f, 1.0f, s / 0.4f));
@@ -49,7 +55,9 @@ void Wavefolder::refreshTargets() noexcept
 void Wavefolder::processSample (float& left, float& right) noexcept
 {
     if (refreshCounter == 0)
-        refreshTargets();
+        refreshTargets (shape.at (sampleIndex));
+
+    ++sampleIndex;
 
     const auto x = left * inputGain.getNextValue();
     const auto c = saturation.getNextValue();
@@ -65,4 +73,10 @@ void Wavefolder::processSample (float& left, float& right) noexcept
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
+}
+
+void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        processSample (left[i], right[i]);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ParameterReader.h"
 #include "engine/TanhClipper.h"
+#include "modulation/TargetParameterInfo.h"
 #include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,20 +28,24 @@ public:
     /** Binds "Shape", takes the sample rate and settles the ramps. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Makes the next sample re-read "Shape". */
-    void beginBlock() noexcept { refreshCounter = 0; }
+    /** Takes the block's reading of "Shape" and makes the next sample re-read it. */
+    void beginBlock() noexcept;
 
     /** Folds the left value and writes the result to both channels. */
     void processSample (float& left, float& right) noexcept;
 
-private:
-    void refreshTargets() noexcept;
+    /** processSample on each of numSamples samples of both channels, in place. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    ParameterReader shape;
+private:
+    void refreshTargets (float shape) noexcept;
+
+    TargetReader shape;
     ModMatrix* matrix;
     float sampleRate = 44100.0f;
     float lastOutput = 0.0f;
     int refreshCounter = 0;
+    int sampleIndex = 0;
     juce::SmoothedValue<float> foldFrequency, wet, saturation, inputGain;
     TanhClipper clipper;
     TptFilter dcBlocker;

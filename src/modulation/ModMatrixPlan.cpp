@@ -23,14 +23,6 @@ float clamp01 (float v) noexcept
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
    #endif
 }
-
-std::uint64_t keyOf (float amount, float polarity) noexcept
-{
-    std::uint32_t a, p;
-    std::memcpy (&a, &amount, sizeof a);
-    std::memcpy (&p, &polarity, sizeof p);
-    return ((std::uint64_t) a << 32) | p;
-}
 } // namespace
 
 //==============================================================================
@@ -111,8 +103,36 @@ void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
         }
     }
 
+    assignLanes();
     compilePlan();
     endReading();
+}
+
+void ModMatrix::assignLanes() noexcept
+{
+    for (int i = 0; i < numLaneTargets; ++i)
+        laneTargets[(size_t) i]->lane = nullptr;
+
+    numLaneTargets = 0;
+    sampleInBlock = 0;
+
+    const auto laneLength = blockSize;
+
+    if (laneLength <= 0 || lanePool.size() < (size_t) (numSlots + numBackSlots) * (size_t) laneLength)
+        return;
+
+    // The windows opened above are exactly the targets of the slots in use.
+    for (int i = 0; i < openedCount; ++i)
+    {
+        auto* target = openedWindows[(size_t) i];
+
+        if (target->lane != nullptr)
+            continue;
+
+        target->lane = lanePool.data() + (size_t) numLaneTargets * (size_t) laneLength;
+        target->laneLength = laneLength;
+        laneTargets[(size_t) numLaneTargets++] = target;
+    }
 }
 
 void ModMatrix::compilePlan() noexcept
@@ -167,7 +187,15 @@ void ModMatrix::compilePlan() noexcept
         if (s.sourceGeneratesTriggers && ! runs)
             continue;
 
-        backSteps[(size_t) numBackSteps++] = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+        auto& step = backSteps[(size_t) numBackSteps++];
+        step = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+
+        // A host parameter's value lands at block start, so its base holds for the block.
+        if (auto* target = step.target)
+        {
+            step.addsToValue = target->parameter == nullptr && target->keepsValue;
+            step.base = target->parameter != nullptr ? target->getParameterValue() : 0.0f;
+        }
     }
 
     for (size_t i = 0; i < numSlots; ++i)
@@ -187,29 +215,26 @@ void ModMatrix::compilePlan() noexcept
             continue;
 
         auto& step = routeSteps[(size_t) numRouteSteps++];
+        step = {};
         step.source = s.source;
         step.target = s.target;
         step.amount = s.amountTarget;
         step.polarity = s.polarityTarget;
         step.runsSource = claim (s.source);
         step.generatesTriggers = s.sourceGeneratesTriggers;
-        step.refreshesBase = s.target->needsBaseRefresh && s.target->parameter != nullptr;
+        step.startsFromParameter = s.target->needsBaseRefresh && s.target->parameter != nullptr;
         s.target->needsBaseRefresh = false;
 
-        step.amountParameter = step.polarityParameter = nullptr;
+        if (step.startsFromParameter)
+            step.base = s.target->getParameterValue();
 
-        if (step.amount != nullptr && step.polarity != nullptr
-            && step.amount->getFloatParameter() != nullptr && step.polarity->getFloatParameter() != nullptr)
-        {
-            step.amountParameter = step.amount->getFloatParameter();
-            step.polarityParameter = step.polarity->getFloatParameter();
+        // The slot's getters read these two holders. While no slot writes either, the scale
+        // depends on the host's values alone, which land at block start.
+        step.scaleMoves = (step.amount != nullptr && step.amount->routeCount.load (std::memory_order_relaxed) > 0)
+                          || (step.polarity != nullptr && step.polarity->routeCount.load (std::memory_order_relaxed) > 0);
 
-            const auto rawAmount = step.amountParameter->get();
-            const auto rawPolarity = step.polarityParameter->get();
-            step.scaleKey = keyOf (rawAmount, rawPolarity);
-            step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
-                                         step.polarity->unitsOfStoredValue (rawPolarity));
-        }
+        if (! step.scaleMoves)
+            step.scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
     }
 
     quantiserStep = {};
@@ -242,20 +267,14 @@ void ModMatrix::processSample()
         if (target == nullptr)
             continue;
 
-        float base = 0.0f;
-
-        if (target->parameter != nullptr)
-            base = target->getParameterValue();
-        else if (target->keepsValue)
-            base = target->value.load (std::memory_order_relaxed);
-
+        const float base = step.addsToValue ? target->value.load (std::memory_order_relaxed) : step.base;
         step.slot->base = base;
         target->value.store (clamp01 (base + step.source->output), std::memory_order_relaxed);
     }
 
     for (int i = 0; i < numRouteSteps; ++i)
     {
-        auto& step = routeSteps[(size_t) i];
+        const auto& step = routeSteps[(size_t) i];
         auto* target = step.target;
 
         if (step.runsSource)
@@ -265,55 +284,26 @@ void ModMatrix::processSample()
         // it last held: the getters read the stored value while a slot holds the target.
         if (step.generatesTriggers)
         {
-            if (step.refreshesBase)
-                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
+            if (step.startsFromParameter)
+                target->value.store (step.base, std::memory_order_relaxed);
 
             continue;
         }
 
-        // The slot's own getters, read inline: the same values without two indirect calls.
-        RouteScale scale;
-
-        if (step.amountParameter != nullptr
-            && step.amount->routeCount.load (std::memory_order_relaxed) < 1
-            && step.polarity->routeCount.load (std::memory_order_relaxed) < 1)
-        {
-            // One read of each stored value serves both the key and the scale worked out from it.
-            const auto rawAmount = step.amountParameter->get();
-            const auto rawPolarity = step.polarityParameter->get();
-            const auto key = keyOf (rawAmount, rawPolarity);
-
-            if (key != step.scaleKey)
-            {
-                step.scaleKey = key;
-                step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
-                                             step.polarity->unitsOfStoredValue (rawPolarity));
-            }
-
-            scale = step.scale;
-        }
-        else
-        {
-            scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
-        }
-
+        const auto scale = step.scaleMoves ? RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity))
+                                           : step.scale;
         const float o = step.source->output;
 
-        // The first step on a host target starts from the parameter; the slot holds the target,
-        // so the base read below is that same value.
+        // The first step on a host target starts from the parameter; every later one from what
+        // the steps before it wrote in this sample.
         float base;
 
-        if (step.refreshesBase)
-        {
+        if (step.startsFromParameter)
+            base = step.base;
+        else if (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
             base = target->getParameterValue();
-            target->value.store (base, std::memory_order_relaxed);
-        }
         else
-        {
-            base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
-                       ? target->getParameterValue()
-                       : target->value.load (std::memory_order_relaxed);
-        }
+            base = target->value.load (std::memory_order_relaxed);
 
         target->value.store (clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base),
                              std::memory_order_relaxed);
@@ -326,6 +316,12 @@ void ModMatrix::processSample()
 
         quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
     }
+
+    if (sampleInBlock < blockSize)
+        for (int i = 0; i < numLaneTargets; ++i)
+            laneTargets[(size_t) i]->lane[sampleInBlock] = laneTargets[(size_t) i]->value.load (std::memory_order_relaxed);
+
+    ++sampleInBlock;
 }
 
 void ModMatrix::endBlock()

@@ -26,6 +26,9 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
 
 void RandomSource::prepareBlock (TempoClock& clock, int)
 {
+    for (auto* reader : { &spreadGetter, &memoryGetter, &lengthGetter, &smoothGetter })
+        reader->startBlock();
+
     const int sync = (int) syncGetter();
     rateValue = rateGetter();
 

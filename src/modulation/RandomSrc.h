@@ -36,7 +36,7 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
-    // Read in every sample: inline readers rather than std::function getters.
+    // Inline readers that take an unmodulated value once per block.
     TargetReader spreadGetter, memoryGetter, lengthGetter, smoothGetter;
 
     std::array<float, memorySize> remembered {};
