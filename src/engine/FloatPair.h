@@ -248,10 +248,147 @@ public:
     }
 
 private:
+    friend class FloatQuad;
+
    #if VELLUMBRA_FLOAT_PAIR_SSE2
     explicit FloatPair (__m128 lanes) noexcept : v (lanes) {}
     __m128 v;
    #else
     float l, r;
+   #endif
+};
+
+/** Two FloatPairs that step together: lanes 0 and 1 are the first pair's left and right, lanes
+    2 and 3 the second's.
+
+    Where a unit runs two stereo filters of identical arithmetic side by side (two of the
+    reverb's combs), one SSE2 register carries all four lanes. As with FloatPair, every operation
+    is the single IEEE single-precision operation of each lane, so the lanes give bit for bit what
+    two pairs give.
+*/
+class FloatQuad
+{
+public:
+    /** The same value in all four lanes. */
+    explicit FloatQuad (float all) noexcept
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        : v (_mm_set1_ps (all))
+       #else
+        : lanes { all, all, all, all }
+       #endif
+    {}
+
+    /** The pair in lanes 0 and 1 and again in lanes 2 and 3. */
+    static FloatQuad twice (FloatPair pair) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (pair.v, pair.v));
+       #else
+        return FloatQuad (pair.l, pair.r, pair.l, pair.r);
+       #endif
+    }
+
+    /** Reads four adjacent floats. */
+    static FloatQuad load (const float* four) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_loadu_ps (four));
+       #else
+        return FloatQuad (four[0], four[1], four[2], four[3]);
+       #endif
+    }
+
+    /** Reads four floats that lie apart, lane 0 first. */
+    static FloatQuad load (const float* a, const float* b, const float* c, const float* d) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (_mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)),
+                                         _mm_unpacklo_ps (_mm_load_ss (c), _mm_load_ss (d))));
+       #else
+        return FloatQuad (*a, *b, *c, *d);
+       #endif
+    }
+
+    /** Writes the lanes to four adjacent floats. */
+    void store (float* four) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_storeu_ps (four, v);
+       #else
+        for (int i = 0; i < 4; ++i)
+            four[i] = lanes[i];
+       #endif
+    }
+
+    /** Writes the lanes to four floats that lie apart, lane 0 first. */
+    void store (float* a, float* b, float* c, float* d) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_store_ss (a, v);
+        _mm_store_ss (b, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (c, _mm_movehl_ps (v, v));
+        _mm_store_ss (d, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+       #else
+        *a = lanes[0];
+        *b = lanes[1];
+        *c = lanes[2];
+        *d = lanes[3];
+       #endif
+    }
+
+    /** Lanes 0 and 1. */
+    FloatPair low() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_movelh_ps (v, _mm_setzero_ps()));
+       #else
+        return { lanes[0], lanes[1] };
+       #endif
+    }
+
+    /** Lanes 2 and 3. */
+    FloatPair high() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_movehl_ps (_mm_setzero_ps(), v));
+       #else
+        return { lanes[2], lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator+ (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_add_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1], a.lanes[2] + b.lanes[2], a.lanes[3] + b.lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator- (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_sub_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1], a.lanes[2] - b.lanes[2], a.lanes[3] - b.lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator* (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_mul_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1], a.lanes[2] * b.lanes[2], a.lanes[3] * b.lanes[3] };
+       #endif
+    }
+
+private:
+   #if VELLUMBRA_FLOAT_PAIR_SSE2
+    explicit FloatQuad (__m128 four) noexcept : v (four) {}
+    __m128 v;
+   #else
+    FloatQuad (float a, float b, float c, float d) noexcept : lanes { a, b, c, d } {}
+    float lanes[4];
    #endif
 };

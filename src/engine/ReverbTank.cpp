@@ -42,7 +42,7 @@ void ReverbTank::setSampleRate (int sampleRate)
         {
             auto& comb = combs[i];
             resize (comb.buffer[ch], comb.size[ch], comb.index[ch], scaledLength (combTunings[i] + spread, sampleRate));
-            held[i][ch] = 0.0f;
+            held[2 * i + ch] = 0.0f;
         }
 
         for (size_t i = 0; i < numAllPasses; ++i)
@@ -66,8 +66,7 @@ void ReverbTank::reset()
     std::for_each (combs.begin(), combs.end(), clear);
     std::for_each (allPasses.begin(), allPasses.end(), clear);
 
-    for (auto& h : held)
-        h.fill (0.0f);
+    held.fill (0.0f);
 }
 
 void ReverbTank::rewindCursors() noexcept

@@ -39,22 +39,30 @@ public:
         the result back. Returns the all-passes' output, left and right. */
     FloatPair processSample (float input, FloatPair pass, FloatPair keep, FloatPair feedback) noexcept
     {
-        const FloatPair in (input);
+        const FloatQuad in (input);
+        const auto pass4 = FloatQuad::twice (pass);
+        const auto keep4 = FloatQuad::twice (keep);
+        const auto feedback4 = FloatQuad::twice (feedback);
         FloatPair sum;
 
         // A pair store may alias any member, offset included: a local copy spares reloading it
         // for every filter.
         const auto at = offset;
 
-        for (size_t i = 0; i < numCombs; ++i)
+        // Two combs at a time, both channels of each; their outputs join the sums one comb after
+        // the other, in the order of a comb at a time.
+        for (size_t i = 0; i < numCombs; i += 2)
         {
-            auto* l = combs[i].cursor[0] + at;
-            auto* r = combs[i].cursor[1] + at;
-            const auto o = FloatPair::load (l, r);
-            const auto h = flush (o * pass + FloatPair::load (held[i]) * keep);
-            h.store (held[i]);
-            flush (in + h * feedback).store (l, r);
-            sum = sum + o;
+            auto* l0 = combs[i].cursor[0] + at;
+            auto* r0 = combs[i].cursor[1] + at;
+            auto* l1 = combs[i + 1].cursor[0] + at;
+            auto* r1 = combs[i + 1].cursor[1] + at;
+            const auto o = FloatQuad::load (l0, r0, l1, r1);
+            const auto h = flush (o * pass4 + FloatQuad::load (held.data() + 2 * i) * keep4);
+            h.store (held.data() + 2 * i);
+            flush (in + h * feedback4).store (l0, r0, l1, r1);
+            sum = sum + o.low();
+            sum = sum + o.high();
         }
 
         auto x = sum;
@@ -86,9 +94,10 @@ private:
     // Adding and taking away 0.1 rounds values far below the float spacing near 0.1 to exactly
     // 0, so a dying tail never reaches the denormal range. It needs strict IEEE evaluation to
     // survive.
-    static FloatPair flush (FloatPair v) noexcept
+    template <typename Lanes>
+    static Lanes flush (Lanes v) noexcept
     {
-        const FloatPair tenth (0.1f);
+        const Lanes tenth (0.1f);
         return (v + tenth) - tenth;
     }
 
@@ -97,8 +106,8 @@ private:
     std::array<RingPair, numCombs> combs;
     std::array<RingPair, numAllPasses> allPasses;
 
-    // The combs' held values, left then right in each row.
-    std::array<std::array<float, 2>, numCombs> held {};
+    // The combs' held values, left then right of each comb in turn.
+    alignas (16) std::array<float, 2 * numCombs> held {};
 
     // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
     // sample, the cursors stay put and one shared offset grows until the first ring reaches its
