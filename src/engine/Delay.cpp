@@ -115,7 +115,7 @@ void Delay::refresh (int i) noexcept
             morphFilter.setCutoffFrequency (held);
 }
 
-void Delay::processSample (float& left, float& right) noexcept
+forcedinline void Delay::processOne (float& left, float& right) noexcept
 {
     const auto x = left;
     const auto i = sampleIndex++;
@@ -162,8 +162,13 @@ void Delay::processSample (float& left, float& right) noexcept
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
 
+void Delay::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
 void Delay::processBlock (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+        processOne (left[i], right[i]);
 }

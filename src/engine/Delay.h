@@ -51,6 +51,9 @@ public:
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
 private:
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
     void refresh (int i) noexcept;
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.

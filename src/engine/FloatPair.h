@@ -56,6 +56,16 @@ public:
            #endif
         }
 
+        /** Whether it holds in both lanes. */
+        bool both() const noexcept
+        {
+           #if VELLUMBRA_FLOAT_PAIR_SSE2
+            return (_mm_movemask_ps (bits) & 3) == 3;
+           #else
+            return left && right;
+           #endif
+        }
+
     private:
         friend class FloatPair;
 

@@ -83,6 +83,19 @@ private:
     static FloatPair exactLerpPair (FloatPair a, FloatPair b, float t) noexcept
     {
         const FloatPair zero;
+
+        // The morph knob rests on its landmarks, where one response has no weight. While both
+        // lanes of both responses are finite and the weighted one holds no zero (whose sign the
+        // other would settle), the blend is exactly the weighted response.
+        if (t == 0.0f || t == 1.0f)
+        {
+            const auto kept = t == 0.0f ? a : b;
+            const auto finite = ((a - a) <= zero) & ((b - b) <= zero);
+
+            if ((finite & ((kept > zero) | (zero > kept))).both())
+                return kept;
+        }
+
         const auto straddles = ((a <= zero) & (b >= zero)) | ((a >= zero) & (b <= zero));
         const auto across = FloatPair (t) * b + FloatPair (1.0f - t) * a;
 

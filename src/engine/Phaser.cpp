@@ -19,10 +19,7 @@ void Phaser::setStageFrequency (float frequency) noexcept
 {
     stageFrequency = frequency;
     const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
-    const auto G = g / (1 + g);
-
-    for (auto& stage : stages)
-        stage.G = G;
+    stageCoefficient = g / (1 + g);
 }
 
 void Phaser::update()
@@ -127,7 +124,7 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     readParameters();
 }
 
-void Phaser::processSample (float& left, float& right) noexcept
+forcedinline void Phaser::processOne (float& left, float& right) noexcept
 {
     if (counter == 0)
     {
@@ -139,32 +136,30 @@ void Phaser::processSample (float& left, float& right) noexcept
         ++sweepIndex;
     }
 
-    const float u[2] = { left, right };
-    float wet[2];
+    // Both channels through the same six stages, side by side.
+    const FloatPair u (left, right);
+    const FloatPair G (stageCoefficient);
+    auto wet = u - FloatPair::load (lastOutput);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        auto v = u[c] - lastOutput[(size_t) c];
+    for (auto& stage : stages)
+        wet = stage.processPair (wet, G);
 
-        for (auto& stage : stages)
-            v = stage.processSample (c, v);
+    const auto y = u + (wet - u) * FloatPair (mixRamp.getNextValue());
+    left = y.left();
+    right = y.right();
 
-        wet[c] = v;
-    }
-
-    const auto m = mixRamp.getNextValue();
-    left = u[0] + (wet[0] - u[0]) * m;
-    right = u[1] + (wet[1] - u[1]) * m;
-
-    const auto f = feedbackRamp.getNextValue();
-    lastOutput[0] = wet[0] * f;
-    lastOutput[1] = wet[1] * f;
+    (wet * FloatPair (feedbackRamp.getNextValue())).store (lastOutput);
 
     counter = (counter + 1) % 4;
+}
+
+void Phaser::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
 }
 
 void Phaser::processBlock (float* left, float* right, int blockLength) noexcept
 {
     for (int i = 0; i < blockLength; ++i)
-        processSample (left[i], right[i]);
+        processOne (left[i], right[i]);
 }

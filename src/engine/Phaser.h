@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FloatPair.h"
 #include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -51,23 +52,26 @@ public:
     void endBlock (int blockLength) noexcept { updateCounter = (updateCounter + blockLength) % 4; }
 
 private:
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
     static constexpr int numStages = 6;
 
     /** A first-order all-pass in topology-preserving form, the same maths as JUCE's
-        FirstOrderTPTFilter. The six stages always share one cutoff, so the tan behind the
-        coefficient is taken once per sweep value instead of once per stage. */
+        FirstOrderTPTFilter, both channels at once in the two lanes of a FloatPair. The six
+        stages always share one cutoff, so the tan behind the coefficient is taken once per sweep
+        value instead of once per stage. */
     struct AllPassStage
     {
-        float processSample (int channel, float input) noexcept
+        FloatPair processPair (FloatPair input, FloatPair G) noexcept
         {
-            auto& s = state[(size_t) channel];
+            const auto s = FloatPair::load (state);
             const auto v = G * (input - s);
             const auto y = v + s;
-            s = y + v;
-            return 2 * y - input;
+            (y + v).store (state);
+            return FloatPair (2.0f) * y - input;
         }
 
-        float G = 0.0f;
         std::array<float, 2> state {};
     };
 
@@ -78,6 +82,7 @@ private:
     ModMatrix* matrix;
     juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
     std::array<AllPassStage, numStages> stages;
+    float stageCoefficient = 0.0f;
     juce::SmoothedValue<float> depthRamp, feedbackRamp, mixRamp;
     std::array<float, 2> lastOutput {};
     juce::AudioBuffer<float> sweep;

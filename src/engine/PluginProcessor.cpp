@@ -235,8 +235,7 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 
     // The matrix runs the whole block first: the engine reads what it left after each sample,
     // and nothing the engine does reaches back into it.
-    for (int i = 0; i < numSamples; ++i)
-        matrix.processSample();
+    matrix.processSamples (numSamples);
 
     engine.renderBlock (left, right, numSamples);
     matrix.endBlock();

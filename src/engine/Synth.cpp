@@ -78,13 +78,7 @@ float Synth::noteFrequency (float note) noexcept
     return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
 }
 
-void Synth::renderBlock (float* left, float* right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        renderSample (left, right, i);
-}
-
-void Synth::renderSample (float* left, float* right, int index) noexcept
+forcedinline void Synth::renderOne (float* left, float* right, int index) noexcept
 {
     osc1.setWave (osc1Wave.at (index));
     osc2.setWave (osc2Wave.at (index));
@@ -161,4 +155,15 @@ void Synth::renderSample (float* left, float* right, int index) noexcept
 
     left[index] = out;
     right[index] = out;
+}
+
+void Synth::renderSample (float* left, float* right, int index) noexcept
+{
+    renderOne (left, right, index);
+}
+
+void Synth::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        renderOne (left, right, i);
 }

@@ -41,6 +41,9 @@ public:
     void renderBlock (float* left, float* right, int numSamples) noexcept;
 
 private:
+    // One sample, inlined into both the block loop and renderSample.
+    void renderOne (float* left, float* right, int index) noexcept;
+
     // Inline readers: an unmodulated value is taken once per block, a modulated one per sample.
     using Getter = TargetReader;
 

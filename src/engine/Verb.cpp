@@ -58,7 +58,7 @@ void Verb::setParameters (float space, float mix) noexcept
     feedbackRamp.setTargetValue (0.28f * roomSize + 0.7f);
 }
 
-void Verb::processSample (float& left, float& right) noexcept
+forcedinline void Verb::processOne (float& left, float& right) noexcept
 {
     // The same two values map to the same targets, which the ramps ignore; skipping the mapping
     // then changes nothing.
@@ -83,8 +83,13 @@ void Verb::processSample (float& left, float& right) noexcept
     right = y.right();
 }
 
+void Verb::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
 void Verb::processBlock (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+        processOne (left[i], right[i]);
 }

@@ -55,6 +55,9 @@ public:
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
 private:
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
     TargetReader spaceGetter, mixGetter;
     int sampleIndex = 0;
     ModMatrix* matrix;

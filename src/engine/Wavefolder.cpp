@@ -52,7 +52,7 @@ void Wavefolder::refreshTargets (float s) noexcept
     inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
 }
 
-void Wavefolder::processSample (float& left, float& right) noexcept
+forcedinline void Wavefolder::processOne (float& left, float& right) noexcept
 {
     if (refreshCounter == 0)
         refreshTargets (shape.at (sampleIndex));
@@ -75,8 +75,13 @@ void Wavefolder::processSample (float& left, float& right) noexcept
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
 
+void Wavefolder::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
 void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+        processOne (left[i], right[i]);
 }

@@ -38,6 +38,9 @@ public:
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
 private:
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
     void refreshTargets (float shape) noexcept;
 
     TargetReader shape;

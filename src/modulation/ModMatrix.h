@@ -214,6 +214,9 @@ public:
     /** One sample: back routes, the nine slots, then the quantiser's back route. */
     void processSample();
 
+    /** numSamples samples, as that many calls of processSample: the block road's loop. */
+    void processSamples (int numSamples);
+
     /** Completes the sources in use and closes the write windows opened at block start. */
     void endBlock();
 
@@ -419,6 +422,9 @@ private:
     /** Audio thread, at block start: gives every target that a slot in use writes a lane for
         the block's values. */
     void assignLanes() noexcept;
+
+    /** One sample of evaluation, inlined into both processSample and processSamples. */
+    void evaluateSample() noexcept;
 
     std::array<BackStep, numBackSlots> backSteps {};
     int numBackSteps = 0;

@@ -246,7 +246,7 @@ void ModMatrix::compilePlan() noexcept
     }
 }
 
-void ModMatrix::processSample()
+forcedinline void ModMatrix::evaluateSample() noexcept
 {
     if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
     {
@@ -322,6 +322,17 @@ void ModMatrix::processSample()
             laneTargets[(size_t) i]->lane[sampleInBlock] = laneTargets[(size_t) i]->value.load (std::memory_order_relaxed);
 
     ++sampleInBlock;
+}
+
+void ModMatrix::processSample()
+{
+    evaluateSample();
+}
+
+void ModMatrix::processSamples (int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        evaluateSample();
 }
 
 void ModMatrix::endBlock()

@@ -217,8 +217,11 @@ public:
     /** The value after sample i of the block the matrix has run. */
     forcedinline float at (int i) noexcept
     {
+        if (! moving)
+            return blockValue;
+
         if (i >= laneLength)
-            return (*this)();
+            return read();
 
         const auto v = lane[i];
         std::uint32_t bits;
