@@ -246,6 +246,20 @@ void ModMatrix::compilePlan() noexcept
     }
 }
 
+namespace
+{
+// A source that the plan runs in this sample runs only where it has work (see
+// ModulationSource::nextWorkSample).
+forcedinline void runSource (ModulationSource& source, int sampleInBlock) noexcept
+{
+    if (source.nextWorkSample <= sampleInBlock)
+    {
+        source.sampleInBlock = sampleInBlock;
+        source.processSample();
+    }
+}
+} // namespace
+
 forcedinline void ModMatrix::evaluateSample() noexcept
 {
     if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
@@ -260,7 +274,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
         const auto& step = backSteps[(size_t) i];
 
         if (step.runsSource)
-            step.source->processSample();
+            runSource (*step.source, sampleInBlock);
 
         auto* target = step.target;
 
@@ -278,7 +292,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
         auto* target = step.target;
 
         if (step.runsSource)
-            step.source->processSample();
+            runSource (*step.source, sampleInBlock);
 
         // A trigger source adds nothing, but its target must not stay frozen at whatever value
         // it last held: the getters read the stored value while a slot holds the target.
@@ -312,7 +326,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
     if (quantiserStep.source != nullptr)
     {
         if (quantiserStep.runsSource)
-            quantiserStep.source->processSample();
+            runSource (*quantiserStep.source, sampleInBlock);
 
         quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
     }
