@@ -1,5 +1,7 @@
 #include "engine/Delay.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -56,6 +58,8 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     morphFilter.setCutoffFrequency (juce::jlimit (minCutoff, maxCutoff, morphFilter.getCutoffFrequency()));
 
     line.reset();
+    written = FloatPair();
+    silentWrites = line.getSize();
 
     const auto timeSteps = juce::roundToInt (0.1 * spec.sampleRate);
     const auto smoothSteps = juce::roundToInt (0.03 * spec.sampleRate);
@@ -81,6 +85,11 @@ void Delay::beginBlock (float bpm) noexcept
 
 void Delay::refresh (int i) noexcept
 {
+    holdCutoff (refreshTargets (i));
+}
+
+float Delay::refreshTargets (int i) noexcept
+{
     const auto sync = syncGetter.at (i);
     float seconds;
 
@@ -105,9 +114,11 @@ void Delay::refresh (int i) noexcept
     morph.setTargetValue (morphGetter.at (i));
     feedback.setTargetValue (feedbackGetter.at (i));
     mix.setTargetValue (mixGetter.at (i));
+    return cutoffGetter.at (i);
+}
 
-    const auto cutoff = cutoffGetter.at (i);
-
+void Delay::holdCutoff (float cutoff) noexcept
+{
     // The same cutoff gives the same coefficients, so the tan behind them is taken only when it
     // moves.
     if (std::isfinite (cutoff))
@@ -140,17 +151,21 @@ forcedinline void Delay::processOne (float& left, float& right) noexcept
     const FloatPair in (x);
     const auto fed = in + FloatPair (feedback.getNextValue()) * f;
 
+    // What the line takes below tailFloor is 0: echoes fade out of it for good.
     if (type == 0)
     {
-        const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) });
+        const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) })
+                           .flushedBelow (tailFloor);
         line.pushSample (0, z.left());
         line.pushSample (1, z.right());
+        written = FloatPair::unionOfBits (written, z);
     }
     else
     {
-        const auto z = dcBlocker.processSample (1, clipper.processSample (fed.right()));
+        const auto z = flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right())));
         line.pushSample (0, z);
         line.pushSample (1, z);
+        written = FloatPair::unionOfBits (written, FloatPair (z));
     }
 
     const FloatPair mx (mix.getNextValue());
@@ -167,8 +182,73 @@ void Delay::processSample (float& left, float& right) noexcept
     processOne (left, right);
 }
 
+bool Delay::isSilent() const noexcept
+{
+    return silentWrites >= line.getSize() && tone.isSilent() && dcBlocker.isSilent() && morphFilter.isSilent();
+}
+
+void Delay::skipBlock (float* right, int numSamples) noexcept
+{
+    // The refreshes at their samples, and between them the ramps' steps. The morph filter's
+    // coefficients act on nothing but +0 meanwhile: the last cutoff read decides them.
+    auto cutoff = std::numeric_limits<float>::quiet_NaN();
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (refreshCounter == 0)
+        {
+            if (const auto t = typeGetter.at (sampleIndex); std::isfinite (t))
+                type = int (t);
+
+            if (const auto c = refreshTargets (sampleIndex); std::isfinite (c))
+                cutoff = c;
+        }
+
+        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        LinearRamp::advanceTogether (steps, time0, time1, feedback, mix, morph);
+
+        sampleIndex += steps;
+        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
+        i += steps;
+    }
+
+    if (numSamples > 0)
+        if (const auto t = typeGetter.at (sampleIndex - 1); std::isfinite (t))
+            type = int (t);
+
+    holdCutoff (cutoff);
+
+    const auto limit = (float) maxDelay;
+    lastDelay[0] = juce::jlimit (0.0f, limit, time0.getCurrentValue());
+    lastDelay[1] = juce::jlimit (0.0f, limit, time1.getCurrentValue());
+    line.setDelay (lastDelay[1]);
+    line.skip (numSamples);
+    silentWrites += numSamples;
+
+    // Both channels leave as the left input's +0.
+    std::fill (right, right + numSamples, 0.0f);
+}
+
 void Delay::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    if (isSilent() && isSilentBlock (left, numSamples))
+    {
+        skipBlock (right, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
+
+    silentWrites = written.isPositiveZero() ? silentWrites + numSamples : 0;
+    written = FloatPair();
+    settle();
+}
+
+void Delay::settle() noexcept
+{
+    tone.settle();
+    dcBlocker.settle();
+    morphFilter.settle();
 }

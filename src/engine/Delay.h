@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
 #include "engine/MorphFilter.h"
 #include "engine/RingDelay.h"
 #include "engine/TanhClipper.h"
@@ -47,14 +48,30 @@ public:
     /** Runs one stereo sample; the input is the left value. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. */
+    /** processSample on each of numSamples samples of both channels, in place. Once its input,
+        its filters and its whole line are +0 the delay has nothing to do: the block keeps its
+        +0 samples and only the parameter reads, the ramps and the line's positions move on, as
+        processing would move them. At the end of a processed block the filter states below
+        tailFloor are set to 0, and the line takes nothing below tailFloor, so a tail ends. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** Sets every filter state below tailFloor to 0; processBlock does it after each block it
+        works. */
+    void settle() noexcept;
+
+    /** Whether the filters and the whole line are +0 (the line has taken nothing but +0 for as
+        long as it is, since processBlock last counted), so that a +0 input gives +0 and leaves
+        them so. */
+    bool isSilent() const noexcept;
 
 private:
     // One sample, inlined into both the block loop and processSample.
     void processOne (float& left, float& right) noexcept;
 
     void refresh (int i) noexcept;
+    float refreshTargets (int i) noexcept;
+    void holdCutoff (float cutoff) noexcept;
+    void skipBlock (float* right, int numSamples) noexcept;
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.
     TargetReader syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
@@ -65,11 +82,16 @@ private:
     int sampleIndex = 0;
     int type = 0;
     RingDelay line;
-    juce::SmoothedValue<float> time0, time1, morph, feedback, mix;
+    LinearRamp time0, time1, morph, feedback, mix;
     TanhClipper clipper;
     TptFilter dcBlocker, tone;
     MorphFilter morphFilter;
     int maxDelay = 0;
     float maxCutoff = 20000.0f;
     float lastDelay[2] = { 0.0f, 0.0f };
+
+    // The union of the bits written to the line since the last block end, and for how many
+    // samples running the line has taken nothing but +0.
+    FloatPair written;
+    int silentWrites = 0;
 };

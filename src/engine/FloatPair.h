@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Defining VELLUMBRA_FLOAT_PAIR_SCALAR (to 1) forces the plain two-float version, so that it can
 // be built and checked on a machine that has SSE2.
@@ -257,6 +260,57 @@ public:
        #endif
     }
 
+    /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
+    FloatPair flushedBelow (float magnitude) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return FloatPair (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
+       #else
+        return { std::abs (l) >= magnitude ? l : 0.0f, std::abs (r) >= magnitude ? r : 0.0f };
+       #endif
+    }
+
+    /** The union of the two pairs' bits, lane by lane: all zero only where both are +0. */
+    static FloatPair unionOfBits (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_or_ps (a.v, b.v));
+       #else
+        return { bitsUnion (a.l, b.l), bitsUnion (a.r, b.r) };
+       #endif
+    }
+
+    /** Whether both lanes are +0. */
+    bool isPositiveZero() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) & 3) == 3;
+       #else
+        return isPositiveZero (l) && isPositiveZero (r);
+       #endif
+    }
+
+    /** Whether x is +0 (not -0, whose sign a later sum can keep). */
+    static bool isPositiveZero (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits == 0;
+    }
+
+    /** A float with the union of the two floats' bits. */
+    static float bitsUnion (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        x |= y;
+        float result;
+        std::memcpy (&result, &x, sizeof result);
+        return result;
+    }
+
 private:
     friend class FloatQuad;
 
@@ -390,6 +444,58 @@ public:
         return FloatQuad (_mm_mul_ps (a.v, b.v));
        #else
         return { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1], a.lanes[2] * b.lanes[2], a.lanes[3] * b.lanes[3] };
+       #endif
+    }
+
+    /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
+    FloatQuad flushedBelow (float magnitude) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return FloatQuad (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
+       #else
+        FloatQuad q (0.0f);
+
+        for (int i = 0; i < 4; ++i)
+            q.lanes[i] = std::abs (lanes[i]) >= magnitude ? lanes[i] : 0.0f;
+
+        return q;
+       #endif
+    }
+
+    /** The union of the two quads' bits, lane by lane: all zero only where both are +0. */
+    static FloatQuad unionOfBits (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_or_ps (a.v, b.v));
+       #else
+        FloatQuad q (0.0f);
+
+        for (int i = 0; i < 4; ++i)
+            q.lanes[i] = FloatPair::bitsUnion (a.lanes[i], b.lanes[i]);
+
+        return q;
+       #endif
+    }
+
+    /** The pair's bits in lanes 0 and 1, +0 in lanes 2 and 3. */
+    static FloatQuad fromPair (FloatPair pair) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (pair.v, _mm_setzero_ps()));
+       #else
+        return FloatQuad (pair.l, pair.r, 0.0f, 0.0f);
+       #endif
+    }
+
+    /** Whether all four lanes are +0. */
+    bool isPositiveZero() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) == 15;
+       #else
+        return FloatPair::isPositiveZero (lanes[0]) && FloatPair::isPositiveZero (lanes[1])
+               && FloatPair::isPositiveZero (lanes[2]) && FloatPair::isPositiveZero (lanes[3]);
        #endif
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/FloatPair.h"
 #include "engine/Lerp.h"
+#include "engine/TailFloor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -36,6 +37,25 @@ public:
 
     /** Clears every channel's state. */
     void reset();
+
+    /** Sets every state below tailFloor to 0 (see TptFilter::settle). */
+    void settle() noexcept
+    {
+        for (auto* states : { &s1, &s2 })
+            for (auto& s : *states)
+                s = flushedTail (s);
+    }
+
+    /** Whether every state is +0: a +0 input then gives +0 and changes nothing. */
+    bool isSilent() const noexcept
+    {
+        for (const auto* states : { &s1, &s2 })
+            for (const auto s : *states)
+                if (! FloatPair::isPositiveZero (s))
+                    return false;
+
+        return true;
+    }
 
     /** One step of a channel's state, returning the blend chosen by morph (0..1). */
     float processSample (int channel, float input, float morph) noexcept

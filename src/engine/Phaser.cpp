@@ -1,5 +1,7 @@
 #include "engine/Phaser.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -100,8 +102,8 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     sweepCount = std::min (due, sweep.getNumSamples());
 
     auto* values = sweep.getWritePointer (0);
-    const auto range = maxFrequency / minFrequency;
 
+    // The sweep's positions; each becomes a stage frequency (a pow) only where it is applied.
     for (int k = 0; k < sweepCount; ++k)
     {
         values[k] = 0.0f;
@@ -109,12 +111,7 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
         values[k] *= depthRamp.getNextValue();
     }
 
-    for (int k = 0; k < sweepCount; ++k)
-    {
-        const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, values[k] + normCentre));
-        values[k] = frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
-    }
-
+    sweepCentre = normCentre;
     counter = updateCounter;
     sweepIndex = 0;
 
@@ -124,13 +121,20 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     readParameters();
 }
 
+float Phaser::sweepFrequency (int index) const noexcept
+{
+    const auto range = maxFrequency / minFrequency;
+    const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, sweep.getSample (0, index) + sweepCentre));
+    return frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
+}
+
 forcedinline void Phaser::processOne (float& left, float& right) noexcept
 {
     if (counter == 0)
     {
         // An unchanged cutoff gives the same coefficient; only a moving one costs a tan.
         if (sweepIndex < sweepCount)
-            if (const auto f = sweep.getSample (0, sweepIndex); f != stageFrequency)
+            if (const auto f = sweepFrequency (sweepIndex); f != stageFrequency)
                 setStageFrequency (f);
 
         ++sweepIndex;
@@ -158,8 +162,55 @@ void Phaser::processSample (float& left, float& right) noexcept
     processOne (left, right);
 }
 
+bool Phaser::isSilent() const noexcept
+{
+    if (! FloatPair::load (lastOutput).isPositiveZero())
+        return false;
+
+    for (const auto& stage : stages)
+        if (! FloatPair::load (stage.state).isPositiveZero())
+            return false;
+
+    return true;
+}
+
+void Phaser::skipBlock (int blockLength) noexcept
+{
+    // Of the sweep points the block would apply, the last one decides the coefficient the stages
+    // are left with; the ones before it act on nothing but +0.
+    const auto first = (4 - counter) % 4;
+    const auto points = first < blockLength ? (blockLength - 1 - first) / 4 + 1 : 0;
+    const auto lastApplied = std::min (sweepIndex + points, sweepCount) - 1;
+
+    if (points > 0 && lastApplied >= sweepIndex)
+        if (const auto f = sweepFrequency (lastApplied); f != stageFrequency)
+            setStageFrequency (f);
+
+    sweepIndex += points;
+    LinearRamp::advanceTogether (blockLength, mixRamp, feedbackRamp);
+    counter = (counter + blockLength) % 4;
+}
+
 void Phaser::processBlock (float* left, float* right, int blockLength) noexcept
 {
+    if (isSilent() && isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength))
+    {
+        skipBlock (blockLength);
+        return;
+    }
+
     for (int i = 0; i < blockLength; ++i)
         processOne (left[i], right[i]);
+
+    settle();
+}
+
+void Phaser::settle() noexcept
+{
+    for (auto& s : lastOutput)
+        s = flushedTail (s);
+
+    for (auto& stage : stages)
+        for (auto& s : stage.state)
+            s = flushedTail (s);
 }

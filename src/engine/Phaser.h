@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FloatPair.h"
+#include "engine/LinearRamp.h"
 #include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -45,8 +46,17 @@ public:
     /** Runs both channels through the stages and mixes them with the input. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. */
+    /** processSample on each of numSamples samples of both channels, in place. Once its input
+        and its state are +0 the phaser has nothing to do: the block keeps its +0 samples and only
+        the sweep and the ramps move on, as processing would move them. At the end of a processed
+        block the state below tailFloor is set to 0, so a tail ends there. */
     void processBlock (float* left, float* right, int blockLength) noexcept;
+
+    /** Sets every state below tailFloor to 0; processBlock does it after each block it works. */
+    void settle() noexcept;
+
+    /** Whether the whole state is +0, so that a +0 input gives +0 and leaves it so. */
+    bool isSilent() const noexcept;
 
     /** Carries the 4-sample grid over to the next block. */
     void endBlock (int blockLength) noexcept { updateCounter = (updateCounter + blockLength) % 4; }
@@ -77,16 +87,19 @@ private:
 
     void readParameters() noexcept;
     void setStageFrequency (float frequency) noexcept;
+    float sweepFrequency (int index) const noexcept;
+    void skipBlock (int blockLength) noexcept;
 
     TargetReader centreGetter, amountGetter, feedbackGetter, mixGetter;
     ModMatrix* matrix;
     juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
     std::array<AllPassStage, numStages> stages;
     float stageCoefficient = 0.0f;
-    juce::SmoothedValue<float> depthRamp, feedbackRamp, mixRamp;
+    LinearRamp depthRamp, feedbackRamp, mixRamp;
     std::array<float, 2> lastOutput {};
     juce::AudioBuffer<float> sweep;
     float normCentre = 0.5f;
+    float sweepCentre = 0.5f; // normCentre as the block's sweep was taken
     double sampleRate = 44100.0;
     float maxFrequency = 20000.0f;
     float stageFrequency = 1000.0f;

@@ -53,6 +53,33 @@ void ReverbTank::setSampleRate (int sampleRate)
     }
 
     rewindCursors();
+
+    longestFilter = 1;
+
+    for (auto& comb : combs)
+        longestFilter = std::max ({ longestFilter, comb.size[0], comb.size[1] });
+
+    for (auto& allPass : allPasses)
+        longestFilter = std::max ({ longestFilter, allPass.size[0], allPass.size[1] });
+
+    // Sized afresh, every filter holds +0.
+    stored = FloatQuad (0.0f);
+    silentSamples = longestFilter;
+}
+
+void ReverbTank::skip (int numSamples) noexcept
+{
+    silentSamples += numSamples;
+
+    while (numSamples > 0)
+    {
+        const auto steps = std::min (numSamples, stepsToWrap - offset);
+        offset += steps;
+        numSamples -= steps;
+
+        if (offset == stepsToWrap)
+            rewindCursors();
+    }
 }
 
 void ReverbTank::reset()
@@ -67,6 +94,10 @@ void ReverbTank::reset()
     std::for_each (allPasses.begin(), allPasses.end(), clear);
 
     held.fill (0.0f);
+
+    // Cleared, every filter holds +0 already.
+    stored = FloatQuad (0.0f);
+    silentSamples = longestFilter;
 }
 
 void ReverbTank::rewindCursors() noexcept

@@ -151,7 +151,8 @@ forcedinline void Synth::renderOne (float* left, float* right, int index) noexce
     const auto y = clipper.processSample (x);
     const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
     const auto z = filter.processSample (h);
-    const auto out = z * ampEnvLevel.at (index) * gain.getNextValue();
+    // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
+    const auto out = 0.0f + z * ampEnvLevel.at (index) * gain.getNextValue();
 
     left[index] = out;
     right[index] = out;

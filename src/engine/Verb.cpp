@@ -1,5 +1,7 @@
 #include "engine/Verb.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
@@ -88,8 +90,45 @@ void Verb::processSample (float& left, float& right) noexcept
     processOne (left, right);
 }
 
+void Verb::skipBlock (int numSamples) noexcept
+{
+    // The parameters are read at every sample as processing reads them; the ramps step up to
+    // each change and on to the end.
+    const auto advanceRamps = [this] (int steps)
+    {
+        LinearRamp::advanceTogether (steps, dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2);
+    };
+
+    int stepped = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto space = spaceGetter.at (sampleIndex + i);
+        const auto mix = mixGetter.at (sampleIndex + i);
+
+        if (space != lastSpace || mix != lastMix)
+        {
+            advanceRamps (i - stepped);
+            stepped = i;
+            setParameters (space, mix);
+        }
+    }
+
+    advanceRamps (numSamples - stepped);
+    sampleIndex += numSamples;
+    tank.skip (numSamples);
+}
+
 void Verb::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    if (tank.isSilent() && isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples))
+    {
+        skipBlock (numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
+
+    tank.noteStretch (numSamples);
 }

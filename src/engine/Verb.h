@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
 #include "engine/ReverbTank.h"
 #include "modulation/TargetParameterInfo.h"
 
@@ -51,8 +52,14 @@ public:
     /** Runs one stereo sample. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. */
+    /** processSample on each of numSamples samples of both channels, in place. Once its input and
+        every filter are +0 the reverb has nothing to do: the block keeps its +0 samples and only
+        the parameter reads, the ramps and the filters' positions move on, as processing would
+        move them. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** Whether every filter holds only +0 (see ReverbTank::isSilent). */
+    bool isSilent() const noexcept { return tank.isSilent(); }
 
 private:
     // One sample, inlined into both the block loop and processSample.
@@ -65,7 +72,9 @@ private:
     float gain = 0.015f;
     ReverbTank tank;
 
-    juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
+    void skipBlock (int numSamples) noexcept;
+
+    LinearRamp dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
     float lastSpace = -1.0f, lastMix = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Verb)

@@ -1,5 +1,7 @@
 #include "engine/Wavefolder.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
@@ -80,8 +82,48 @@ void Wavefolder::processSample (float& left, float& right) noexcept
     processOne (left, right);
 }
 
+bool Wavefolder::isSilent() const noexcept
+{
+    return FloatPair::isPositiveZero (lastOutput) && dcBlocker.isSilent();
+}
+
+void Wavefolder::skipBlock (float* right, int numSamples) noexcept
+{
+    // The refreshes at their samples, and between them the ramps' steps.
+    for (int i = 0; i < numSamples;)
+    {
+        if (refreshCounter == 0)
+            refreshTargets (shape.at (sampleIndex));
+
+        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        LinearRamp::advanceTogether (steps, inputGain, saturation, foldFrequency, wet);
+
+        sampleIndex += steps;
+        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
+        i += steps;
+    }
+
+    // Both channels leave equal, as the left input's +0.
+    std::fill (right, right + numSamples, 0.0f);
+}
+
 void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
 {
+    if (isSilent() && isSilentBlock (left, numSamples))
+    {
+        skipBlock (right, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
+
+    settle();
+}
+
+void Wavefolder::settle() noexcept
+{
+    lastOutput = flushedTail (lastOutput);
+    dcBlocker.settle();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LinearRamp.h"
 #include "engine/TanhClipper.h"
 #include "modulation/TargetParameterInfo.h"
 #include "engine/TptFilter.h"
@@ -34,14 +35,24 @@ public:
     /** Folds the left value and writes the result to both channels. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. */
+    /** processSample on each of numSamples samples of both channels, in place. Once its input
+        and its state are +0 the distortion has nothing to do: the block keeps its +0 samples and
+        only the parameter reads and ramps move on, as processing would move them. At the end of
+        a processed block the state below tailFloor is set to 0, so a tail ends there. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** Sets every state below tailFloor to 0; processBlock does it after each block it works. */
+    void settle() noexcept;
+
+    /** Whether the whole state is +0, so that a +0 input gives +0 and leaves it so. */
+    bool isSilent() const noexcept;
 
 private:
     // One sample, inlined into both the block loop and processSample.
     void processOne (float& left, float& right) noexcept;
 
     void refreshTargets (float shape) noexcept;
+    void skipBlock (float* right, int numSamples) noexcept;
 
     TargetReader shape;
     ModMatrix* matrix;
@@ -49,7 +60,7 @@ private:
     float lastOutput = 0.0f;
     int refreshCounter = 0;
     int sampleIndex = 0;
-    juce::SmoothedValue<float> foldFrequency, wet, saturation, inputGain;
+    LinearRamp foldFrequency, wet, saturation, inputGain;
     TanhClipper clipper;
     TptFilter dcBlocker;
     float feedback = 0.9f;

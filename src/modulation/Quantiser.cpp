@@ -150,13 +150,14 @@ void Quantiser::processSample()
 {
     if (! settingsMove)
     {
-        auto in = blockInputs;
-        in.pitch = pitchGetter();
+        const auto pitch = pitchGetter();
 
         // After the block's first sample the settings are the ones already followed.
-        if (blockSettingsSeen && std::memcmp (&in.pitch, &lastInputs.pitch, sizeof in.pitch) == 0)
+        if (blockSettingsSeen && std::memcmp (&pitch, &lastInputs.pitch, sizeof pitch) == 0)
             return;
 
+        auto in = blockInputs;
+        in.pitch = pitch;
         blockSettingsSeen = true;
         follow (in, blockMask);
         return;

@@ -212,7 +212,20 @@ public:
     }
 
     /** The value now. */
-    float operator()() const noexcept { return moving ? read() : blockValue; }
+    float operator()() const noexcept
+    {
+        if (! moving)
+            return blockValue;
+
+        // A pseudo target (the pitch the quantiser reads in every sample) is its stored value.
+        if (holder->parameter == nullptr)
+        {
+            const auto v = holder->value.load (std::memory_order_relaxed);
+            return normalised ? v : (float) (int) (v * 127.0f);
+        }
+
+        return read();
+    }
 
     /** The value after sample i of the block the matrix has run. */
     forcedinline float at (int i) noexcept
@@ -221,7 +234,7 @@ public:
             return blockValue;
 
         if (i >= laneLength)
-            return read();
+            return (*this)();
 
         const auto v = lane[i];
         std::uint32_t bits;
