@@ -66,7 +66,7 @@ int QuilletM::findStep (int from) noexcept
     auto wrap = wrapPending;
     auto next = noMoreWork;
 
-    for (int i = from; i < blockLength; ++i)
+    for (int i = from; i < blockLength;)
     {
         if (wrap || StepPhasor::isStepStart (previous - current))
         {
@@ -74,8 +74,18 @@ int QuilletM::findStep (int from) noexcept
             break;
         }
 
-        previous = current;
-        current = StepPhasor::advance (current, phaseIncrement);
+        // The samples short of the next wrap at once, or else the one sample that wraps.
+        if (const auto run = StepPhasor::runToWrap (current, previous, phaseIncrement, blockLength - i); run > 0)
+        {
+            i += run;
+        }
+        else
+        {
+            previous = current;
+            current = StepPhasor::advance (current, phaseIncrement);
+            ++i;
+        }
+
         wrap = StepPhasor::isStepStart (previous - current);
     }
 

@@ -94,7 +94,7 @@ int RandomSource::findStep (int from) noexcept
     auto current = phase, previous = previousPhase, drop = lastPhaseDrop;
     auto next = noMoreWork;
 
-    for (int i = from; i < blockLength; ++i)
+    for (int i = from; i < blockLength;)
     {
         if (StepPhasor::isStepStart (drop))
         {
@@ -102,8 +102,18 @@ int RandomSource::findStep (int from) noexcept
             break;
         }
 
-        previous = current;
-        current = StepPhasor::advance (current, phaseIncrement);
+        // The samples short of the next wrap at once, or else the one sample that wraps.
+        if (const auto run = StepPhasor::runToWrap (current, previous, phaseIncrement, blockLength - i); run > 0)
+        {
+            i += run;
+        }
+        else
+        {
+            previous = current;
+            current = StepPhasor::advance (current, phaseIncrement);
+            ++i;
+        }
+
         drop = std::abs (current - previous);
     }
 

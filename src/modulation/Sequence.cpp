@@ -63,7 +63,7 @@ int Sequence::findStep (int from) noexcept
     auto wrap = wrapPending;
     auto next = noMoreWork;
 
-    for (int i = from; i < blockLength; ++i)
+    for (int i = from; i < blockLength;)
     {
         drop = previous - current;
 
@@ -73,8 +73,18 @@ int Sequence::findStep (int from) noexcept
             break;
         }
 
-        previous = current;
-        current = StepPhasor::advance (current, phaseIncrement);
+        // The samples short of the next wrap at once, or else the one sample that wraps.
+        if (const auto run = StepPhasor::runToWrap (current, previous, phaseIncrement, blockLength - i); run > 0)
+        {
+            i += run;
+        }
+        else
+        {
+            previous = current;
+            current = StepPhasor::advance (current, phaseIncrement);
+            ++i;
+        }
+
         drop = previous - current;
         wrap = StepPhasor::isStepStart (drop);
     }
