@@ -34,7 +34,7 @@ struct Unit
     std::function<void (int)> beginBlock;
     std::function<void (float*, float*, int)> processBlock;
     std::function<void (float&, float&)> processSample;
-    std::function<void()> settle;
+    std::function<void (int)> finishBlock;
     std::function<bool()> isSilent;
     std::function<void (int)> endBlock;
 };
@@ -45,7 +45,7 @@ Unit drive (Effect& e, std::function<void (Effect&, int)> begin)
     return { [&e, begin] (int n) { begin (e, n); },
              [&e] (float* l, float* r, int n) { e.processBlock (l, r, n); },
              [&e] (float& l, float& r) { e.processSample (l, r); },
-             [&e] { if constexpr (! std::is_same_v<Effect, Verb>) e.settle(); },
+             [&e] (int n) { e.finishBlock (n); },
              [&e] { return e.isSilent(); },
              [&e] (int n) { if constexpr (std::is_same_v<Effect, Phaser>) e.endBlock (n); else juce::ignoreUnused (n); } };
 }
@@ -143,7 +143,7 @@ TEST (EffectsTail, TailsEndInZerosAndSkippedSilenceLeavesWhatWorkingThroughItLea
             for (int i = 0; i < n; ++i)
                 working.processSample (refLeft[(size_t) i], refRight[(size_t) i]);
 
-            working.settle();
+            working.finishBlock (n);
             host.matrix.endBlock();
             skipping.endBlock (n);
             working.endBlock (n);

@@ -37,10 +37,10 @@ public:
     void renderSample (float* left, float* right, int index) noexcept;
 
     /** Renders the block's numSamples samples of both channels, once the matrix has evaluated
-        all of them: the voice writes the whole block, then each effect and the master gain
-        rework it in turn. Nothing here feeds back into the matrix, so this gives what
-        renderSample gives sample by sample, while each unit's code stays in the cache for the
-        length of the block. */
+        all of them: the voice writes the whole block, then the effects and the master gain rework
+        it. Nothing here feeds back into the matrix, so each sample is what renderSample gives it,
+        except that an effect with nothing to do (a silent state and input) skips the block and a
+        working one settles its tail at the block's end. */
     void renderBlock (float* left, float* right, int numSamples) noexcept;
 
     /** Closes the block. */

@@ -230,24 +230,30 @@ void Delay::skipBlock (float* right, int numSamples) noexcept
     std::fill (right, right + numSamples, 0.0f);
 }
 
+bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, numSamples)))
+        return false;
+
+    skipBlock (right, numSamples);
+    return true;
+}
+
 void Delay::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    if (isSilent() && isSilentBlock (left, numSamples))
-    {
-        skipBlock (right, numSamples);
+    if (skipSilentBlock (left, right, numSamples))
         return;
-    }
 
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
 
-    silentWrites = written.isPositiveZero() ? silentWrites + numSamples : 0;
-    written = FloatPair();
-    settle();
+    finishBlock (numSamples);
 }
 
-void Delay::settle() noexcept
+void Delay::finishBlock (int numSamples) noexcept
 {
+    silentWrites = written.isPositiveZero() ? silentWrites + numSamples : 0;
+    written = FloatPair();
     tone.settle();
     dcBlocker.settle();
     morphFilter.settle();

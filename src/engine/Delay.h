@@ -48,20 +48,23 @@ public:
     /** Runs one stereo sample; the input is the left value. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. Once its input,
-        its filters and its whole line are +0 the delay has nothing to do: the block keeps its
-        +0 samples and only the parameter reads, the ramps and the line's positions move on, as
-        processing would move them. At the end of a processed block the filter states below
-        tailFloor are set to 0, and the line takes nothing below tailFloor, so a tail ends. */
+    /** processSample on each of numSamples samples of both channels, in place, then
+        finishBlock; or, once the input, the filters and the whole line are +0, skipSilentBlock. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    /** Sets every filter state below tailFloor to 0; processBlock does it after each block it
-        works. */
-    void settle() noexcept;
+    /** When the filters, the whole line and the block's input are +0, the delay has nothing to
+        do: the block keeps its +0 samples and only the parameter reads, the ramps and the line's
+        positions move on, as processing would move them; returns true. Otherwise changes
+        nothing and returns false. */
+    bool skipSilentBlock (const float* left, float* right, int numSamples) noexcept;
+
+    /** After processSample has run each sample of a block: sets the filter states below
+        tailFloor to 0 (the line takes nothing below it anyway), so that a tail ends, and counts
+        what the line took toward isSilent. */
+    void finishBlock (int numSamples) noexcept;
 
     /** Whether the filters and the whole line are +0 (the line has taken nothing but +0 for as
-        long as it is, since processBlock last counted), so that a +0 input gives +0 and leaves
-        them so. */
+        long as it is, as finishBlock counts), so that a +0 input gives +0 and leaves them so. */
     bool isSilent() const noexcept;
 
 private:

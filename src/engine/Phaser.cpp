@@ -191,21 +191,27 @@ void Phaser::skipBlock (int blockLength) noexcept
     counter = (counter + blockLength) % 4;
 }
 
+bool Phaser::skipSilentBlock (const float* left, const float* right, int blockLength) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength)))
+        return false;
+
+    skipBlock (blockLength);
+    return true;
+}
+
 void Phaser::processBlock (float* left, float* right, int blockLength) noexcept
 {
-    if (isSilent() && isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength))
-    {
-        skipBlock (blockLength);
+    if (skipSilentBlock (left, right, blockLength))
         return;
-    }
 
     for (int i = 0; i < blockLength; ++i)
         processOne (left[i], right[i]);
 
-    settle();
+    finishBlock (blockLength);
 }
 
-void Phaser::settle() noexcept
+void Phaser::finishBlock (int) noexcept
 {
     for (auto& s : lastOutput)
         s = flushedTail (s);

@@ -119,16 +119,22 @@ void Verb::skipBlock (int numSamples) noexcept
     tank.skip (numSamples);
 }
 
+bool Verb::skipSilentBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    if (! (tank.isSilent() && isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples)))
+        return false;
+
+    skipBlock (numSamples);
+    return true;
+}
+
 void Verb::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    if (tank.isSilent() && isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples))
-    {
-        skipBlock (numSamples);
+    if (skipSilentBlock (left, right, numSamples))
         return;
-    }
 
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
 
-    tank.noteStretch (numSamples);
+    finishBlock (numSamples);
 }

@@ -52,11 +52,19 @@ public:
     /** Runs one stereo sample. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. Once its input and
-        every filter are +0 the reverb has nothing to do: the block keeps its +0 samples and only
-        the parameter reads, the ramps and the filters' positions move on, as processing would
-        move them. */
+    /** processSample on each of numSamples samples of both channels, in place, then
+        finishBlock; or, once the input and every filter are +0, skipSilentBlock. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** When every filter and the block's input are +0, the reverb has nothing to do: the block
+        keeps its +0 samples and only the parameter reads, the ramps and the filters' positions
+        move on, as processing would move them; returns true. Otherwise changes nothing and
+        returns false. */
+    bool skipSilentBlock (const float* left, const float* right, int numSamples) noexcept;
+
+    /** After processSample has run each sample of a block: counts what the filters took toward
+        isSilent. */
+    void finishBlock (int numSamples) noexcept { tank.noteStretch (numSamples); }
 
     /** Whether every filter holds only +0 (see ReverbTank::isSilent). */
     bool isSilent() const noexcept { return tank.isSilent(); }

@@ -108,21 +108,27 @@ void Wavefolder::skipBlock (float* right, int numSamples) noexcept
     std::fill (right, right + numSamples, 0.0f);
 }
 
+bool Wavefolder::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, numSamples)))
+        return false;
+
+    skipBlock (right, numSamples);
+    return true;
+}
+
 void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    if (isSilent() && isSilentBlock (left, numSamples))
-    {
-        skipBlock (right, numSamples);
+    if (skipSilentBlock (left, right, numSamples))
         return;
-    }
 
     for (int i = 0; i < numSamples; ++i)
         processOne (left[i], right[i]);
 
-    settle();
+    finishBlock (numSamples);
 }
 
-void Wavefolder::settle() noexcept
+void Wavefolder::finishBlock (int) noexcept
 {
     lastOutput = flushedTail (lastOutput);
     dcBlocker.settle();

@@ -35,14 +35,18 @@ public:
     /** Folds the left value and writes the result to both channels. */
     void processSample (float& left, float& right) noexcept;
 
-    /** processSample on each of numSamples samples of both channels, in place. Once its input
-        and its state are +0 the distortion has nothing to do: the block keeps its +0 samples and
-        only the parameter reads and ramps move on, as processing would move them. At the end of
-        a processed block the state below tailFloor is set to 0, so a tail ends there. */
+    /** processSample on each of numSamples samples of both channels, in place, then
+        finishBlock; or, once the input and the state are +0, skipSilentBlock. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    /** Sets every state below tailFloor to 0; processBlock does it after each block it works. */
-    void settle() noexcept;
+    /** When the state and the block's input are +0, the distortion has nothing to do: the block
+        keeps its +0 samples and only the parameter reads and ramps move on, as processing would
+        move them; returns true. Otherwise changes nothing and returns false. */
+    bool skipSilentBlock (const float* left, float* right, int numSamples) noexcept;
+
+    /** After processSample has run each sample of a block: sets the state below tailFloor to 0,
+        so that a tail ends. */
+    void finishBlock (int numSamples) noexcept;
 
     /** Whether the whole state is +0, so that a +0 input gives +0 and leaves it so. */
     bool isSilent() const noexcept;
