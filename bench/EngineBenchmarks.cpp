@@ -58,22 +58,11 @@ double floorSecondsPerSample (double sampleRate)
     return measured[sampleRate] = best;
 }
 
-/** CPU seconds per sample of the heavy patch with its note held, the fastest of several timed
-    runs, taken once per rate and block size and process. */
-double playingSecondsPerSample (double sampleRate, int blockSize)
+/** CPU seconds per sample a renderer takes from where it stands: the fastest of several timed
+    runs of a second each. */
+double fastestSecondsPerSample (EnginePatches::Renderer& renderer, double sampleRate, int blockSize)
 {
-    static std::map<std::pair<double, int>, double> measured;
-    const auto key = std::make_pair (sampleRate, blockSize);
-
-    if (auto it = measured.find (key); it != measured.end())
-        return it->second;
-
-    EnginePatches::Renderer renderer (sampleRate, blockSize, true);
     const auto blocksPerRun = (int) (sampleRate / blockSize);
-
-    for (int i = 0; i < blocksPerRun; ++i)
-        renderer.render();
-
     double best = 1.0e9;
 
     for (int run = 0; run < 15; ++run)
@@ -86,7 +75,7 @@ double playingSecondsPerSample (double sampleRate, int blockSize)
         best = std::min (best, (threadSeconds() - start) / (blocksPerRun * blockSize));
     }
 
-    return measured[key] = best;
+    return best;
 }
 
 void setRealTimeCounter (benchmark::State& state, double samples, double sampleRate)
@@ -155,11 +144,16 @@ void IdlePatch (benchmark::State& state)
     for (int i = 0; i < blocksPerSecond; ++i)
         renderer.render();
 
+    // The cost of playing, from the same renderer in the same process, timed the same way.
+    const auto playing = fastestSecondsPerSample (renderer, sampleRate, blockSize);
+
     // The longest tail is the delay line's: 8 seconds of line behind the last echo.
     renderer.midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
 
     for (int i = 0; i < 60 * blocksPerSecond; ++i)
         renderer.render();
+
+    const auto idle = fastestSecondsPerSample (renderer, sampleRate, blockSize);
 
     for (auto _ : state)
     {
@@ -167,10 +161,8 @@ void IdlePatch (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    const auto samples = (double) blockSize * (double) state.iterations();
-    setRealTimeCounter (state, samples, sampleRate);
-    state.counters["ofPlaying"] = benchmark::Counter (samples * playingSecondsPerSample (sampleRate, blockSize),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    setRealTimeCounter (state, (double) blockSize * (double) state.iterations(), sampleRate);
+    state.counters["ofPlaying"] = idle / playing;
 }
 
 /** setStateInformation of the heavy patch's saved state, then the block that applies it. */

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -370,6 +371,30 @@ private:
 
     // Audio thread only.
 
+    /** For a step whose write depends on its source's output alone (its scale and base hold for
+        the plan, and no other step writes its target): the output bits of its last write. The
+        same output again writes the same value, which the target holds already. */
+    struct OutputMemo
+    {
+        bool usable = false;
+        bool valid = false;
+        std::uint32_t bits = 0;
+
+        /** Whether the write of this output can be left out; remembers it otherwise. */
+        bool repeats (float output) noexcept
+        {
+            std::uint32_t b;
+            std::memcpy (&b, &output, sizeof b);
+
+            if (valid && b == bits)
+                return true;
+
+            valid = usable;
+            bits = b;
+            return false;
+        }
+    };
+
     /** One back route of the plan. The pointers are copies: a slot rewritten meanwhile changes
         nothing here, and sources and holders live as long as the matrix. */
     struct BackStep
@@ -380,6 +405,7 @@ private:
         bool runsSource = false;               // the first step of the sample that uses the source
         bool addsToValue = false;              // a pseudo target that keeps its value
         float base = 0.0f;                     // otherwise: the host parameter's value this block, or 0
+        OutputMemo memo;
     };
 
     /** A route's amount and polarity as the three factors of the route formula:
@@ -410,6 +436,7 @@ private:
         bool generatesTriggers = false;
         bool startsFromParameter = false; // the first route step on a host target
         bool scaleMoves = false;
+        OutputMemo memo;
     };
 
     struct QuantiserStep

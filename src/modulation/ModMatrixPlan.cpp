@@ -188,7 +188,11 @@ void ModMatrix::compilePlan() noexcept
             continue;
 
         auto& step = backSteps[(size_t) numBackSteps++];
-        step = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+        step = {};
+        step.slot = &s;
+        step.source = s.source;
+        step.target = s.sourceGeneratesTriggers ? nullptr : s.target;
+        step.runsSource = runs;
 
         // A host parameter's value lands at block start, so its base holds for the block.
         if (auto* target = step.target)
@@ -244,6 +248,36 @@ void ModMatrix::compilePlan() noexcept
         qs->processed.store (true, std::memory_order_relaxed);
         quantiserStep = { qs->source, qs->target, claim (qs->source) };
     }
+
+    // A step may leave out a write that repeats its last one only while it is the one step that
+    // writes its target and nothing but its source's output can change what it writes.
+    const auto writers = [this] (const TargetParameterInfo* target)
+    {
+        int steps = quantiserStep.target == target ? 1 : 0;
+
+        for (int i = 0; i < numBackSteps; ++i)
+            steps += backSteps[(size_t) i].target == target ? 1 : 0;
+
+        for (int i = 0; i < numRouteSteps; ++i)
+            steps += routeSteps[(size_t) i].target == target
+                     && (! routeSteps[(size_t) i].generatesTriggers || routeSteps[(size_t) i].startsFromParameter) ? 1 : 0;
+
+        return steps;
+    };
+
+    for (int i = 0; i < numBackSteps; ++i)
+    {
+        auto& step = backSteps[(size_t) i];
+        step.memo = {};
+        step.memo.usable = step.target != nullptr && ! step.addsToValue && writers (step.target) == 1;
+    }
+
+    for (int i = 0; i < numRouteSteps; ++i)
+    {
+        auto& step = routeSteps[(size_t) i];
+        step.memo = {};
+        step.memo.usable = ! step.generatesTriggers && step.startsFromParameter && ! step.scaleMoves && writers (step.target) == 1;
+    }
 }
 
 namespace
@@ -271,14 +305,14 @@ forcedinline void ModMatrix::evaluateSample() noexcept
 
     for (int i = 0; i < numBackSteps; ++i)
     {
-        const auto& step = backSteps[(size_t) i];
+        auto& step = backSteps[(size_t) i];
 
         if (step.runsSource)
             runSource (*step.source, sampleInBlock);
 
         auto* target = step.target;
 
-        if (target == nullptr)
+        if (target == nullptr || step.memo.repeats (step.source->output))
             continue;
 
         const float base = step.addsToValue ? target->value.load (std::memory_order_relaxed) : step.base;
@@ -288,7 +322,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
 
     for (int i = 0; i < numRouteSteps; ++i)
     {
-        const auto& step = routeSteps[(size_t) i];
+        auto& step = routeSteps[(size_t) i];
         auto* target = step.target;
 
         if (step.runsSource)
@@ -304,9 +338,13 @@ forcedinline void ModMatrix::evaluateSample() noexcept
             continue;
         }
 
+        const float o = step.source->output;
+
+        if (step.memo.repeats (o))
+            continue;
+
         const auto scale = step.scaleMoves ? RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity))
                                            : step.scale;
-        const float o = step.source->output;
 
         // The first step on a host target starts from the parameter; every later one from what
         // the steps before it wrote in this sample.

@@ -212,7 +212,7 @@ public:
     }
 
     /** The value now. */
-    float operator()() const noexcept
+    forcedinline float operator()() const noexcept
     {
         if (! moving)
             return blockValue;
