@@ -32,7 +32,7 @@ namespace
 
         juce::MemoryBlock next()
         {
-            switch (pick (9))
+            switch (pick (10))
             {
                 case 0:  return flipBytes();
                 case 1:  return truncated();
@@ -41,6 +41,7 @@ namespace
                 case 4:  return spliced();
                 case 5:  return nested();
                 case 6:  return huge();
+                case 7:  return badTextInsideValues();
                 default: return wellFormedNonsense();
             }
         }
@@ -100,7 +101,61 @@ namespace
             for (int n = pick (40); --n >= 0;)
                 insert += alphabet[pick ((int) sizeof (alphabet) - 1)];
             text.replace (at, cut, insert);
-            return wrap (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            return wrapBytes (text);
+        }
+
+        // Random bytes, rich in broken UTF-8 and zeros, written over or into attribute values and
+        // element text, where a damaged file or stream puts them and the parser is deepest in text.
+        juce::MemoryBlock badTextInsideValues()
+        {
+            const auto& seed = anySeed();
+            std::string text (static_cast<const char*> (seed.getData()) + 8, seed.getSize() - 9);
+
+            std::vector<size_t> insideText;
+            char quote = 0;
+            for (size_t i = 1; i < text.size(); ++i)
+            {
+                const char c = text[i];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                    else
+                        insideText.push_back (i);
+                }
+                else if ((c == '"' || c == '\'') && text[i - 1] == '=')
+                    quote = c;
+                else if (c != '<' && text[i - 1] == '>')
+                    insideText.push_back (i);
+            }
+            if (insideText.empty())
+                return randomBytes();
+
+            for (int n = 1 + pick (3); --n >= 0;)
+            {
+                const auto at = insideText[(size_t) pick ((int) insideText.size())];
+                if (at >= text.size())
+                    continue;
+                const auto bad = badBytes();
+                if (pick (2) == 0)
+                    text.replace (at, std::min (bad.size(), text.size() - at), bad);
+                else
+                    text.insert (at, bad);
+            }
+            return wrapBytes (text);
+        }
+
+        std::string badBytes()
+        {
+            static const std::vector<std::string> pieces {
+                std::string (1, '\0'), "\xd5", "\xd5\0", "\x80", "\xbf", "\xc0\xaf", "\xc1", "\xe2\x82", "\xe0\x80\x80",
+                "\xed\xa0\x80", "\xf0\x9f\x98", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xfe", "\xff",
+                "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xb9", "\"", "<", "&",
+            };
+            std::string result;
+            for (int n = 1 + pick (64); --n >= 0;)
+                result += pick (3) == 0 ? std::string (1, (char) pick (256)) : any (pieces);
+            return result;
         }
 
         juce::MemoryBlock nested()

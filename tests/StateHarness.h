@@ -21,17 +21,22 @@ namespace statetest
 {
     constexpr juce::uint32 chunkMagic = 0x21324356; // "VC2!"
 
-    /** Any text in the chunk wrapping: magic, little-endian length (the text's size unless given),
+    /** Any bytes in the chunk wrapping: magic, little-endian length (the text's size unless given),
         the text, a zero byte. */
-    inline juce::MemoryBlock wrap (const juce::String& text, std::optional<juce::uint32> lengthField = {})
+    inline juce::MemoryBlock wrapBytes (const std::string& text, std::optional<juce::uint32> lengthField = {})
     {
-        const auto size = text.getNumBytesAsUTF8();
         juce::MemoryOutputStream out;
         out.writeInt ((int) chunkMagic);
-        out.writeInt ((int) lengthField.value_or ((juce::uint32) size));
-        out.write (text.toRawUTF8(), size);
+        out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size()));
+        out.write (text.data(), text.size());
         out.writeByte (0);
         return out.getMemoryBlock();
+    }
+
+    /** The same for any text. */
+    inline juce::MemoryBlock wrap (const juce::String& text, std::optional<juce::uint32> lengthField = {})
+    {
+        return wrapBytes ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, lengthField);
     }
 
     inline juce::MemoryBlock bytes (std::initializer_list<int> values)

@@ -1,6 +1,7 @@
 #include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
+#include "DamagedChunk.h"
 #include "StateHarness.h"
 #include "engine/StateChunk.h"
 
@@ -246,10 +247,11 @@ TEST (StateLoad, RoutesNeedTheWordTrueAndASlotFromOneToNine)
 
 TEST (StateLoad, UnknownNamesAreSkippedAndTheRestIsApplied)
 {
+    // Names outside ASCII (two, three and four bytes in UTF-8) are text like any other.
     Harness h;
     h.loadText (document (element ("MatrixStates", "<Nobody><Scale name=\"1\" scaledata=\"5\"/></Nobody>"
                                                    "<Quant><Scale name=\"4\" scaledata=\"21\"/></Quant>")
-                          + element ("Routes", route ("1", "Oscillators", "Filter Cutoff")
+                          + element ("Routes", route ("1", juce::String (juce::CharPointer_UTF8 ("Osc\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9")), "Filter Cutoff")
                                                    + route ("2", "LFO 1", "No Such Target")
                                                    + route ("3", "LFO 2", "Filter Res"))
                           + element ("BackRoutes", backRoute (0, "Nobody", "Midi Pitch")
@@ -472,6 +474,18 @@ TEST (InitPreset, RestoresExactlyItsValues)
 }
 
 //==============================================================================
+namespace
+{
+    /** The document's bytes with raw bytes put in at a byte offset, in a chunk whose length field
+        counts them all: how a damaged file or a broken host stream delivers text. */
+    juce::MemoryBlock withText (const juce::String& document, size_t at, const std::string& inserted)
+    {
+        std::string text (document.toRawUTF8(), document.getNumBytesAsUTF8());
+        text.insert (at, inserted);
+        return wrapBytes (text);
+    }
+}
+
 TEST (StateFaults, BytesThatAreNoStateChangeNothing)
 {
     const auto valid = document (element ("Routes", route ("1", "LFO 2", "Delay Mix")) + element ("Parameters", ""));
@@ -499,6 +513,19 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         { "document type declaration",
           wrap ("<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY e \"x\">]><Vellumbra><Routes/></Vellumbra>") },
         { "nested deeper than any state", wrap (document (deep)) },
+        // JUCE walks text by its lead bytes: every one of these would send its parser past the end.
+        { "lead byte before the closing zero", withText (valid, 40, "\xd5") },
+        { "zero inside the text", withText (valid, 40, std::string ("a\0b", 3)) },
+        { "lone continuation byte", withText (valid, 40, "\x80") },
+        { "three-byte lead cut short", withText (valid, 40, "\xe2\x82") },
+        { "overlong slash", withText (valid, 40, "\xc0\xaf") },
+        { "surrogate half", withText (valid, 40, "\xed\xa0\x80") },
+        { "above U+10FFFF", withText (valid, 40, "\xf4\x90\x80\x80") },
+        { "byte that is never UTF-8", withText (valid, 40, "\xff") },
+        // Names JUCE's parser takes but asserts on: none of them is a name the writer makes.
+        { "element named from a digit", wrap (document ("<1Routes/>" + element ("Parameters", ""))) },
+        { "attribute named from a dash", wrap (document ("<Routes -index=\"1\"/>")) },
+        { "element named in another script", wrap (document (juce::String (juce::CharPointer_UTF8 ("<R\xc3\xa9/>")))) },
     };
 
     for (const auto& [name, chunk] : cases)
@@ -869,4 +896,37 @@ TEST (StateFaults, DeeplyNestedChunkIsRefusedOnASmallStack)
     });
 
     EXPECT_EQ (h.save(), before);
+}
+
+TEST (StateFaults, InvalidUtf8InAFreshStateReturnsAtOnceAndChangesNothing)
+{
+    Harness fresh;
+    const auto freshChunk = fresh.save();
+
+    // The size and offset of the chunk as it was found damaged: the bytes land inside the value of
+    // "Clock Rate 1", where the parser is deep in quoted text.
+    ASSERT_EQ (freshChunk.getSize(), 5910u);
+    const std::string bytes (static_cast<const char*> (freshChunk.getData()), freshChunk.getSize());
+    const auto valueStart = bytes.find ("id=\"Clock Rate 1\" value=\"");
+    ASSERT_NE (valueStart, std::string::npos);
+    EXPECT_LT (valueStart, damagedchunk::offset);
+    EXPECT_GT (bytes.find ("/>", valueStart), damagedchunk::offset);
+
+    const auto chunk = damagedchunk::damaged (freshChunk);
+    EXPECT_EQ (StateChunk::decode (chunk.getData(), chunk.getSize()), nullptr);
+
+    for (const bool blocksRun : { true, false })
+    {
+        SCOPED_TRACE (blocksRun ? "after the next block" : "before the next block");
+        Harness h;
+        const auto values = h.allValues();
+
+        h.handOver (chunk);
+        if (blocksRun)
+            h.runBlock();
+
+        EXPECT_EQ (h.allValues(), values);
+        EXPECT_EQ (h.save(), freshChunk);
+        EXPECT_EQ (h.backRoutes(), constructionBackRoutes());
+    }
 }

@@ -1,5 +1,7 @@
 #include "engine/StateChunk.h"
 
+#include "engine/Utf8.h"
+
 namespace StateChunk
 {
 namespace
@@ -21,9 +23,36 @@ namespace
         const auto prefixLength = std::strlen (prefix);
         return at + prefixLength <= length && std::memcmp (text + at, prefix, prefixLength) == 0;
     }
+
+    constexpr size_t noName = ~(size_t) 0;
+
+    bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+    bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    // Index just past the element or attribute name at `at`, or noName. Names are taken as the
+    // writer makes them: plain ASCII, starting with a letter, '_' or ':'. JUCE's parser accepts as
+    // a name any run of letters, digits and "_-:." in any script, and then asserts when the run is
+    // no XML name (a leading digit, '-' or '.'); such a name is refused before it gets there.
+    size_t skipName (const char* text, size_t length, size_t at)
+    {
+        if (at >= length || ! isNameStart (text[at]))
+            return noName;
+
+        auto end = at + 1;
+        while (end < length && isNameChar (text[end]))
+            ++end;
+
+        if (end < length)
+        {
+            const char next = text[end];
+            if (next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/' && next != '>' && next != '=')
+                return noName;
+        }
+        return end;
+    }
 }
 
-bool isShallowXml (const char* text, size_t length)
+bool isPlainXml (const char* text, size_t length)
 {
     int depth = 0;
     size_t i = 0;
@@ -51,21 +80,24 @@ bool isShallowXml (const char* text, size_t length)
         }
         else
         {
-            // An element's start tag: find its end outside quoted attribute values.
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < length; ++j)
+            // An element's start tag: its name, then its attributes, up to a '>' outside quoted
+            // values.
+            auto j = skipName (text, length, i + 1);
+            if (j == noName)
+                return false;
+
+            while (j < length && text[j] != '>')
             {
                 const char c = text[j];
-                if (quote != 0)
+                if (c == '"' || c == '\'')
                 {
-                    if (c == quote)
-                        quote = 0;
+                    const char closing[] = { c, 0 };
+                    j = skipPast (text, length, j + 1, closing);
                 }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
+                else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == '/')
+                    ++j;
+                else if ((j = skipName (text, length, j)) == noName)
+                    return false;
             }
 
             if (j >= length)
@@ -98,7 +130,7 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes)
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isShallowXml (text, textLength))
+    if (! isValidUtf8 (text, textLength) || ! isPlainXml (text, textLength))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

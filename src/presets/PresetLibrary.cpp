@@ -1,12 +1,14 @@
 #include "presets/PresetLibrary.h"
 
 #include "engine/StateChunk.h"
+#include "engine/Utf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <VellumbraData.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -26,6 +28,15 @@ namespace
                                                   "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
                                                   "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
         return reserved.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
+    }
+
+    // A folder or file name is whatever bytes the file system holds; JUCE keeps them as they are,
+    // and a name that is not UTF-8 would make every later walk through its text run past the end.
+    // Such an entry is passed over: it cannot be shown or typed anyway.
+    bool hasReadableName (const juce::File& file)
+    {
+        const auto* path = file.getFullPathName().toRawUTF8();
+        return isValidUtf8 (path, std::strlen (path));
     }
 
     juce::File userFolder()
@@ -93,6 +104,9 @@ void PresetLibrary::scanForPresets()
     {
         for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
         {
+            if (! hasReadableName (folder))
+                continue;
+
             const auto groupName = toDisplayName (folder.getFileName());
             // A user folder may not add presets to a factory group: the factory lists stay as shipped.
             if (factoryGroups.contains (groupName))
@@ -100,7 +114,8 @@ void PresetLibrary::scanForPresets()
 
             groups.addIfNotAlreadyThere (groupName);
             for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, fileWildcard, juce::File::FollowSymlinks::yes))
-                allPresets.push_back ({ file.getFileNameWithoutExtension(), groupName, file.getFullPathName(), nullptr });
+                if (hasReadableName (file))
+                    allPresets.push_back ({ file.getFileNameWithoutExtension(), groupName, file.getFullPathName(), nullptr });
         }
     }
 
@@ -327,5 +342,8 @@ juce::MemoryBlock PresetLibrary::getInitPreset()
 
 juce::String PresetLibrary::getFactoryPackageText()
 {
+    // Built from a file in the source tree: checked like any other text that was not written here.
+    if (! isValidUtf8 (VellumbraData::factory_presets_xml, (size_t) VellumbraData::factory_presets_xmlSize))
+        return {};
     return juce::String::fromUTF8 (VellumbraData::factory_presets_xml, VellumbraData::factory_presets_xmlSize);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "../DamagedChunk.h"
 #include "../TestProcessor.h"
 #include "PluginHost.h"
 
@@ -270,6 +271,30 @@ TEST (HostedPluginState, LoadThenSaveGivesTheSameBytes)
     second->getStateInformation (savedAgain);
     EXPECT_EQ (componentStream (savedAgain), componentStream (saved));
     EXPECT_EQ (savedAgain, saved);
+}
+
+TEST (HostedPluginState, AChunkWithInvalidUtf8ReturnsAtOnceAndChangesNothing)
+{
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, 512);
+    runBlock (*plugin);
+
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto values = hostValues (*plugin);
+
+    // The fresh instance's own chunk, damaged as a host once delivered it.
+    const auto stream = componentStream (before);
+    ASSERT_GE (stream.getSize(), damagedchunk::offset + damagedchunk::bytes.size());
+    const auto damaged = withPluginState (before, damagedchunk::damaged (stream));
+    plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+    runBlock (*plugin);
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_EQ (hostValues (*plugin), values);
+    EXPECT_EQ (after, before);
 }
 
 TEST (HostedPluginState, RestoredParametersShowToTheHostAtOnce)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -160,6 +163,32 @@ TEST_F (PresetLibraryTest, UserFoldersJoinTheGroupsButNeverAFactoryGroup)
 
     for (const auto& p : library.allPresets)
         EXPECT_NE (p.name, "Loose");
+}
+
+TEST_F (PresetLibraryTest, NamesThatAreNotUtf8AreLeftOutAndTheRestIsListed)
+{
+    // File names are bytes: a folder made under a Latin-1 locale ends in a lead byte, over which
+    // any walk through the name would run past its end.
+    const auto root = presetFolder();
+    touch (root.getChildFile ("User/Fine.vlpre"));
+    touch (root.getChildFile ("Tunes/Kept.vlpre"));
+
+    const std::string rootPath = root.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((rootPath + "/Caf\xe9").c_str(), 0755), 0);
+    for (const auto* file : { "/Caf\xe9/Old.vlpre", "/User/Gr\xfc\xdf.vlpre", "/Tunes/\xd5.vlpre", "/User/\xf0\x9f.vlpre" })
+    {
+        const auto init = PresetLibrary::getInitPreset();
+        std::ofstream out (rootPath + file, std::ios::binary);
+        out.write (static_cast<const char*> (init.getData()), (std::streamsize) init.getSize());
+        ASSERT_TRUE (out.good()) << file;
+    }
+
+    PresetLibrary library;
+    library.scanForPresets();
+
+    EXPECT_EQ (library.groups, juce::StringArray ({ "Ambient", "Bass", "Rhythms", "Sequences", "Tunes", "User" }));
+    EXPECT_EQ (listGroup (library, "User"), juce::StringArray ({ "Fine" }));
+    EXPECT_EQ (listGroup (library, "Tunes"), juce::StringArray ({ "Kept" }));
 }
 
 TEST_F (PresetLibraryTest, PresetsAreSortedByCodePointAndSelectingAGroupClearsTheSelection)
