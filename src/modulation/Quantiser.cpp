@@ -89,8 +89,8 @@ int Quantiser::maskFor (bool user, float scaleValue) const noexcept
 
 Quantiser::ScaleChoice Quantiser::scaleFromParameters() const noexcept
 {
-    const bool user = (userModeGetter() != 0.0f);
-    const auto scaleValue = scaleGetter();
+    const bool user = (userModeGetter.live() != 0.0f);
+    const auto scaleValue = scaleGetter.live();
     return { user, scaleIndexFor (user, scaleValue), maskFor (user, scaleValue) };
 }
 

@@ -248,6 +248,10 @@ public:
         return laneUnits;
     }
 
+    /** The target's reading at this moment, from the holder's atomics alone: any thread may ask,
+        also while a block runs, and a write made since the block started is seen. */
+    float live() const noexcept { return read(); }
+
     /** Whether the reading may change within the block: a slot held the target at block start
         (or no block has started yet). */
     bool isModulated() const noexcept { return moving; }
