@@ -102,17 +102,7 @@ int RandomSource::findStep (int from) noexcept
             break;
         }
 
-        // The samples short of the next wrap at once, or else the one sample that wraps.
-        if (const auto run = StepPhasor::runToWrap (current, previous, phaseIncrement, blockLength - i); run > 0)
-        {
-            i += run;
-        }
-        else
-        {
-            previous = current;
-            current = StepPhasor::advance (current, phaseIncrement);
-            ++i;
-        }
+        i += StepPhasor::runAhead (current, previous, phaseIncrement, blockLength - i);
 
         drop = std::abs (current - previous);
     }

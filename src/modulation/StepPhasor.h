@@ -47,6 +47,18 @@ namespace StepPhasor
         moves by one fixed step a sample, and a whole run of such samples is one exact product. */
     int runToWrap (float& phase, float& previous, float increment, int maxSamples) noexcept;
 
+    /** runToWrap, or where that runs no sample, the one sample that wraps: the samples short of
+        the next wrap at once. Returns how many samples it ran, at least one (maxSamples >= 1). */
+    inline int runAhead (float& phase, float& previous, float increment, int maxSamples) noexcept
+    {
+        if (const auto run = runToWrap (phase, previous, increment, maxSamples); run > 0)
+            return run;
+
+        previous = phase;
+        phase = advance (phase, increment);
+        return 1;
+    }
+
     /** Period in beats of the free-running rate value r (0..1): 64 beats at 0, 1/16 beat at 1. */
     float freePeriodInBeats (float rate) noexcept;
 
