@@ -1,6 +1,6 @@
 // Renders one patch for a fixed number of blocks, for instruction counts under callgrind:
 //
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='renderMeasured*' \
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*renderMeasured*' \
 //       build/bench/vellumbra_profile heavy 48000 256 2000
 //
 // The count divided by blocks x block size is the cost of one sample. Unlike the timed
