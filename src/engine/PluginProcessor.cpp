@@ -238,12 +238,11 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
     float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
     float* right = direct ? out.getWritePointer (1, start) : stereoScratch.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        matrix.processSample();
-        engine.renderSample (left, right, i);
-    }
+    // The matrix runs the whole block first: the engine reads what it left after each sample,
+    // and nothing the engine does reaches back into it.
+    matrix.processSamples (numSamples);
 
+    engine.renderBlock (left, right, numSamples);
     matrix.endBlock();
     engine.endBlock (numSamples);
 

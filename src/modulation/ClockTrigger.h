@@ -59,13 +59,20 @@ public:
     bool wrapPending = false;
 
 private:
+    void takeStep (juce::int64 position);
     void fireStep (int count);
+    int nextStepIn() const noexcept;
+    float phaseAt (juce::int64 position) const noexcept;
+    void settlePhase() noexcept;
 
     StepPhasor::SwingWalk walk;
     juce::int64 blockPosition = 0;
     juce::int64 stepStart = 0;
     juce::int64 nextStepStart = 0;
     bool announcePending = false;
+    int blockLength = 0;
+    // The block's samples run without their phase being worked out until it is done.
+    bool runAhead = false;
 };
 
 /** Whether a source that writes the trigger buffer runs in the current block.
