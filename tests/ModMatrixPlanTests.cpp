@@ -266,3 +266,82 @@ TEST (ModMatrixPlan, EverySourceRunsOncePerSampleWhereverItsSlotsStand)
         EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[i].baseTaken.load(), baseTaken[i]) << i;
     }
 }
+
+TEST (ModMatrixPlan, RouteChangesMadeDuringABlockHoldAtEveryLaterBlock)
+{
+    // The plan outlives its block while the slots stay as they are. Each change below lands in
+    // the middle of a block, so that block compiles the plan again at its next sample; every
+    // later block must still run the changed slots, not a plan kept from before.
+    MatrixRig rig (false);
+    auto& lfo1 = rig.source ("LFO 1");
+    auto& lfo2 = rig.source ("LFO 2");
+    auto& quant = rig.source ("Quant");
+    lfo1.output = 0.25f;
+    lfo2.output = 0.75f;
+    quant.output = 0.6f;
+    rig.setNormalised ("Mod Slot Amount 2", 1.0f);
+    rig.setNormalised ("Mod Slot Polarity 2", 1.0f);
+
+    rig.runBlock (4);
+
+    const auto runBlockChangingAt = [&rig] (int numSamples, int at, const std::function<void()>& change)
+    {
+        rig.matrix.beginBlock (rig.clock, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (i == at)
+                change();
+
+            rig.matrix.processSample();
+        }
+
+        rig.matrix.endBlock();
+    };
+
+    // The block's quantiser slot is chosen at its start, so a quantiser routed mid-block first
+    // runs in the next block.
+    const auto quantBefore = quant.processed;
+    runBlockChangingAt (4, 2, [&] { rig.matrix.routeBackModulation ("Quant", "Midi Pitch"); });
+    EXPECT_EQ (quant.processed, quantBefore);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.target ("Midi Pitch").value = 0.0f;
+        rig.runBlock (4);
+        EXPECT_EQ (quant.processed, quantBefore + 4 * (block + 1)) << block;
+        EXPECT_FLOAT_EQ (rig.target ("Midi Pitch").value.load(), 0.6f) << block;
+    }
+
+    runBlockChangingAt (4, 1, [&] { rig.matrix.routeModulation ("LFO 1", "Delay Mix", 2); });
+
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.runBlock (4);
+        EXPECT_FLOAT_EQ (rig.target ("Delay Mix").value.load(), 0.25f) << block;
+    }
+
+    runBlockChangingAt (4, 3, [&] { rig.matrix.routeModulation ("LFO 2", "Delay Mix", 2); });
+    const auto lfo1Before = lfo1.processed;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.runBlock (4);
+        EXPECT_FLOAT_EQ (rig.target ("Delay Mix").value.load(), 0.75f) << block;
+    }
+
+    EXPECT_EQ (lfo1.processed, lfo1Before);
+
+    // Marked mid-block, emptied at the next block start: no later block writes the target.
+    runBlockChangingAt (4, 2, [&] { rig.matrix.removeRouting ("LFO 2", "Delay Mix"); });
+    const auto lfo2Before = lfo2.processed;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        rig.target ("Delay Mix").value = 0.125f;
+        rig.runBlock (4);
+        EXPECT_FLOAT_EQ (rig.target ("Delay Mix").value.load(), 0.125f) << block;
+    }
+
+    EXPECT_EQ (lfo2.processed, lfo2Before);
+}

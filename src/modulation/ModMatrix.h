@@ -358,8 +358,13 @@ private:
     /** After every change of a slot: the audio thread recompiles its plan at its next sample. */
     void slotsChanged() noexcept { slotGeneration.fetch_add (1, std::memory_order_release); }
 
-    /** Audio thread, inside a reading section: copies the active slots into the plan. */
+    /** Audio thread, inside a reading section: copies the active slots into the plan, then
+        takes the block's values. */
     void compilePlan() noexcept;
+
+    /** Audio thread: what the plan's steps read from the host once a block (the bases of steps
+        that start from a parameter and the fixed scales), and fresh memos. */
+    void takeBlockValues() noexcept;
 
     RouteGuard routeGuard;
     std::atomic<std::uint32_t> readSequence { 0 };
@@ -392,6 +397,12 @@ private:
             valid = usable;
             bits = b;
             return false;
+        }
+
+        void forget() noexcept
+        {
+            valid = false;
+            bits = 0;
         }
     };
 
@@ -459,6 +470,7 @@ private:
     int numRouteSteps = 0;
     QuantiserStep quantiserStep;
     std::uint32_t planGeneration = 0;
+    ModSlot* planQuantiserSlot = nullptr; // the quantiser's slot when the plan was compiled
     std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
     int openedCount = 0;
 

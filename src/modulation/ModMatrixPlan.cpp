@@ -104,7 +104,15 @@ void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
     }
 
     assignLanes();
-    compilePlan();
+
+    // The plan stands for the slots as they were when it was compiled: while no routing call has
+    // changed one since and the quantiser's slot is the same, only the values of the block are
+    // taken again.
+    if (slotGeneration.load (std::memory_order_acquire) != planGeneration || currentQuantiserSlot != planQuantiserSlot)
+        compilePlan();
+    else
+        takeBlockValues();
+
     endReading();
 }
 
@@ -194,12 +202,8 @@ void ModMatrix::compilePlan() noexcept
         step.target = s.sourceGeneratesTriggers ? nullptr : s.target;
         step.runsSource = runs;
 
-        // A host parameter's value lands at block start, so its base holds for the block.
         if (auto* target = step.target)
-        {
             step.addsToValue = target->parameter == nullptr && target->keepsValue;
-            step.base = target->parameter != nullptr ? target->getParameterValue() : 0.0f;
-        }
     }
 
     for (size_t i = 0; i < numSlots; ++i)
@@ -277,6 +281,35 @@ void ModMatrix::compilePlan() noexcept
         auto& step = routeSteps[(size_t) i];
         step.memo = {};
         step.memo.usable = ! step.generatesTriggers && step.startsFromParameter && ! step.scaleMoves && writers (step.target) == 1;
+    }
+
+    takeBlockValues();
+}
+
+void ModMatrix::takeBlockValues() noexcept
+{
+    // A host parameter's value lands at block start, so a base or a scale read from it holds for
+    // the block. The memos start again: the value a write left out would repeat may have been
+    // changed between blocks by other hands, and a base or scale that moved writes anew anyway.
+    for (int i = 0; i < numBackSteps; ++i)
+    {
+        auto& step = backSteps[(size_t) i];
+        step.memo.forget();
+
+        if (auto* target = step.target)
+            step.base = target->parameter != nullptr ? target->getParameterValue() : 0.0f;
+    }
+
+    for (int i = 0; i < numRouteSteps; ++i)
+    {
+        auto& step = routeSteps[(size_t) i];
+        step.memo.forget();
+
+        if (step.startsFromParameter)
+            step.base = step.target->getParameterValue();
+
+        if (! step.scaleMoves)
+            step.scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
     }
 }
 
