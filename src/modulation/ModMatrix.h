@@ -347,6 +347,10 @@ private:
     void waitForAudioReaders() const noexcept;
 
     bool isActiveInBlock (const ModulationSource* source) const noexcept;
+
+    /** Audio thread, inside a reading section: the sources that a slot in use names, in the
+        map's order, collected again only after a slot has changed. */
+    void collectActiveSources() noexcept;
     TargetParameterInfo* findTarget (const juce::String& id) const;
 
     /** What a getter of the holder returns; 0 without a holder, as a getter of an unknown id. */
@@ -471,6 +475,9 @@ private:
     QuantiserStep quantiserStep;
     std::uint32_t planGeneration = 0;
     ModSlot* planQuantiserSlot = nullptr; // the quantiser's slot when the plan was compiled
+    std::array<ModulationSource*, numSlots + numBackSlots> activeSources {};
+    int numActiveSources = 0;
+    std::uint32_t activeSourcesGeneration = 0; // behind the slots' first generation, so the first block collects
     std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
     int openedCount = 0;
 

@@ -41,6 +41,26 @@ bool ModMatrix::isActiveInBlock (const ModulationSource* source) const noexcept
     return false;
 }
 
+void ModMatrix::collectActiveSources() noexcept
+{
+    // Taken before the slots are read, as for the plan: a change that lands meanwhile makes the
+    // next call collect again.
+    const auto generation = slotGeneration.load (std::memory_order_acquire);
+
+    if (generation == activeSourcesGeneration)
+        return;
+
+    activeSourcesGeneration = generation;
+    numActiveSources = 0;
+
+    // In the map's order, which is the order the sources have always been prepared and completed
+    // in. Only a slot rewritten while this runs could name more sources than there are slots;
+    // the generation it bumps has this collected again at the next call.
+    for (auto& [name, source] : sources)
+        if (numActiveSources < (int) activeSources.size() && isActiveInBlock (source.get()))
+            activeSources[(size_t) numActiveSources++] = source.get();
+}
+
 void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
 {
     beginReading();
@@ -86,9 +106,10 @@ void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
         }
     }
 
-    for (auto& [name, source] : sources)
-        if (isActiveInBlock (source.get()))
-            source->prepareBlock (clock, numSamples);
+    collectActiveSources();
+
+    for (int i = 0; i < numActiveSources; ++i)
+        activeSources[(size_t) i]->prepareBlock (clock, numSamples);
 
     currentQuantiserSlot = nullptr;
 
@@ -233,19 +254,14 @@ void ModMatrix::compilePlan() noexcept
         step.startsFromParameter = s.target->needsBaseRefresh && s.target->parameter != nullptr;
         s.target->needsBaseRefresh = false;
 
-        if (step.startsFromParameter)
-            step.base = s.target->getParameterValue();
-
         // The slot's getters read these two holders. While no slot writes either, the scale
         // depends on the host's values alone, which land at block start.
         step.scaleMoves = (step.amount != nullptr && step.amount->routeCount.load (std::memory_order_relaxed) > 0)
                           || (step.polarity != nullptr && step.polarity->routeCount.load (std::memory_order_relaxed) > 0);
-
-        if (! step.scaleMoves)
-            step.scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
     }
 
     quantiserStep = {};
+    planQuantiserSlot = currentQuantiserSlot;
 
     if (auto* qs = currentQuantiserSlot; qs != nullptr && qs->active.load (std::memory_order_acquire))
     {
@@ -424,9 +440,10 @@ void ModMatrix::endBlock()
 {
     beginReading();
 
-    for (auto& [name, source] : sources)
-        if (isActiveInBlock (source.get()))
-            source->completeBlock();
+    collectActiveSources();
+
+    for (int i = 0; i < numActiveSources; ++i)
+        activeSources[(size_t) i]->completeBlock();
 
     const auto count = backSlotCount.load (std::memory_order_acquire);
 
