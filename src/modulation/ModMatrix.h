@@ -39,10 +39,11 @@
     the new one, never a slot with some fields written.
 
     The per-sample evaluation does not walk the slots at all. The audio thread copies what the
-    active slots ask for into a plan of steps (at block start, and within a reading section
-    whenever a routing call has changed a slot since), and each sample runs the plan. Every
-    change of a slot bumps a generation count after the change, so a route made during a block
-    is evaluated from the next sample on, as if the slots were read every sample.
+    active slots ask for into a plan of steps (within a reading section, whenever a routing call
+    has changed a slot since the last copy), and each sample runs the plan; at each block start
+    it takes again only what the plan reads from the host. Every change of a slot bumps a
+    generation count after the change, so a route made during a block is evaluated from the
+    next sample on, as if the slots were read every sample.
 */
 class ModMatrix
 {
@@ -351,6 +352,7 @@ private:
     /** Audio thread, inside a reading section: the sources that a slot in use names, in the
         map's order, collected again only after a slot has changed. */
     void collectActiveSources() noexcept;
+
     TargetParameterInfo* findTarget (const juce::String& id) const;
 
     /** What a getter of the holder returns; 0 without a holder, as a getter of an unknown id. */
@@ -372,7 +374,7 @@ private:
 
     RouteGuard routeGuard;
     std::atomic<std::uint32_t> readSequence { 0 };
-    // Starts one ahead of the plan's, so the first sample compiles a plan.
+    // Starts one ahead of the plan's, so the first block start compiles a plan.
     std::atomic<std::uint32_t> slotGeneration { 1 };
 
     void reportUnknownId() const noexcept;
