@@ -229,9 +229,11 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
     engine.beginBlock (tempoClock.bpm, numSamples);
     matrix.getTriggerBus().setGateOpen (gate);
 
+    // Offsets are added to the channel pointers rather than asked of JUCE, which refuses an offset
+    // at the end of the buffer: a host's empty block renders nothing from there.
     const bool direct = out.getNumChannels() >= 2;
-    float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
-    float* right = direct ? out.getWritePointer (1, start) : stereoScratch.getWritePointer (1);
+    float* left = direct ? out.getWritePointer (0) + start : stereoScratch.getWritePointer (0);
+    float* right = direct ? out.getWritePointer (1) + start : stereoScratch.getWritePointer (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -247,7 +249,7 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 
     if (! direct && out.getNumChannels() == 1)
     {
-        auto* mono = out.getWritePointer (0, start);
+        auto* mono = out.getWritePointer (0) + start;
         for (int i = 0; i < numSamples; ++i)
             mono[i] = 0.5f * (left[i] + right[i]);
     }
