@@ -23,9 +23,17 @@ namespace
         const auto prefixLength = std::strlen (prefix);
         return at + prefixLength <= length && std::memcmp (text + at, prefix, prefixLength) == 0;
     }
+
+    bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    /** A character JUCE's parser reads as part of a name, outside ASCII aside. */
+    bool isAsciiNameCharacter (char c)
+    {
+        return isAsciiLetter (c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+    }
 }
 
-bool isShallowXml (const char* text, size_t length)
+bool isSafeForParser (const char* text, size_t length)
 {
     int depth = 0;
     size_t i = 0;
@@ -53,8 +61,14 @@ bool isShallowXml (const char* text, size_t length)
         }
         else
         {
-            // An element's start tag: find its end outside quoted attribute values.
+            // An element's start tag: find its end outside quoted attribute values. JUCE's parser
+            // takes any run of letters, digits and "_-:." there as the element's or an attribute's
+            // name, and the element or attribute it then makes asserts that the name is an XML
+            // name, which starts with a letter, '_' or ':'. The names a state holds are ASCII
+            // XML names, so a run that starts otherwise, or a byte outside ASCII between the
+            // quotes, means the text is no state.
             char quote = 0;
+            bool inName = false;
             size_t j = i + 1;
             for (; j < length; ++j)
             {
@@ -63,8 +77,21 @@ bool isShallowXml (const char* text, size_t length)
                 {
                     if (c == quote)
                         quote = 0;
+                    continue;
                 }
-                else if (c == '"' || c == '\'')
+
+                if (isAsciiNameCharacter (c))
+                {
+                    if (! inName && ! (isAsciiLetter (c) || c == '_' || c == ':'))
+                        return false;
+                    inName = true;
+                    continue;
+                }
+
+                inName = false;
+                if ((unsigned char) c >= 0x80)
+                    return false;
+                if (c == '"' || c == '\'')
                     quote = c;
                 else if (c == '>')
                     break;
@@ -100,7 +127,7 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes)
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isValidUtf8 (text, textLength) || ! isShallowXml (text, textLength))
+    if (! isValidUtf8 (text, textLength) || ! isSafeForParser (text, textLength))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));
