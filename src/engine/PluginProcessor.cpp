@@ -15,6 +15,8 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
       partManager (&matrix),
       engine (matrix)
 {
+    messageThreadHold.reset();
+
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
@@ -41,6 +43,14 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
 }
 
 VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
+
+std::unique_ptr<juce::MessageManagerLock> VellumbraAudioProcessor::holdMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        return {};
+    return std::make_unique<juce::MessageManagerLock>();
+}
 
 //==============================================================================
 void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
