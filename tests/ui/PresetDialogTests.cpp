@@ -42,8 +42,10 @@ protected:
 
     std::unique_ptr<PresetLoaderDialog> makeDialog()
     {
+        // Copied by replaceAll: JUCE's copy assignment hands memcpy a null pointer when the
+        // state is empty, which is undefined.
         auto dialog = std::make_unique<PresetLoaderDialog> (
-            rig->ctx, [this] (juce::MemoryBlock& b) { b = currentState; },
+            rig->ctx, [this] (juce::MemoryBlock& b) { b.replaceAll (currentState.getData(), currentState.getSize()); },
             [this] (const void* data, int size) { restored.emplace_back (data, (size_t) size); });
         dialog->setPrompts (std::make_unique<ScriptedPrompts> (script));
         return dialog;
