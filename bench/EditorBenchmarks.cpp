@@ -1,8 +1,10 @@
 // Cost of the editor on the message thread, with every module's panel built at the editor's
 // opening size and the heavy patch playing a held note: one update pass of the panel holder (it
-// runs every 5 ms, after about one block of new audio) and one whole repaint into an image.
+// runs every 5 ms, after about one block of new audio), one whole repaint into an image, and one
+// second of the editor's life: 200 passes and the frames that paint what they asked for.
 
 #include "../tests/ScratchFolder.h"
+#include "../tests/ui/WindowStandIn.h"
 #include "EnginePatches.h"
 #include "controls/PartInterface.h"
 #include "editor/PanelHolder.h"
@@ -13,11 +15,15 @@
 
 namespace
 {
-/** The heavy patch with a note held for a second, and the holder built on its processor. */
+/** The heavy patch with a note held for a second (or the default patch without a note), and the
+    holder built on its processor. */
 struct EditorRig
 {
-    EditorRig() : renderer (48000.0, 256, true)
+    explicit EditorRig (bool playing = true) : renderer (48000.0, 256, playing)
     {
+        if (! playing)
+            renderer.midi.clear();
+
         PartInterface::of (renderer.processor.partManager);
         holder = std::make_unique<PanelHolder> (ContextAdapter { &renderer.processor.matrix,
                                                                  &renderer.processor.partManager, {}, {} });
@@ -55,6 +61,41 @@ void EditorUpdatePass (benchmark::State& state)
     }
 }
 
+/** One second of the editor: 200 passes, each after the audio of its 5 ms, and a frame after
+    every second pass (the 100 frames a second a Linux window paints at most without a refresh
+    rate of its display). Only the passes and the frames are timed, not the audio. Argument 1:
+    the heavy patch playing; 0: the default patch without a note, its blocks still running. */
+void EditorSecondOfPasses (benchmark::State& state)
+{
+    EditorRig rig (state.range (0) != 0);
+    auto& window = *new WindowStandIn (*rig.holder);
+    window.frame();
+    int samplesOwed = 0;
+
+    for (auto _ : state)
+    {
+        double seconds = 0.0;
+
+        for (int pass = 0; pass < 200; ++pass)
+        {
+            for (samplesOwed += 240; samplesOwed >= 256; samplesOwed -= 256)
+                rig.renderer.render();
+
+            const auto start = std::chrono::steady_clock::now();
+            rig.holder->maybeRepaint();
+
+            if (pass % 2 == 1)
+                window.frame();
+
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+
+        window.asked.clear();
+
+        state.SetIterationTime (seconds);
+    }
+}
+
 /** The holder and every control on it painted into a 1344 x 913 image. */
 void EditorFullRepaint (benchmark::State& state)
 {
@@ -72,3 +113,4 @@ void EditorFullRepaint (benchmark::State& state)
 
 BENCHMARK (EditorUpdatePass)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (EditorFullRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (EditorSecondOfPasses)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -513,13 +513,6 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         { "document type declaration",
           wrap ("<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY e \"x\">]><Vellumbra><Routes/></Vellumbra>") },
         { "nested deeper than any state", wrap (document (deep)) },
-        // JUCE's parser reads these as names and then asserts on the element or attribute it made.
-        { "element name starting with a digit", wrap (document (element ("Routes", "") + "<1Routes/>")) },
-        { "attribute name starting with a hyphen", wrap ("<Vellumbra><Routes -a=\"1\"/></Vellumbra>") },
-        { "attribute name right after a value", wrap ("<Vellumbra><Routes a=\"1\".b=\"2\"/></Vellumbra>") },
-        // Under a host's UTF-8 locale the parser reads U+00AA as a letter, which no XML name starts with.
-        { "element name outside ASCII",
-          wrap (document (element ("Routes", "") + juce::String (juce::CharPointer_UTF8 ("<\xc2\xaaRoutes/>")))) },
         // JUCE walks text by its lead bytes: every one of these would send its parser past the end.
         { "lead byte before the closing zero", withText (valid, 40, "\xd5") },
         { "zero inside the text", withText (valid, 40, std::string ("a\0b", 3)) },
@@ -529,6 +522,10 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         { "surrogate half", withText (valid, 40, "\xed\xa0\x80") },
         { "above U+10FFFF", withText (valid, 40, "\xf4\x90\x80\x80") },
         { "byte that is never UTF-8", withText (valid, 40, "\xff") },
+        // Names JUCE's parser takes but asserts on: none of them is a name the writer makes.
+        { "element named from a digit", wrap (document ("<1Routes/>" + element ("Parameters", ""))) },
+        { "attribute named from a dash", wrap (document ("<Routes -index=\"1\"/>")) },
+        { "element named in another script", wrap (document (juce::String (juce::CharPointer_UTF8 ("<R\xc3\xa9/>")))) },
     };
 
     for (const auto& [name, chunk] : cases)

@@ -45,7 +45,36 @@ void TxtButton::maybeRepaint()
         return;
 
     refresh();
-    repaint();
+
+    // The pointer's hover, a cable's highlight and a new theme repaint where they are set.
+    if (! painted || isOn != drawn.on || shownText() != drawn.text)
+        repaint();
+}
+
+juce::String TxtButton::shownText() const
+{
+    if (toggleable)
+        return isOn ? onText : offText;
+
+    const auto* shown = getProperties().getVarPointer (srcIdProperty);
+    return shown != nullptr ? shown->toString() : onText;
+}
+
+bool TxtButton::Look::operator!= (const Look& other) const
+{
+    return on != other.on || hover != other.hover || highlight != other.highlight || theme != other.theme
+           || text != other.text;
+}
+
+TxtButton::Look TxtButton::nextLook()
+{
+    Look look;
+    look.on = isOn;
+    look.hover = hover;
+    look.highlight = shouldDragPaint();
+    look.theme = &currentTheme (context);
+    look.text = shownText();
+    return look;
 }
 
 void TxtButton::setSourceID (juce::String sourceId)
@@ -69,28 +98,22 @@ void TxtButton::resized()
 void TxtButton::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
+    drawn = nextLook();
+    painted = true;
 
     g.setColour (hover ? theme.lightBackground() : theme.background());
     g.fillPath (boxPath);
 
-    juce::String text;
     if (toggleable)
-    {
-        text = isOn ? onText : offText;
         g.setColour (isOn ? theme.textColour() : theme.disabledTextColour());
-    }
     else
-    {
-        const auto* shown = getProperties().getVarPointer (srcIdProperty);
-        text = shown != nullptr ? shown->toString() : onText;
         g.setColour (theme.textColour());
-    }
 
     g.setFont (font);
-    g.drawText (text, box, juce::Justification::centred, true);
+    label.drawText (g, font, drawn.text, box, juce::Justification::centred, true);
 
     g.setColour (theme.shapeColour());
-    g.strokePath (boxPath, outlineStroke);
+    outline.stroke (g, boxPath, outlineStroke);
 
     dragPaint (g);
 }
@@ -118,6 +141,6 @@ void SymbolButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
 {
     g.setFont (font);
     g.setColour (shouldDrawButtonAsHighlighted ? juce::Colours::white : juce::Colour (0xff808080));
-    g.drawText (glyph, area, juce::Justification::centred, true);
+    glyphLayout.drawText (g, font, glyph, area, juce::Justification::centred, true);
     dragPaint (g);
 }

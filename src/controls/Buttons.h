@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
+#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 #include <functional>
@@ -10,7 +12,8 @@
 
     Only a press inside the box counts, even inside the component. A toggleable button flips
     `isOn` on every press; its owner's `refresh`, run in every update pass, may bring `isOn` back
-    in step with the engine. Message thread only.
+    in step with the engine, and the button repaints when that changed what it shows. Message
+    thread only.
 */
 class TxtButton : public juce::Component, public maybeUpdater, public ModDragTarget
 {
@@ -24,7 +27,8 @@ public:
         below the upper button's frame, and a press there must reach the button the user sees. */
     bool hitTest (int x, int y) override;
 
-    /** Runs `refresh` and repaints when it is set; otherwise nothing. */
+    /** Runs `refresh` when it is set, and repaints when the button would then show something else
+        than at its last paint; without `refresh`, nothing. */
     void maybeRepaint() override;
     /** Shows another name: `onText` and "src id"; no repaint of its own. */
     void setSourceID (juce::String sourceId) override;
@@ -45,6 +49,28 @@ public:
     bool toggleable = true;
     bool isOn = false;
     bool hover = false;
+
+private:
+    /** What a paint shows that can change. */
+    struct Look
+    {
+        juce::String text;
+        bool on = false;
+        bool hover = false;
+        bool highlight = false;
+        const Theme* theme = nullptr;
+
+        bool operator!= (const Look& other) const;
+    };
+
+    Look nextLook();
+    /** The text a paint shows: by state for a toggleable button, else "src id" or onText. */
+    juce::String shownText() const;
+
+    Look drawn;
+    bool painted = false;
+    StrokeCache outline;
+    TextCache label;
 };
 
 /** A button that draws one glyph of the icon font: white under the pointer, grey otherwise.
@@ -63,4 +89,7 @@ public:
     juce::Font font;
     juce::String glyph;
     juce::Rectangle<float> area;
+
+private:
+    TextCache glyphLayout;
 };

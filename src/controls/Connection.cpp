@@ -70,35 +70,64 @@ void Connection::resized()
 
     boxPath.clear();
     boxPath.addRoundedRectangle (box, 5.5f);
+
+    const juce::Rectangle<float> stripAreas[] = {
+        { box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, 1.5f },
+        { box.getX() + 0.5f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f },
+        { box.getX() + 0.5f, box.getBottom() - 2.0f, box.getWidth() - 1.0f, 1.5f },
+        { box.getRight() - 2.0f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f },
+    };
+
+    for (size_t i = 0; i < strips.size(); ++i)
+    {
+        strips[i].clear();
+        strips[i].addRoundedRectangle (stripAreas[i], 5.5f);
+    }
+
+    picture.forget();
 }
 
+void Connection::parentHierarchyChanged() { picture.findBackdrop(); }
+
 void Connection::paint (juce::Graphics& g)
+{
+    const auto name = getSourceID();
+    const bool highlighted = shouldDragPaint();
+    const void* theme = &currentTheme (context);
+    const bool same = name == pictureName && highlighted == pictureHighlight && theme == pictureTheme;
+    pictureName = name;
+    pictureHighlight = highlighted;
+    pictureTheme = theme;
+
+    picture.paint (g, same, [this, &name, highlighted] (juce::Graphics& target) { drawBox (target, name, highlighted); });
+}
+
+void Connection::drawBox (juce::Graphics& g, const juce::String& name, bool highlighted)
 {
     g.setColour (juce::Colours::black);
     g.fillPath (boxPath);
 
-    const auto strip = [&g] (float x, float y, float w, float h, juce::Colour c) {
-        g.setColour (c);
-        g.fillRoundedRectangle (x, y, w, h, 5.5f);
-    };
     // A faint bevel: shadow along the top and left, light along the bottom and right.
     const juce::Colour shade (0x993c3c3c);
     const juce::Colour light (0x26ffffff);
-    strip (box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, 1.5f, shade);
-    strip (box.getX() + 0.5f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f, shade);
-    strip (box.getX() + 0.5f, box.getBottom() - 2.0f, box.getWidth() - 1.0f, 1.5f, light);
-    strip (box.getRight() - 2.0f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f, light);
+    const juce::Colour stripColours[] = { shade, shade, light, light };
+
+    for (size_t i = 0; i < strips.size(); ++i)
+    {
+        g.setColour (stripColours[i]);
+        g.fillPath (strips[i]);
+    }
 
     g.setFont (font);
     g.setColour (juce::Colours::white);
-    g.drawText (getSourceID(), box, juce::Justification::centred, true);
+    label.drawText (g, font, name, box, juce::Justification::centred, true);
 
     g.setColour (juce::Colour (0xff696969));
-    g.strokePath (boxPath, outlineStroke);
+    outline.stroke (g, boxPath, outlineStroke);
 
-    if (shouldDragPaint())
+    if (highlighted)
     {
         g.setColour (currentTheme (context).highlight());
-        g.strokePath (boxPath, highlightStroke);
+        highlight.stroke (g, boxPath, highlightStroke);
     }
 }

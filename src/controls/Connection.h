@@ -1,8 +1,10 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "engine/PartManager.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     std::function<std::vector<juce::String>()> getOptions;
     std::function<std::function<void()> (juce::String)> makeAction;
@@ -41,4 +44,17 @@ public:
     float textScale = 1.0f;
     float boxScale = 1.5f;
     float fontScale = 1.0f;
+
+private:
+    void drawBox (juce::Graphics& g, const juce::String& name, bool highlighted);
+
+    // The bevel's four strips, laid out with the box.
+    std::array<juce::Path, 4> strips;
+    StrokeCache outline, highlight;
+    TextCache label;
+    // What the kept picture shows: the name, the highlight and the theme it was drawn in.
+    KeptPicture picture { *this };
+    juce::String pictureName;
+    bool pictureHighlight = false;
+    const void* pictureTheme = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -80,7 +81,47 @@ void BaseKnob::updateParameter()
 void BaseKnob::maybeRepaint()
 {
     updateParameter();
-    repaint();
+
+    // The countdown steps once per paint, so a caption that is counting down needs its paints
+    // even while it shows the same text.
+    const bool countingDown = valueTextCountdown > 0 && valueTextCountdown <= 9 && valueToText;
+
+    if (countingDown || ! painted || nextLook() != drawn)
+        repaint();
+}
+
+bool BaseKnob::Look::operator== (const Look& other) const
+{
+    return angle == other.angle && modulated == other.modulated && modFrom == other.modFrom && modTo == other.modTo
+           && highlight == other.highlight && theme == other.theme && caption == other.caption;
+}
+
+std::pair<float, float> BaseKnob::modArcEnds (float modulatedValue) const
+{
+    const auto modAngle = (modulatedValue - (float) getMinimum()) / range * sweep;
+    return { lastAngle < modAngle ? lastAngle + 0.05f : lastAngle, modAngle };
+}
+
+BaseKnob::Look BaseKnob::nextLook() const
+{
+    Look look;
+    const auto angle = ((float) getValue() - (float) getMinimum()) / range * sweep;
+    look.angle = std::abs (angle - lastAngle) < 1.0e-5f ? lastAngle : angle;
+    look.modulated = modulated;
+    look.modFrom = modFrom;
+    look.modTo = modTo;
+
+    if (modulated && modValue >= -1.0f && modValue <= 1.0f)
+        std::tie (look.modFrom, look.modTo) = modArcEnds (modValue);
+
+    // The sync switch is read only while the value would show: otherwise the caption is the name.
+    const bool showsValue = valueTextCountdown > 0 && valueToText && (! linkedSwitch || readSynced());
+    look.caption = showsValue ? valueToText ((float) getValue()) : name;
+    // A cable's highlight repaints the knob where it is set, and a new theme the whole editor:
+    // the pass leaves both to those repaints.
+    look.highlight = drawn.highlight;
+    look.theme = drawn.theme;
+    return look;
 }
 
 bool BaseKnob::readSynced() const
@@ -139,6 +180,23 @@ void BaseKnob::resized()
     innerDisc.addCentredArc (centre.x, centre.y, 0.85f * radius, 0.85f * radius, startRotation, 0.0f, 2.0f * pi, true);
     outerRing.clear();
     outerRing.addCentredArc (centre.x, centre.y, 1.28f * radius, 1.28f * radius, startRotation, 0.0f, 2.0f * pi, true);
+
+    // The fills, the caption's layout and the picture belong to the old size; the next paint makes
+    // them anew.
+    fillTheme = nullptr;
+    splitSource.clear();
+    modArcStale = true;
+    picture.forget();
+}
+
+void BaseKnob::rebuildFills (const Theme& theme)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    bodyFill = juce::ColourGradient (theme.knobDetailA(), centre.x - radius, centre.y - radius, theme.knobDetailB(),
+                                     centre.x + radius, centre.y + radius, false);
+    discFill = juce::ColourGradient (theme.knobFillA(), W / 3.0f, H / 3.0f, theme.knobFillB(), W, H, true);
+    fillTheme = &theme;
 }
 
 void BaseKnob::rebuildValuePaths (bool force)
@@ -170,42 +228,22 @@ void BaseKnob::rebuildValuePaths (bool force)
 void BaseKnob::paint (juce::Graphics& g)
 {
     auto& theme = currentTheme (ctx);
-    const auto W = (float) getWidth();
-    const auto H = (float) getHeight();
 
     if (modulated && modValue >= -1.0f && modValue <= 1.0f)
     {
-        const auto modAngle = (modValue - (float) getMinimum()) / range * sweep;
-        const auto from = lastAngle < modAngle ? lastAngle + 0.05f : lastAngle;
-        modArc.clear();
-        addArc (modArc, centre, 1.3f * radius, startRotation, from, modAngle);
+        const auto [from, to] = modArcEnds (modValue);
+
+        if (modArcStale || from != modFrom || to != modTo)
+        {
+            modFrom = from;
+            modTo = to;
+            modArcStale = false;
+            modArc.clear();
+            addArc (modArc, centre, 1.3f * radius, startRotation, from, to);
+        }
     }
 
     rebuildValuePaths (false);
-
-    g.setColour (theme.value());
-    g.strokePath (valueArc, arcStroke);
-    g.strokePath (pointer, pointerStroke);
-
-    g.setColour (theme.knobValueEmpty());
-    g.strokePath (emptyArc, arcStroke);
-
-    g.setGradientFill (juce::ColourGradient (theme.knobDetailA(), centre.x - radius, centre.y - radius,
-                                             theme.knobDetailB(), centre.x + radius, centre.y + radius, false));
-    g.fillPath (body);
-
-    g.setGradientFill (juce::ColourGradient (theme.knobFillA(), W / 3.0f, H / 3.0f, theme.knobFillB(), W, H, true));
-    g.fillPath (innerDisc);
-
-    // Once more over the disc, so the pointer shows on top of it.
-    g.setColour (theme.textColour());
-    g.strokePath (pointer, pointerStroke);
-
-    if (modulated)
-    {
-        g.setColour (theme.modulationColour());
-        g.strokePath (modArc, arcStroke);
-    }
 
     if (linkedSwitch)
         synced = readSynced();
@@ -215,36 +253,92 @@ void BaseKnob::paint (juce::Graphics& g)
     if (valueTextCountdown > 0 && valueToText && valueTextCountdown <= 9)
         --valueTextCountdown;
 
+    const Look look { lastAngle, modulated, modFrom, modTo, caption, shouldDragPaint(), &theme };
+    const bool same = painted && look == drawn;
+    drawn = look;
+    painted = true;
+
+    picture.paint (g, same, [this, &theme] (juce::Graphics& canvas) { drawKnob (canvas, theme); });
+}
+
+void BaseKnob::drawKnob (juce::Graphics& g, const Theme& theme)
+{
+    if (fillTheme != &theme)
+        rebuildFills (theme);
+
+    g.setColour (theme.value());
+    valueArcStroke.stroke (g, valueArc, arcStroke);
+    pointerOutline.stroke (g, pointer, pointerStroke);
+
+    g.setColour (theme.knobValueEmpty());
+    emptyArcStroke.stroke (g, emptyArc, arcStroke);
+
+    g.setGradientFill (bodyFill);
+    g.fillPath (body);
+
+    g.setGradientFill (discFill);
+    g.fillPath (innerDisc);
+
+    // Once more over the disc, so the pointer shows on top of it.
     g.setColour (theme.textColour());
+    pointerOutline.stroke (g, pointer, pointerStroke);
+
+    if (drawn.modulated)
+    {
+        g.setColour (theme.modulationColour());
+        modArcStroke.stroke (g, modArc, arcStroke);
+    }
+
+    g.setColour (theme.textColour());
+    drawCaption (g, drawn.caption);
+
+    if (drawn.highlight)
+    {
+        g.setColour (theme.highlight());
+        ringStroke.stroke (g, outerRing, arcStroke);
+    }
+}
+
+void BaseKnob::parentHierarchyChanged()
+{
+    picture.findBackdrop();
+    juce::Slider::parentHierarchyChanged();
+}
+
+void BaseKnob::drawCaption (juce::Graphics& g, const juce::String& caption)
+{
     g.setFont (captionFont);
     const auto area = textArea.toNearestInt();
 
     if (twoLines && caption.containsChar (' '))
     {
-        const auto split = caption.lastIndexOfChar (' ');
-        const auto first = caption.substring (0, split).trim();
-        const auto second = caption.substring (split + 1).trim();
+        if (caption != splitSource)
+        {
+            const auto split = caption.lastIndexOfChar (' ');
+            const auto first = caption.substring (0, split).trim();
+            const auto second = caption.substring (split + 1).trim();
 
-        // A word wider than the knob ("semitones" under a small knob) would be broken onto a
-        // third line below the component and lost; narrowing the glyphs keeps it whole.
-        const auto widest = juce::jmax (captionFont.getStringWidthFloat (first), captionFont.getStringWidthFloat (second));
+            // A word wider than the knob ("semitones" under a small knob) would be broken onto a
+            // third line below the component and lost; narrowing the glyphs keeps it whole.
+            const auto widest = juce::jmax (captionFont.getStringWidthFloat (first),
+                                            captionFont.getStringWidthFloat (second));
 
-        if (widest > (float) area.getWidth() && widest > 0.0f)
-            g.setFont (captionFont.withHorizontalScale (captionFont.getHorizontalScale() * (float) area.getWidth()
-                                                        / widest * 0.98f));
+            splitFont = widest > (float) area.getWidth() && widest > 0.0f
+                            ? captionFont.withHorizontalScale (captionFont.getHorizontalScale()
+                                                               * (float) area.getWidth() / widest * 0.98f)
+                            : captionFont;
+            splitText = first + "\n" + second;
+            splitSource = caption;
+        }
 
-        g.drawMultiLineText (first + "\n" + second, area.getX(), area.getY() + (int) (1.1f * captionFont.getHeight()),
-                             area.getWidth(), juce::Justification::centred);
+        g.setFont (splitFont);
+        captionText.drawMultiLineText (g, splitFont, splitText, area.getX(),
+                                       area.getY() + (int) (1.1f * captionFont.getHeight()), area.getWidth(),
+                                       juce::Justification::centred);
     }
     else
     {
-        g.drawFittedText (caption, area, juce::Justification::centred, 1);
-    }
-
-    if (shouldDragPaint())
-    {
-        g.setColour (theme.highlight());
-        g.strokePath (outerRing, arcStroke);
+        captionText.drawFittedText (g, captionFont, caption, area, juce::Justification::centred, 1);
     }
 }
 

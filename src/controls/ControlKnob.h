@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "controls/TargetAccess.h"
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
@@ -14,8 +15,10 @@
 
     The knob follows its target's parameter in every update pass without ever writing it back:
     only the user's edits (drags, the wheel, a double-click to the default) reach the host, each
-    inside one begin/end gesture. Geometry is laid out from the bounds in resized(); paint() only
-    rebuilds the value paths when the angle moved. Message thread only.
+    inside one begin/end gesture. It repaints only when what the next paint would draw (angle,
+    modulation arc, caption, highlight, theme) differs from what the last paint drew, or while
+    the caption's countdown runs. Geometry and fills are laid out from the bounds in resized();
+    paint() only rebuilds the value paths when the angle moved. Message thread only.
 */
 class BaseKnob : public juce::Slider,
                  public maybeUpdater,
@@ -35,7 +38,7 @@ public:
         back), whether routes drive it and, outside the write window, its modulated value. */
     void updateParameter();
 
-    /** updateParameter(), then a repaint: every knob repaints in every pass. */
+    /** updateParameter(), then a repaint when the knob would draw something else than it last drew. */
     void maybeRepaint() override;
 
     /** The caption the next paint draws: the value text while the countdown runs (unless a
@@ -49,6 +52,8 @@ public:
     //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Finds the panel the knob sits on, whose background the knob's kept picture starts from. */
+    void parentHierarchyChanged() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -90,6 +95,30 @@ protected:
     virtual void showSourceMenu (juce::PopupMenu menu);
 
 private:
+    /** Everything a paint shows that can change between two passes. */
+    struct Look
+    {
+        float angle = 0.0f;
+        bool modulated = false;
+        float modFrom = 0.0f, modTo = 0.0f;
+        juce::String caption;
+        bool highlight = false;
+        const Theme* theme = nullptr;
+
+        bool operator== (const Look& other) const;
+        bool operator!= (const Look& other) const { return ! operator== (other); }
+    };
+
+    /** What the next paint would show, worked out as paint() works it out, but for the highlight
+        and the theme, whose changes repaint the knob where they are made. */
+    Look nextLook() const;
+    /** The modulation arc's ends for a modulated value, from the angle the value paths were built for. */
+    std::pair<float, float> modArcEnds (float modulatedValue) const;
+    /** Draws the knob as `drawn` describes it, over whatever lies under it. */
+    void drawKnob (juce::Graphics& g, const Theme& theme);
+    void drawCaption (juce::Graphics& g, const juce::String& caption);
+    void rebuildFills (const Theme& theme);
+
     void rebuildValuePaths (bool force);
     bool readSynced() const;
     void setFineDrag (bool fine);
@@ -105,6 +134,21 @@ private:
     // A right-button press opens the menu and never starts a drag, so its drag and release
     // events must not reach the slider either.
     bool menuPress = false;
+
+    Look drawn;
+    bool painted = false;
+    // The ends the modulation arc was built for; a new size rebuilds it at the next paint.
+    float modFrom = 0.0f, modTo = 0.0f;
+    bool modArcStale = false;
+
+    StrokeCache valueArcStroke, emptyArcStroke, pointerOutline, modArcStroke, ringStroke;
+    TextCache captionText;
+    // The two-line caption's text and the font narrowed to fit it, kept until the caption changes.
+    juce::String splitText, splitSource;
+    juce::Font splitFont;
+    const Theme* fillTheme = nullptr;
+    juce::ColourGradient bodyFill, discFill;
+    KeptPicture picture { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseKnob)
 };

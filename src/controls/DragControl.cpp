@@ -36,8 +36,4 @@ void DragControl::resized()
     cableStart = { 0.7f * w, 0.9f * (float) m };
 }
 
-void DragControl::maybeRepaint()
-{
-    if (led.needsRepaint)
-        led.repaint();
-}
+void DragControl::maybeRepaint() { led.maybeRepaint(); }

@@ -1,17 +1,32 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 #include "modulation/InfoQueue.h"
 
 #include <array>
 #include <deque>
+#include <vector>
+
+/** The rounded dark frame the graph and the wave preview share, its outlines kept for its size. */
+class DisplayFrame
+{
+public:
+    void paint (juce::Graphics& g, const Theme& theme, float width, float height);
+
+private:
+    juce::Rectangle<float> size;
+    juce::Path fill, outline;
+    StrokeCache outlineStroke;
+};
 
 /** A scrolling graph of the last 400 values a modulation source published to its display queue.
 
-    The graph is the queue's one reader: every tenth update pass it drains whatever waits, appends
-    it to its history and repaints, so it never touches the source itself. Message thread only.
+    The graph is the queue's one reader: every tenth update pass it drains whatever waits and
+    appends it to its history, so it never touches the source itself; it repaints when the history
+    or the theme differs from what its last paint drew. Message thread only.
 */
 class IndicatorGraphQueue : public juce::Component, public maybeUpdater
 {
@@ -21,7 +36,8 @@ public:
 
     IndicatorGraphQueue (ContextAdapter context, InfoQueue* queue);
 
-    /** Feeds and repaints in the first pass and every tenth pass after it. */
+    /** Feeds in the first pass and every tenth pass after it, and repaints when the feed changed
+        the picture. */
     void maybeRepaint() override;
     /** Takes every value waiting in the queue into the history, oldest first. */
     void readFromQueue();
@@ -35,7 +51,16 @@ public:
     std::array<int, InfoQueue::size> scratch {};
     InfoQueue* queue = nullptr;
     int passCounter = 0;
-};
 
-/** The rounded dark frame the graph and the wave preview share. */
-void paintDisplayFrame (juce::Graphics& g, const Theme& theme, float width, float height);
+private:
+    bool historyDrawn() const;
+    bool showsHistory() const;
+
+    DisplayFrame frame;
+    // The history of the last paint, and the line drawn through it.
+    std::vector<float> drawnHistory;
+    bool painted = false;
+    juce::Path line;
+    juce::Point<float> lineScale;
+    StrokeCache lineStroke;
+};

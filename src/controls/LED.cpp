@@ -22,11 +22,44 @@ void LED::turnOff()
 
 void LED::maybeRepaint()
 {
+    // A step that would paint the colour already on screen is taken here, without a paint.
+    while (needsRepaint && painted)
+    {
+        const auto next = nextStep();
+
+        if (next.colour != shown)
+            break;
+
+        state = next.state;
+        level = next.level;
+        needsRepaint = ! next.settles;
+    }
+
     if (needsRepaint)
         repaint();
 }
 
-void LED::resized() {}
+void LED::resized()
+{
+    const auto area = lampArea (getLocalBounds().toFloat());
+    lamp.clear();
+    lamp.addEllipse (area.reduced (0.1f * area.getWidth()));
+
+    // The rim as Graphics::drawEllipse draws it: a ring for a circle, a stroke otherwise.
+    rim.clear();
+    rimIsRing = area.getWidth() == area.getHeight();
+
+    if (rimIsRing)
+    {
+        rim.addEllipse (area.expanded (rimThickness * 0.5f));
+        rim.addEllipse (area.reduced (rimThickness * 0.5f));
+        rim.setUsingNonZeroWinding (false);
+    }
+    else
+    {
+        rim.addEllipse (area);
+    }
+}
 
 juce::Rectangle<float> LED::lampArea (juce::Rectangle<float> bounds)
 {
@@ -50,44 +83,62 @@ juce::Colour dividedBy (juce::Colour c, float divisor)
 }
 } // namespace
 
-void LED::paint (juce::Graphics& g)
+LED::Step LED::nextStep() const
 {
-    const auto lamp = lampArea (getLocalBounds().toFloat());
+    Step next { state, level, {}, false };
 
-    juce::Colour colour;
     switch (state)
     {
         case State::on:
-            colour = onColour;
-            needsRepaint = false;
+            next.colour = onColour;
+            next.settles = true;
             break;
         case State::off:
-            colour = offColour;
-            needsRepaint = false;
+            next.colour = offColour;
+            next.settles = true;
             break;
         case State::turningOn:
-            level += step;
-            if (level >= 1.0f)
+            next.level += step;
+            if (next.level >= 1.0f)
             {
-                level = 1.0f;
-                state = State::on;
+                next.level = 1.0f;
+                next.state = State::on;
             }
-            colour = dividedBy (onColour, 2.0f - level);
+            next.colour = dividedBy (onColour, 2.0f - next.level);
             break;
         case State::turningOff:
-            level -= step;
-            if (level <= 0.0f)
+            next.level -= step;
+            if (next.level <= 0.0f)
             {
-                level = 0.0f;
-                state = State::off;
+                next.level = 0.0f;
+                next.state = State::off;
             }
             // Mirrors the fade on, so the lamp only ever dims on its way out.
-            colour = dividedBy (onColour, 2.0f - level);
+            next.colour = dividedBy (onColour, 2.0f - next.level);
             break;
     }
 
-    g.setColour (colour);
-    g.fillEllipse (lamp.reduced (0.1f * lamp.getWidth()));
+    return next;
+}
+
+void LED::paint (juce::Graphics& g)
+{
+    const auto next = nextStep();
+    state = next.state;
+    level = next.level;
+
+    if (next.settles)
+        needsRepaint = false;
+
+    g.setColour (next.colour);
+    g.fillPath (lamp);
     g.setColour (juce::Colour (0xff808080));
-    g.drawEllipse (lamp, 0.5f);
+
+    if (rimIsRing)
+        g.fillPath (rim);
+    else
+        rimStroke.stroke (g, rim, juce::PathStrokeType (rimThickness));
+
+    shown = next.colour;
+    painted = true;
 }

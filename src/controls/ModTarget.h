@@ -28,6 +28,22 @@ protected:
     ~DragListener() = default;
 };
 
+/** The surface controls are placed on, able to draw what lies under one of them. A control that
+    copies this under itself can be opaque: its repaints then leave the surface alone. */
+class Backdrop
+{
+public:
+    /** Draws, into `g` set up in the coordinates of `over`, what the surface shows under `over`. */
+    virtual void paintBackdrop (juce::Graphics& g, const juce::Component& over) = 0;
+
+    /** Changes whenever what the surface draws changes (a new size or theme). */
+    virtual int backdropGeneration() const noexcept = 0;
+
+protected:
+    // Surfaces are never deleted through this interface.
+    ~Backdrop() = default;
+};
+
 /** Where a selector box sits inside its control. */
 enum class ButtonLocation
 {

@@ -89,7 +89,25 @@ void PolarityButton::updateParameter()
 void PolarityButton::maybeRepaint()
 {
     updateParameter();
-    repaint();
+
+    // A cable's highlight and a new theme repaint where they are set.
+    auto next = nextLook();
+    next.highlight = drawn.highlight;
+    next.theme = drawn.theme;
+
+    if (! painted || next != drawn)
+        repaint();
+}
+
+bool PolarityButton::Look::operator!= (const Look& other) const
+{
+    return value != other.value || showsModulation != other.showsModulation
+           || (showsModulation && modValue != other.modValue) || highlight != other.highlight || theme != other.theme;
+}
+
+PolarityButton::Look PolarityButton::nextLook() const
+{
+    return { value, modulated && modValue >= 0.0f && modValue <= 1.0f, modValue, shouldDragPaint(), &currentTheme (context) };
 }
 
 void PolarityButton::resized()
@@ -119,25 +137,27 @@ void PolarityButton::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
     const auto w = (float) getWidth();
+    drawn = nextLook();
+    painted = true;
     juce::Font icons (fontawesome());
 
     g.setColour (theme.detailing());
     icons.setHeight (bigGlyphHeight);
     g.setFont (icons);
-    g.drawText (fa_minus, minusArea, juce::Justification::centred, false);
+    glyphs[0].drawText (g, icons, fa_minus, minusArea, juce::Justification::centred, false);
 
     icons.setHeight (dotHeight);
     g.setFont (icons);
-    for (const auto& area : dotArea)
-        g.drawText (fa_circle, area, juce::Justification::centred, false);
+    for (size_t i = 0; i < dotArea.size(); ++i)
+        glyphs[i + 1].drawText (g, icons, fa_circle, dotArea[i], juce::Justification::centred, false);
 
     g.fillRect (centreBar);
 
     icons.setHeight (bigGlyphHeight);
     g.setFont (icons);
-    g.drawText (fa_plus, plusArea, juce::Justification::centred, false);
+    glyphs[5].drawText (g, icons, fa_plus, plusArea, juce::Justification::centred, false);
 
-    if (modulated && modValue >= 0.0f && modValue <= 1.0f)
+    if (drawn.showsModulation)
     {
         g.setColour (theme.modulationColour().withAlpha ((juce::uint8) 0xb2));
         g.fillPath (markerPath, juce::AffineTransform::translation (w * modValue, 0.0f));
@@ -146,7 +166,7 @@ void PolarityButton::paint (juce::Graphics& g)
     g.setColour (theme.diamond());
     g.fillPath (markerPath, juce::AffineTransform::translation (0.83f * w * (value + 0.1f), 0.0f));
 
-    if (shouldDragPaint())
+    if (drawn.highlight)
     {
         g.setColour (theme.highlight());
         g.drawRect (getLocalBounds().toFloat(), 1.0f);

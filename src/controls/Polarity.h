@@ -1,7 +1,9 @@
 #pragma once
 
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "controls/TargetAccess.h"
+#include "controls/Theme.h"
 #include "engine/PartManager.h"
 
 /** The horizontal amount control of a modulation slot: a minus glyph on the left, dots, a centre
@@ -10,7 +12,8 @@
 
     A press or drag sets the value from the pointer's x (full at 80 percent of the width); a
     double-click returns it to the middle. Each press-to-release is one change gesture. A control
-    without width ignores the mouse. Message thread only.
+    without width ignores the mouse. It repaints only when a diamond, the highlight or the theme
+    differs from its last paint. Message thread only.
 */
 class PolarityButton : public juce::Component, public maybeUpdater, public ModDragTarget
 {
@@ -30,6 +33,7 @@ public:
     /** Reads the value, whether a route drives the target, and its modulated value. */
     void updateParameter();
 
+    /** updateParameter(), then a repaint when that moved what the control shows. */
     void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -48,9 +52,26 @@ public:
     float modValue = 0.0f;
 
 private:
+    /** What a paint shows that can change: where the diamonds sit, the highlight and the theme. */
+    struct Look
+    {
+        float value = 0.0f;
+        bool showsModulation = false;
+        float modValue = 0.0f;
+        bool highlight = false;
+        const Theme* theme = nullptr;
+
+        bool operator!= (const Look& other) const;
+    };
+
+    Look nextLook() const;
     void openGesture();
     void closeGesture();
 
     TargetView target;
     bool gestureOpen = false;
+    Look drawn;
+    bool painted = false;
+    // The minus, the four dots and the plus, laid out once per size.
+    std::array<TextCache, 6> glyphs;
 };

@@ -22,6 +22,8 @@ QuantKey::QuantKey (ContextAdapter context, juce::String rootId)
     for (auto& led : leds)
     {
         led = std::make_unique<LED> (juce::Colour (0xffff0000));
+        // A lamp sits in the middle of its key: a click on it belongs to the key.
+        led->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*led);
     }
 }
@@ -34,9 +36,38 @@ int QuantKey::pitchClassOf (int note) noexcept
     return ((note % 12) + 12) % 12;
 }
 
+void QuantKey::followScale()
+{
+    // Inside the write window the audio thread is changing the root's modulated value.
+    if (rootGetter && ! TargetView (ctx.matrix, paramId).isBeingWritten())
+        root = (int) rootGetter();
+
+    if (mask != lastMask || root != lastRoot)
+    {
+        inScale.fill (false);
+
+        if (mask > 0)
+            for (int k = 0; k < 12; ++k)
+                if ((mask >> k) & 1)
+                    inScale[(size_t) pitchClassOf (root + k)] = true;
+
+        lastMask = mask;
+        lastRoot = root;
+    }
+}
+
 void QuantKey::maybeRepaint()
 {
-    repaint();
+    followScale();
+    updateLamps (false);
+    updateLamps (true);
+
+    for (auto& led : leds)
+        led->maybeRepaint();
+
+    // A new theme repaints the whole editor.
+    if (! painted || inScale != drawnScale)
+        repaint();
 }
 
 void QuantKey::resized()
@@ -53,6 +84,29 @@ void QuantKey::resized()
     for (int k : black_positions)
         leds[(size_t) blackKeys[(size_t) k - 1]]->setBounds ((int) ((float) k * kw - (float) s / 2.0f),
                                                              (int) (0.32f * H), s, s);
+
+    // The lines as Graphics::drawLine draws them at thickness 2, in the order they are drawn.
+    const auto bw = kw / 3.1f;
+    const auto bh = 0.6f * H;
+    const auto line = [] (float x1, float y1, float x2, float y2) {
+        juce::Path p;
+        p.addLineSegment ({ x1, y1, x2, y2 }, 2.0f);
+        return p;
+    };
+
+    dividers.clear();
+    for (int k : { 1, 2, 4, 5, 6 })
+        dividers.push_back (line ((float) k * kw, bh, (float) k * kw, H));
+    dividers.push_back (line (3.0f * kw, 0.0f, 3.0f * kw, H));
+
+    blackKeyEdges.clear();
+    for (int k : black_positions)
+    {
+        const auto x = (float) k * kw;
+        blackKeyEdges.push_back (line (x - bw, 0.0f, x - bw, bh));
+        blackKeyEdges.push_back (line (x + bw, 0.0f, x + bw, bh));
+        blackKeyEdges.push_back (line (x - bw, bh, x + bw, bh));
+    }
 }
 
 void QuantKey::updateLamps (bool blackKeysOnly)
@@ -88,22 +142,9 @@ void QuantKey::paint (juce::Graphics& g)
     const auto bw = kw / 3.1f;
     const auto bh = 0.6f * H;
 
-    // Inside the write window the audio thread is changing the root's modulated value.
-    if (rootGetter && ! TargetView (ctx.matrix, paramId).isBeingWritten())
-        root = (int) rootGetter();
-
-    if (mask != lastMask || root != lastRoot)
-    {
-        inScale.fill (false);
-
-        if (mask > 0)
-            for (int k = 0; k < 12; ++k)
-                if ((mask >> k) & 1)
-                    inScale[(size_t) pitchClassOf (root + k)] = true;
-
-        lastMask = mask;
-        lastRoot = root;
-    }
+    followScale();
+    drawnScale = inScale;
+    painted = true;
 
     const auto keyFill = [&] (int pitchClass) {
         return inScale[(size_t) pitchClass] ? theme.quantKeyColour() : theme.background();
@@ -125,10 +166,8 @@ void QuantKey::paint (juce::Graphics& g)
 
     g.setColour (theme.detailing());
 
-    for (int k : { 1, 2, 4, 5, 6 })
-        g.drawLine ((float) k * kw, bh, (float) k * kw, H, 2.0f);
-
-    g.drawLine (3.0f * kw, 0.0f, 3.0f * kw, H, 2.0f);
+    for (const auto& divider : dividers)
+        g.fillPath (divider);
 
     updateLamps (false);
 
@@ -146,13 +185,8 @@ void QuantKey::paint (juce::Graphics& g)
 
     g.setColour (theme.detailing());
 
-    for (int k : black_positions)
-    {
-        const auto x = (float) k * kw;
-        g.drawLine (x - bw, 0.0f, x - bw, bh, 2.0f);
-        g.drawLine (x + bw, 0.0f, x + bw, bh, 2.0f);
-        g.drawLine (x - bw, bh, x + bw, bh, 2.0f);
-    }
+    for (const auto& edge : blackKeyEdges)
+        g.fillPath (edge);
 
     updateLamps (true);
 
@@ -190,11 +224,22 @@ void ScaleLabel::resized()
     font = currentTheme (ctx).getFont (0.4f * (float) getHeight());
 }
 
+void ScaleLabel::maybeRepaint()
+{
+    // A new theme repaints the whole editor.
+    if (! painted || text != drawnText)
+        repaint();
+}
+
 void ScaleLabel::paint (juce::Graphics& g)
 {
-    g.setColour (currentTheme (ctx).textColour());
+    auto& theme = currentTheme (ctx);
+    drawnText = text;
+    painted = true;
+
+    g.setColour (theme.textColour());
     g.setFont (font);
-    g.drawFittedText (text, 0, 0, getWidth(), getHeight(), juce::Justification::centred, 2);
+    layout.drawFittedText (g, font, text, getLocalBounds(), juce::Justification::centred, 2);
 }
 
 //==============================================================================

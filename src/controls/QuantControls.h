@@ -3,6 +3,7 @@
 #include "controls/Connection.h"
 #include "controls/LED.h"
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "engine/PartManager.h"
 
 #include <array>
@@ -14,9 +15,11 @@
     the root, lights a lamp on the key of the note being played and, in user mode, reports a
     clicked key as a step above the root (the owner toggles that step of the user scale).
 
-    The owner writes mask, activeNote and userMode; the root is read from its target at every
-    paint. The key rectangles are rebuilt at every paint, black keys first, which is also the
-    order clicks are tested in. Message thread only.
+    The owner writes mask, activeNote and userMode; the root is read from its target in every
+    pass and at every paint. The key board repaints only when the keys of the scale or the theme
+    differ from its last paint; the lamps repaint themselves. The key rectangles are rebuilt at
+    every paint, black keys first, which is also the order clicks are tested in. Message thread
+    only.
 */
 class QuantKey : public juce::Component, public maybeUpdater
 {
@@ -31,7 +34,8 @@ public:
     /** Shows `note` (any note number) as the note being played. */
     void showNote (int note) { activeNote = pitchClassOf (note); }
 
-    /** Repaints in every pass. */
+    /** Follows the root and the owner's values, sets the lamps, and repaints the keys when the
+        scale or the theme changed. */
     void maybeRepaint() override;
 
     void resized() override;
@@ -71,7 +75,14 @@ public:
     int root = 0;
 
 private:
+    /** Reads the root (outside its write window) and rebuilds inScale when mask or root moved. */
+    void followScale();
     void updateLamps (bool blackKeysOnly);
+
+    bool painted = false;
+    std::array<bool, 12> drawnScale {};
+    // The lines between the white keys, then the three edges of each black key, laid out per size.
+    std::vector<juce::Path> dividers, blackKeyEdges;
 
     JUCE_DECLARE_NON_COPYABLE (QuantKey)
 };
@@ -82,7 +93,8 @@ class ScaleLabel : public juce::Component, public maybeUpdater
 public:
     explicit ScaleLabel (ContextAdapter ctx);
 
-    void maybeRepaint() override { repaint(); }
+    /** Repaints when the text or the theme differs from the last paint. */
+    void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -91,6 +103,11 @@ public:
     std::vector<juce::String> scaleNames;
     juce::String text;
     juce::Font font { 14.0f };
+
+private:
+    bool painted = false;
+    juce::String drawnText;
+    TextCache layout;
 };
 
 /** The note selector: a selector box listing the sources that can drive the pitch. Choosing one

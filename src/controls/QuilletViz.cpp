@@ -9,7 +9,11 @@ QuilletViz::QuilletViz (ContextAdapter contextToUse) : context (std::move (conte
     }
 }
 
-void QuilletViz::maybeRepaint() { repaint(); }
+void QuilletViz::maybeRepaint()
+{
+    for (auto& led : leds)
+        led->maybeRepaint();
+}
 
 void QuilletViz::resized()
 {

@@ -17,6 +17,7 @@ public:
 
     explicit QuilletViz (ContextAdapter context);
 
+    /** Passes each lamp its turn: only the lamps that change repaint. */
     void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;

@@ -39,7 +39,7 @@ void SequenceSlider::maybeRepaint()
     if (! userDragging)
         slider.setValue (target.parameterValue(), juce::dontSendNotification);
 
-    repaint();
+    led.maybeRepaint();
 }
 
 void SequenceSlider::resized()
@@ -57,6 +57,9 @@ void SequenceSlider::resized()
 void SequenceSlider::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
+    // All three from the theme in use: a thumb coloured once at construction kept the old theme's
+    // colour after a theme change.
+    slider.setColour (juce::Slider::thumbColourId, theme.textColour());
     slider.setColour (juce::Slider::backgroundColourId, theme.knobValueEmpty());
     slider.setColour (juce::Slider::trackColourId, theme.value().darker (0.08f));
 

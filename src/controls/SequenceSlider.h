@@ -17,7 +17,8 @@ public:
     SequenceSlider (ContextAdapter context, const juce::String& paramId);
     ~SequenceSlider() override;
 
-    /** Shows the parameter's value (unless the user is dragging) and repaints. */
+    /** Shows the parameter's value (unless the user is dragging; the slider repaints itself when
+        the value moves) and passes the lamp its turn. */
     void maybeRepaint() override;
     void resized() override;
     void paint (juce::Graphics& g) override;

@@ -18,9 +18,14 @@ void SwitchSlot::layOut (float width, float widthFactor, float top, float bottom
     slotPath.startNewSubPath (centreX + r, bottomY);
     slotPath.lineTo (centreX + r, topY);
     slotPath.addCentredArc (centreX, topY, r, r, pi, pi / 2.0f, 3.0f * pi / 2.0f, true);
+
+    thumbOff.clear();
+    thumbOff.addEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre ({ centreX, topY }));
+    thumbOn.clear();
+    thumbOn.addEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre ({ centreX, bottomY }));
 }
 
-void SwitchSlot::paint (juce::Graphics& g, const Theme& theme, bool on, const juce::PathStrokeType& outline) const
+void SwitchSlot::paint (juce::Graphics& g, const Theme& theme, bool on, const juce::PathStrokeType& outline)
 {
     const auto r = slotRadius;
     g.setColour (on ? theme.corner() : theme.background());
@@ -29,8 +34,8 @@ void SwitchSlot::paint (juce::Graphics& g, const Theme& theme, bool on, const ju
     g.fillRect (juce::Rectangle<float> (centreX - r, on ? topY - 1.0f : topY + 1.0f, 2.0f * r, bottomY - topY));
 
     g.setColour (theme.textColour());
-    g.strokePath (slotPath, outline);
-    g.fillEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre ({ centreX, on ? bottomY : topY }));
+    outlineStroke.stroke (g, slotPath, outline);
+    g.fillPath (on ? thumbOn : thumbOff);
 }
 
 //==============================================================================
@@ -77,7 +82,15 @@ void Switch::maybeRepaint()
     }
 
     lastRead = v;
-    repaint();
+
+    // A cable's highlight and a new theme repaint where they are set.
+    if (! painted || state != drawn.on)
+        repaint();
+}
+
+SwitchLook Switch::nextLook() const
+{
+    return { state, shouldDragPaint(), &currentTheme (context) };
 }
 
 void Switch::resized()
@@ -89,11 +102,24 @@ void Switch::resized()
     const auto t = 1.1f * (0.1f * h + juce::jmax (0.0f, 0.725f * h - 0.2f * h));
     textArea = { 0.0f, t, w, juce::jmax (0.0f, h - t) };
     labelFont.setHeight (textArea.getHeight() / 1.95f);
+    picture.forget();
 }
+
+void Switch::parentHierarchyChanged() { picture.findBackdrop(); }
 
 void Switch::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
+    const auto look = nextLook();
+    const bool same = painted && ! (look != drawn);
+    drawn = look;
+    painted = true;
+
+    picture.paint (g, same, [this, &theme] (juce::Graphics& canvas) { drawSwitch (canvas, theme); });
+}
+
+void Switch::drawSwitch (juce::Graphics& g, const Theme& theme)
+{
     slot.paint (g, theme, state, outlineStroke);
 
     g.setColour (theme.textColour());
@@ -107,19 +133,21 @@ void Switch::paint (juce::Graphics& g)
     if (lastSpace >= 0)
     {
         const auto twoLines = label.substring (0, lastSpace).trim() + "\n" + label.substring (lastSpace + 1).trim();
-        g.drawMultiLineText (twoLines, x, top + (int) (0.7f * fontHeight), width, juce::Justification::centred);
+        labelText.drawMultiLineText (g, labelFont, twoLines, x, top + (int) (0.7f * fontHeight), width,
+                                     juce::Justification::centred);
     }
     else
     {
-        g.drawMultiLineText (label, x, top + (int) (0.9f * fontHeight), width, juce::Justification::centred);
+        labelText.drawMultiLineText (g, labelFont, label, x, top + (int) (0.9f * fontHeight), width,
+                                     juce::Justification::centred);
     }
 
-    if (shouldDragPaint())
+    if (drawn.highlight)
     {
         g.setColour (theme.highlight());
         const auto about = juce::Point<float> (slot.centreX, (slot.topY + slot.bottomY) / 2.0f);
-        g.strokePath (slot.slotPath, highlightStroke,
-                      juce::AffineTransform::scale (1.1f, 1.1f, about.x, about.y));
+        highlightOutline.stroke (g, slot.slotPath, highlightStroke,
+                                 juce::AffineTransform::scale (1.1f, 1.1f, about.x, about.y));
     }
 }
 
@@ -135,7 +163,11 @@ void OptionSwitch::mouseDown (const juce::MouseEvent&)
         onClick();
 }
 
-void OptionSwitch::maybeRepaint() { repaint(); }
+void OptionSwitch::maybeRepaint()
+{
+    if (! painted || state != drawn.on)
+        repaint();
+}
 
 void OptionSwitch::resized()
 {
@@ -151,10 +183,12 @@ void OptionSwitch::resized()
 void OptionSwitch::paint (juce::Graphics& g)
 {
     const auto& theme = currentTheme (context);
+    drawn = { state, false, &theme };
+    painted = true;
     slot.paint (g, theme, state, outlineStroke);
 
     g.setColour (theme.textColour());
     g.setFont (labelFont);
-    g.drawText (upperText, upperArea, juce::Justification::centredTop, true);
-    g.drawText (lowerText, lowerArea, juce::Justification::centredBottom, true);
+    upperLabel.drawText (g, labelFont, upperText, upperArea, juce::Justification::centredTop, true);
+    lowerLabel.drawText (g, labelFont, lowerText, lowerArea, juce::Justification::centredBottom, true);
 }

@@ -67,6 +67,11 @@ float LfoPreview::operator() (float x) const
     return generateLFO (x, s, d, sl, p);
 }
 
+std::array<float, 4> LfoPreview::inputs() const
+{
+    return { shape(), duty(), slope(), phase() };
+}
+
 void createLfoControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout, int, int)
 {
     const auto id = [number] (std::initializer_list<const juce::ParameterID*> family) {
@@ -80,8 +85,10 @@ void createLfoControls (PanelHolder& holder, juce::String name, int number, Cont
     addKnob (holder, name, ctx, id ({ &LFO1_SLOPE, &LFO2_SLOPE }), "Slope", {}, false, { 0.45f, 1.65f });
     addKnob (holder, name, ctx, id ({ &LFO1_PHASE, &LFO2_PHASE }), "Phase", {}, false, { 2.25f, 1.65f });
 
-    holder.addControl (name, std::make_unique<WaveDisplay> (ctx, LfoPreview (*ctx.matrix, number)), { 0.13f, 2.7f },
-                       3.0f, 0.8f);
+    const LfoPreview preview (*ctx.matrix, number);
+    auto display = std::make_unique<WaveDisplay> (ctx, preview);
+    display->inputs = [preview] { return preview.inputs(); };
+    holder.addControl (name, std::move (display), { 0.13f, 2.7f }, 3.0f, 0.8f);
 }
 
 void createEnvelopeControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx, GridLayout,

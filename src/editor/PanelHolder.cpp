@@ -17,6 +17,26 @@ void UpdateTimer::timerCallback()
 
 namespace
 {
+/** Stands between the holder and its window: the holder's invalidations go on to the window unless
+    the holder holds them back; painting is the holder's own, unchanged. */
+class RepaintGate : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintGate (PanelHolder& owner) : holder (owner) {}
+
+    void paint (juce::Graphics& g) override { holder.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return ! holder.repaintsHeld(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return ! holder.repaintsHeld(); }
+    void releaseResources() override {}
+
+private:
+    PanelHolder& holder;
+};
+
+// Asking whether the window is minimised is a round trip to the display server: it is asked
+// every tenth of a second, not in every pass.
+constexpr int passes_per_visibility_check = 20;
+
 bool cellBelongs (const GridLayout& grid, int column, int row)
 {
     if (row < 0 || column < 0 || (size_t) row >= grid.rows)
@@ -129,8 +149,8 @@ Shape::~Shape() = default;
 
 void Shape::maybeRepaint()
 {
-    if (hasSource && handle.led.needsRepaint)
-        handle.led.repaint();
+    if (hasSource)
+        handle.led.maybeRepaint();
 }
 
 void Shape::layOut (float cw, float ch, float inset, Theme& theme)
@@ -235,6 +255,7 @@ PanelHolder::PanelHolder (ContextAdapter contextToUse) : context (std::move (con
 
     repaintListenerId = PartInterface::of (registry).addRepaintListener (this);
     partListenerId = context.matrix->addPartListener (this);
+    setCachedComponentImage (new RepaintGate (*this));
     timer.startTimer (5);
 }
 
@@ -252,13 +273,15 @@ PanelHolder::~PanelHolder()
         controls.pop_back();
 
     timer.stopTimer();
+    // The gate asks this holder whether to pass invalidations on; it goes while the holder is whole.
+    setCachedComponentImage (nullptr);
 }
 
 void PanelHolder::addControl (juce::String part, std::unique_ptr<juce::Component> component, GridPoint position,
-                              float width, float height)
+                              float width, float height, std::function<void (const Shape&)> refinePlace)
 {
     auto* shown = component.get();
-    controls.push_back ({ std::move (part), std::move (component), position, width, height });
+    controls.push_back ({ std::move (part), std::move (component), position, width, height, std::move (refinePlace) });
     addAndMakeVisible (shown, -1);
 }
 
@@ -290,12 +313,14 @@ void PanelHolder::resized()
         control.component->setBounds (juce::roundToInt (left), juce::roundToInt (top),
                                       juce::roundToInt (2.0f * (control.width * scale.x)),
                                       juce::roundToInt (scale.y * control.height));
+
+        if (control.refinePlace)
+            control.refinePlace (shape);
     }
 }
 
-void PanelHolder::paint (juce::Graphics& g)
+void PanelHolder::paintBackground (juce::Graphics& g, Theme& theme)
 {
-    auto& theme = currentTheme (context);
     g.fillAll (theme.background());
 
     for (auto& [name, shape] : shapes)
@@ -313,6 +338,55 @@ void PanelHolder::paint (juce::Graphics& g)
     }
 }
 
+bool PanelHolder::keepBackground (Theme& theme)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return false;
+
+    const auto& themeName = PartInterface::of (*context.partManager).currentTheme;
+
+    if (background.getWidth() != getWidth() || background.getHeight() != getHeight() || backgroundTheme != &theme
+        || backgroundThemeName != themeName)
+    {
+        background = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+        juce::Graphics drawn (background);
+        paintBackground (drawn, theme);
+        backgroundTheme = &theme;
+        backgroundThemeName = themeName;
+        ++generation;
+    }
+
+    return true;
+}
+
+void PanelHolder::paint (juce::Graphics& g)
+{
+    auto& theme = currentTheme (context);
+
+    // The copy is exact only pixel for pixel: a scaled context (a dense screen, a host's zoom)
+    // draws the background itself.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && keepBackground (theme))
+        g.drawImageAt (background, 0, 0);
+    else
+        paintBackground (g, theme);
+}
+
+void PanelHolder::paintBackdrop (juce::Graphics& g, const juce::Component& over)
+{
+    auto& theme = currentTheme (context);
+    const auto origin = getLocalPoint (&over, juce::Point<int>());
+
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && keepBackground (theme))
+    {
+        g.drawImageAt (background, -origin.x, -origin.y);
+        return;
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOrigin (-origin);
+    paintBackground (g, theme);
+}
+
 void PanelHolder::paintOverChildren (juce::Graphics& g)
 {
     auto& theme = currentTheme (context);
@@ -321,9 +395,16 @@ void PanelHolder::paintOverChildren (juce::Graphics& g)
     for (auto& [name, shape] : shapes)
     {
         g.setColour (lines);
-        g.strokePath (shape->outline, outlineStroke);
-        g.setFont (shape->titleFont);
+        shape->outlineStroke.stroke (g, shape->outline, outlineStroke);
+
+        // A title outside the area being painted would only be clipped away, glyph by glyph.
         const auto plate = shape->titlePlate;
+        const auto reach = plate.expanded (shape->titleFont.getHeight()).getSmallestIntegerContainer();
+
+        if (! g.clipRegionIntersects (reach))
+            continue;
+
+        g.setFont (shape->titleFont);
         g.setColour (theme.labelBackground());
         g.fillRect (plate.getX() + 2.0f, plate.getY() + 2.0f, juce::jmax (0.0f, plate.getWidth() - 4.0f),
                     juce::jmax (0.0f, plate.getHeight() - 4.0f));
@@ -338,10 +419,19 @@ void PanelHolder::paintOverChildren (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<int> PanelHolder::wireArea (juce::Line<float> line)
+{
+    // The cable is 5 wide: 2.5 either side of its line, and a pixel of smoothing beyond.
+    return juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (4.0f).getSmallestIntegerContainer();
+}
+
 void PanelHolder::dragging (juce::Component* from, juce::Point<float> start, juce::Point<float> current)
 {
+    // Only the cable moves on the holder itself: where it was and where it is now.
+    auto changed = dragInProgress ? wireArea (wire) : juce::Rectangle<int>();
     dragInProgress = true;
     wire = { getLocalPoint (from, start), getLocalPoint (from, current) };
+    changed = changed.getUnion (wireArea (wire));
 
     auto* under = getComponentAt (wire.getEnd().roundToInt());
 
@@ -359,7 +449,7 @@ void PanelHolder::dragging (juce::Component* from, juce::Point<float> start, juc
         under->repaint();
     }
 
-    repaint();
+    repaint (changed);
 }
 
 bool PanelHolder::endDragging (juce::String sourceName)
@@ -382,9 +472,11 @@ bool PanelHolder::endDragging (juce::String sourceName)
         dropTarget->repaint();
     }
 
+    if (dragInProgress)
+        repaint (wireArea (wire));
+
     dropTarget = nullptr;
     dragInProgress = false;
-    repaint();
     return routed;
 }
 
@@ -395,8 +487,8 @@ void PanelHolder::applyPartConnected (juce::String name)
     if (found == shapes.end())
         return;
 
+    // The lamp repaints itself in the lamps' step of this pass.
     found->second->handle.led.turnOn();
-    repaint();
 }
 
 void PanelHolder::applyPartDisconnected (juce::String name)
@@ -407,11 +499,32 @@ void PanelHolder::applyPartDisconnected (juce::String name)
         return;
 
     found->second->handle.led.turnOff();
-    repaint();
+}
+
+void PanelHolder::followVisibility()
+{
+    if (++passesSinceVisibilityCheck < passes_per_visibility_check)
+        return;
+
+    passesSinceVisibilityCheck = 0;
+
+    // Without a window (a holder painted into an image) nothing is held back.
+    const bool hidden = getPeer() != nullptr && ! isShowing();
+
+    if (held && ! hidden)
+    {
+        held = false;
+        // Whatever changed while minimised was never drawn.
+        repaint();
+    }
+
+    held = hidden;
 }
 
 void PanelHolder::maybeRepaint()
 {
+    followVisibility();
+
     if (resetPending.exchange (false))
         for (auto& updater : updaters)
             updater->resetUI();
@@ -421,9 +534,17 @@ void PanelHolder::maybeRepaint()
     for (auto& updater : updaters)
         updater->update();
 
-    for (auto& control : controls)
-        if (auto* polled = dynamic_cast<maybeUpdater*> (control.component.get()))
-            polled->maybeRepaint();
+    // The controls are fixed once the editor is built; which of them are polled is found once.
+    if (polled.size() != controls.size())
+    {
+        polled.clear();
+        for (auto& control : controls)
+            polled.push_back (dynamic_cast<maybeUpdater*> (control.component.get()));
+    }
+
+    for (auto* control : polled)
+        if (control != nullptr)
+            control->maybeRepaint();
 
     for (auto& [name, shape] : shapes)
     {

@@ -2,6 +2,7 @@
 
 #include "controls/DragControl.h"
 #include "controls/ModTarget.h"
+#include "controls/PaintCache.h"
 #include "controls/PartInterface.h"
 #include "controls/Theme.h"
 #include "engine/GridLayout.h"
@@ -39,6 +40,8 @@ public:
     std::function<void()> callback;
 };
 
+class Shape;
+
 /** One control of the holder, placed in panel units relative to its module's block. */
 struct PanelControl
 {
@@ -47,6 +50,10 @@ struct PanelControl
     GridPoint position;
     float width = 0.0f;
     float height = 0.0f;
+    /** Run after every layout, once the control is placed, with its module's shape: moves a
+        control whose place depends on pixel widths that do not scale with the editor (strokes),
+        which no place in panel units can follow. */
+    std::function<void (const Shape&)> refinePlace;
 };
 
 /** The corners of a module's outline in grid units (corner (x, y) is the top-left corner of cell
@@ -63,7 +70,7 @@ public:
     Shape (ContextAdapter context, juce::String name, GridLayout grid, bool hasSource, int column, int row);
     ~Shape() override;
 
-    /** Repaints the handle's lamp while it fades. */
+    /** Passes the handle's lamp its turn: it repaints while it fades. */
     void maybeRepaint() override;
 
     /** Recomputes everything derived from the holder's cell size: placement, handle bounds,
@@ -88,6 +95,8 @@ public:
     juce::ColourGradient fill;
     bool hasSource = false;
     DragControl handle;
+    /** The outline's stroke, kept between paints. */
+    StrokeCache outlineStroke;
 };
 
 /** The editor's one drawing surface: the grid of 26 by 8.1 cells, the twenty module outlines,
@@ -95,8 +104,14 @@ public:
 
     Built and torn down by the editor; message thread only, except the PartListener side, which
     the matrix feeds from the audio thread.
+
+    The holder itself draws only what changes with its size or the theme (the background, the
+    outlines, titles and flags), so it keeps that background as a picture and copies from it;
+    the pass repaints nothing of its own. While its window is minimised the holder holds back
+    every repaint its controls ask for, and repaints everything once the window shows again.
 */
 class PanelHolder : public juce::Component,
+                    public Backdrop,
                     public maybeUpdater,
                     public PartListener,
                     public DragListener,
@@ -106,10 +121,10 @@ public:
     explicit PanelHolder (ContextAdapter context);
     ~PanelHolder() override;
 
-    /** Takes ownership of a maker's control and shows it; the next layout places it. Makers call
-        it only while the editor is being built. */
+    /** Takes ownership of a maker's control and shows it; the next layout places it (and then runs
+        `refinePlace`, when given). Makers call it only while the editor is being built. */
     void addControl (juce::String part, std::unique_ptr<juce::Component> component, GridPoint position, float width,
-                     float height);
+                     float height, std::function<void (const Shape&)> refinePlace = {});
 
     virtual void applyPartConnected (juce::String name) override;
     virtual void applyPartDisconnected (juce::String name) override;
@@ -124,6 +139,13 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    /** Draws the background under a control, copied from the kept picture where it can be. */
+    void paintBackdrop (juce::Graphics& g, const juce::Component& over) override;
+    int backdropGeneration() const noexcept override { return generation; }
+
+    /** True while the window is minimised: repaints are then held back, not sent to the window. */
+    bool repaintsHeld() const noexcept { return held; }
 
     UpdateTimer timer { this };
     ContextAdapter context;
@@ -141,4 +163,25 @@ public:
     juce::Line<float> wire;
     juce::Component* dropTarget = nullptr;
     juce::PathStrokeType outlineStroke { 4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+
+private:
+    /** The background, the outlines' fills and the corner flags, as paint() draws them. */
+    void paintBackground (juce::Graphics& g, Theme& theme);
+    /** Draws the kept picture of the background anew when the size or the theme changed; false
+        while the holder has no size. */
+    bool keepBackground (Theme& theme);
+    /** Looks at the window now and then: a minimised window holds the repaints back. */
+    void followVisibility();
+    /** Where the cable is drawn, with its width. */
+    static juce::Rectangle<int> wireArea (juce::Line<float> line);
+
+    // The background drawn once per size and theme; empty until the first paint.
+    juce::Image background;
+    const Theme* backgroundTheme = nullptr;
+    juce::String backgroundThemeName;
+    int generation = 0;
+    bool held = false;
+    int passesSinceVisibilityCheck = 0;
+    // Each control's polling side, or none, in the order of `controls`.
+    std::vector<maybeUpdater*> polled;
 };

@@ -75,7 +75,14 @@ VellumbraAudioProcessorEditor::VellumbraAudioProcessorEditor (VellumbraAudioProc
     repaint();
 }
 
-VellumbraAudioProcessorEditor::~VellumbraAudioProcessorEditor() = default;
+VellumbraAudioProcessorEditor::~VellumbraAudioProcessorEditor()
+{
+    // Many hosts destroy their window, and the editor's inside it, before they delete the editor.
+    // Each child that goes asks whether it is showing; while the editor is visible that question
+    // travels to the window system about a window that no longer exists, once per control (a
+    // failed round trip each). Hidden, the editor answers it for all of them.
+    setVisible (false);
+}
 
 void VellumbraAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::red); }
 

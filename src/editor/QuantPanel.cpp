@@ -19,6 +19,12 @@ float currentValue (const ContextAdapter& ctx, const juce::ParameterID& id)
     return TargetView (ctx.matrix, id.getParamID()).parameterValue();
 }
 
+/** Whether the engine has published the quantiser's display values since `seen` was read. */
+bool publishedSince (const Quantiser& quantiser, std::uint32_t seen)
+{
+    return quantiser.blocksPublished.load (std::memory_order_acquire) != seen;
+}
+
 bool presetScalesShown (const ContextAdapter& ctx)
 {
     // Exactly 0 only: a value that is not a number counts as user mode, as the engine reads it.
@@ -28,17 +34,25 @@ bool presetScalesShown (const ContextAdapter& ctx)
 
 std::function<void (int)> QuantPanel::makeKeyHandler (Quantiser* quantiser)
 {
-    return [quantiser] (int step) {
-        if (quantiser == nullptr || step < 0 || step > 11)
-            return;
+    const auto publishedAtOpen = quantiser != nullptr ? quantiser->blocksPublished.load() : 0u;
 
-        if (! quantiser->userMode.load())
+    return [quantiser, publishedAtOpen] (int step) {
+        if (quantiser == nullptr || step < 0 || step > 11)
             return;
 
         // The audio thread stores the mode and then the index as two separate writes: right
         // after a switch into user mode the index may still be a named scale's, far beyond the
-        // twelve user scales. Such a click is dropped rather than written past them.
-        const int index = quantiser->scaleIndex.load();
+        // twelve user scales. Such a click is dropped rather than written past them. Without a
+        // running engine those fields say nothing of this session: the parameters name the scale
+        // the key board shows.
+        auto choice = Quantiser::ScaleChoice { quantiser->userMode.load(), quantiser->scaleIndex.load() };
+        if (! publishedSince (*quantiser, publishedAtOpen))
+            choice = quantiser->scaleFromParameters();
+
+        if (! choice.user)
+            return;
+
+        const int index = choice.index;
 
         if (index < 0 || index >= (int) quantiser->userScales.size())
             return;
@@ -98,6 +112,9 @@ void QuantPanel::createControls (PanelHolder& holder, juce::String name, int, Co
 
     auto* quantiser = ctx.matrix != nullptr ? dynamic_cast<Quantiser*> (ctx.matrix->getSource (name)) : nullptr;
 
+    updater->quantiser = quantiser;
+    updater->publishedAtOpen = quantiser != nullptr ? quantiser->blocksPublished.load() : 0u;
+
     auto keys = std::make_unique<QuantKey> (ctx, ROOT_NOTE.getParamID());
     keys->onKeyClick = QuantPanel::makeKeyHandler (quantiser);
     updater->keyBoard = keys.get();
@@ -143,7 +160,15 @@ void QuantUpdater::update()
     int pitchClass = 0;
     int mask = 0;
 
-    if (partIndex != -1 && ctx.matrix != nullptr)
+    if (quantiser != nullptr && ! publishedSince (*quantiser, publishedAtOpen))
+    {
+        // No block since the editor opened (no audio device, or a host that has not started):
+        // the display cells hold nothing of this session. The board shows the scale the
+        // parameters and the user scales choose, and no note plays.
+        pitchClass = -1;
+        mask = quantiser->scaleFromParameters().mask;
+    }
+    else if (partIndex != -1 && ctx.matrix != nullptr)
     {
         pitchClass = (int) ((float) ctx.matrix->getInfoValue (partIndex) / 10000.0f) % 12;
         mask = (int) ((float) ctx.matrix->getInfoExtra (partIndex) / 10000.0f);

@@ -2,6 +2,7 @@
 
 #include "editor/PanelHolder.h"
 
+#include <cstdint>
 #include <functional>
 
 class NoteTarget;
@@ -21,8 +22,9 @@ void createControls (PanelHolder& holder, juce::String name, int number, Context
                      int);
 
 /** What a click on key `step` (semitones above the root, 0 to 11) does: in user mode, toggles
-    that step of the user scale in use, never leaving the scale empty. A null quantiser does
-    nothing. Runs on the message thread while the audio thread quantises. */
+    that step of the user scale in use, never leaving the scale empty. Until the engine has run
+    a block after the handler was made, the mode and the scale are the parameters' choice. A null
+    quantiser does nothing. Runs on the message thread while the audio thread quantises. */
 std::function<void (int)> makeKeyHandler (Quantiser* quantiser);
 } // namespace QuantPanel
 
@@ -41,4 +43,7 @@ public:
     PanelHolder* holder = nullptr;
     int partIndex = -1;
     ContextAdapter ctx;
+    /** The module's source, and its count of published blocks when the panel was built. */
+    Quantiser* quantiser = nullptr;
+    std::uint32_t publishedAtOpen = 0;
 };

@@ -24,16 +24,35 @@ namespace
         return at + prefixLength <= length && std::memcmp (text + at, prefix, prefixLength) == 0;
     }
 
-    bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    constexpr size_t noName = ~(size_t) 0;
 
-    /** A character JUCE's parser reads as part of a name, outside ASCII aside. */
-    bool isAsciiNameCharacter (char c)
+    bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+    bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    // Index just past the element or attribute name at `at`, or noName. Names are taken as the
+    // writer makes them: plain ASCII, starting with a letter, '_' or ':'. JUCE's parser accepts as
+    // a name any run of letters, digits and "_-:." in any script, and then asserts when the run is
+    // no XML name (a leading digit, '-' or '.'); such a name is refused before it gets there.
+    size_t skipName (const char* text, size_t length, size_t at)
     {
-        return isAsciiLetter (c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+        if (at >= length || ! isNameStart (text[at]))
+            return noName;
+
+        auto end = at + 1;
+        while (end < length && isNameChar (text[end]))
+            ++end;
+
+        if (end < length)
+        {
+            const char next = text[end];
+            if (next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/' && next != '>' && next != '=')
+                return noName;
+        }
+        return end;
     }
 }
 
-bool isSafeForParser (const char* text, size_t length)
+bool isPlainXml (const char* text, size_t length)
 {
     int depth = 0;
     size_t i = 0;
@@ -61,40 +80,24 @@ bool isSafeForParser (const char* text, size_t length)
         }
         else
         {
-            // An element's start tag: find its end outside quoted attribute values. JUCE's parser
-            // takes any run of letters, digits and "_-:." there as the element's or an attribute's
-            // name, and the element or attribute it then makes asserts that the name is an XML
-            // name, which starts with a letter, '_' or ':'. The names a state holds are ASCII
-            // XML names, so a run that starts otherwise, or a byte outside ASCII between the
-            // quotes, means the text is no state.
-            char quote = 0;
-            bool inName = false;
-            size_t j = i + 1;
-            for (; j < length; ++j)
+            // An element's start tag: its name, then its attributes, up to a '>' outside quoted
+            // values.
+            auto j = skipName (text, length, i + 1);
+            if (j == noName)
+                return false;
+
+            while (j < length && text[j] != '>')
             {
                 const char c = text[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                    continue;
-                }
-
-                if (isAsciiNameCharacter (c))
-                {
-                    if (! inName && ! (isAsciiLetter (c) || c == '_' || c == ':'))
-                        return false;
-                    inName = true;
-                    continue;
-                }
-
-                inName = false;
-                if ((unsigned char) c >= 0x80)
-                    return false;
                 if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
+                {
+                    const char closing[] = { c, 0 };
+                    j = skipPast (text, length, j + 1, closing);
+                }
+                else if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == '/')
+                    ++j;
+                else if ((j = skipName (text, length, j)) == noName)
+                    return false;
             }
 
             if (j >= length)
@@ -127,7 +130,7 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes)
         return {};
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isValidUtf8 (text, textLength) || ! isSafeForParser (text, textLength))
+    if (! isValidUtf8 (text, textLength) || ! isPlainXml (text, textLength))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) textLength));

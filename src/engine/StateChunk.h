@@ -13,8 +13,8 @@
     recurses once per nesting level. So before anything is parsed the text is checked without
     recursion: a chunk nested deeper than any state tree is, larger than any state could be,
     carrying a document type declaration (which no state has, and whose entities the parser would
-    expand), or naming an element or attribute with what is no XML name (which JUCE's parser reads
-    but its elements assert against) is refused as invalid.
+    expand), or naming an element or attribute otherwise than the writer does, is refused as
+    invalid.
 */
 namespace StateChunk
 {
@@ -24,9 +24,9 @@ namespace StateChunk
     /** Far above a real state (a few kilobytes of parameters, routes and scales). */
     constexpr size_t maxTextBytes = 1 << 20;
 
-    /** True when the text's element nesting stays within maxNesting, it has no DOCTYPE and every
-        name in its start tags is an ASCII XML name. */
-    bool isSafeForParser (const char* text, size_t length);
+    /** True when the text's element nesting stays within maxNesting, it has no DOCTYPE, and every
+        element and attribute name is plain ASCII as the writer makes them. */
+    bool isPlainXml (const char* text, size_t length);
 
     /** The state's root element, or null when the bytes are not a valid state chunk. */
     std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes);

@@ -87,6 +87,13 @@ int Quantiser::maskFor (bool user, float scaleValue) const noexcept
     return user ? userScales[index].load() : scaleMasks[index];
 }
 
+Quantiser::ScaleChoice Quantiser::scaleFromParameters() const noexcept
+{
+    const bool user = (userModeGetter() != 0.0f);
+    const auto scaleValue = scaleGetter();
+    return { user, scaleIndexFor (user, scaleValue), maskFor (user, scaleValue) };
+}
+
 int Quantiser::nearestDegree (int mask, int rootNote, int pitchClass) noexcept
 {
     if (mask <= 0)
@@ -198,6 +205,7 @@ void Quantiser::completeBlock()
 
     matrix->setInfoValue (infoIndex, (int) (output * 127.0f * 10000.0f));
     matrix->setInfoExtra (infoIndex, maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000);
+    blocksPublished.fetch_add (1, std::memory_order_release);
 }
 
 juce::ValueTree Quantiser::getState()

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -42,6 +43,18 @@ public:
         degree an octave down and its bottom degree an octave up. Ties go to the lower bit. */
     static int nearestDegree (int mask, int root, int pitchClass) noexcept;
 
+    /** A scale as the quantiser picks it: a user scale or a named one, its index and its mask. */
+    struct ScaleChoice
+    {
+        bool user = false;
+        int index = 0;
+        int mask = 0;
+    };
+
+    /** The scale that "User Mode" and "Scale" choose at this moment, picked as every sample picks
+        it. Reads only atomics, so the message thread may ask while no block runs. */
+    ScaleChoice scaleFromParameters() const noexcept;
+
     /** The masks of the named scales, in table order. */
     std::vector<int> scaleMasks;
 
@@ -56,6 +69,10 @@ public:
 
     /** User mode was on at the last sample. Read by the key board on the message thread. */
     std::atomic<bool> userMode { false };
+
+    /** Counts the blocks whose display values have been published: the key board tells from it
+        whether the engine has run since it opened. */
+    std::atomic<std::uint32_t> blocksPublished { 0 };
 
 private:
     // Read in every sample: inline readers rather than std::function getters.

@@ -1,5 +1,7 @@
 #include "presets/PresetLoaderDialog.h"
 
+#include "controls/UserTextFont.h"
+
 namespace
 {
     constexpr int rowHeight = 24;
@@ -10,7 +12,7 @@ PresetLoaderDialog::PresetLoaderDialog (ContextAdapter contextToUse, std::functi
     : getState (std::move (writeState)),
       setState (std::move (restoreState)),
       context (std::move (contextToUse)),
-      prompts (std::make_unique<AlertPrompts>())
+      prompts (std::make_unique<AlertPrompts> (*this))
 {
     groupListModel.owner = this;
     groupListModel.context = context;
@@ -129,7 +131,10 @@ void PresetLoaderDialog::onLoadButtonClicked()
     // getting a load that silently changes nothing.
     const auto result = PresetLibrary::loadPreset (*preset, setState);
     if (result.failed())
-        prompts->notice (PresetPrompts::Icon::warning, "Error", result.getErrorMessage());
+    {
+        prompts->notice (PresetPrompts::Icon::warning, "Error", result.getErrorMessage(), closingAction());
+        return;
+    }
 
     closeDialog();
 }
@@ -147,25 +152,28 @@ void PresetLoaderDialog::saveNameChosen (const juce::String& name)
 {
     if (name.isEmpty())
     {
-        savePreset (name, PresetLibrary::userGroup);
-        closeDialog();
+        savePreset (name, PresetLibrary::userGroup, closingAction());
         return;
     }
 
     // A typed name becomes a file name: one that could leave "User" or that a file system would
-    // refuse or alter is turned down here, and the prompt comes back so it can be corrected.
+    // refuse or alter is turned down here, and the prompt comes back, once the reason is read, so
+    // it can be corrected.
     const auto target = PresetLibrary::userPresetFile (name);
     if (! target.has_value())
     {
-        prompts->notice (PresetPrompts::Icon::warning, "Save Preset", PresetLibrary::checkPresetName (name));
-        showSaveDialog (name);
+        juce::Component::SafePointer<PresetLoaderDialog> safe (this);
+        prompts->notice (PresetPrompts::Icon::warning, "Save Preset", PresetLibrary::checkPresetName (name),
+                         [safe, name] {
+                             if (safe != nullptr)
+                                 safe->showSaveDialog (name);
+                         });
         return;
     }
 
     if (! target->exists() || target->isDirectory())
     {
-        savePreset (name, PresetLibrary::userGroup);
-        closeDialog();
+        savePreset (name, PresetLibrary::userGroup, closingAction());
         return;
     }
 
@@ -175,10 +183,7 @@ void PresetLoaderDialog::saveNameChosen (const juce::String& name)
                            if (safe == nullptr)
                                return;
                            if (overwrite)
-                           {
-                               safe->savePreset (name, PresetLibrary::userGroup);
-                               safe->closeDialog();
-                           }
+                               safe->savePreset (name, PresetLibrary::userGroup, safe->closingAction());
                            else
                            {
                                safe->showSaveDialog (name);
@@ -186,32 +191,28 @@ void PresetLoaderDialog::saveNameChosen (const juce::String& name)
                        });
 }
 
-bool PresetLoaderDialog::savePreset (const juce::String& name, const juce::String& group)
+bool PresetLoaderDialog::savePreset (const juce::String& name, const juce::String& group,
+                                     std::function<void()> afterwards)
 {
+    const auto refuse = [&] (const juce::String& title, const juce::String& text) {
+        prompts->notice (PresetPrompts::Icon::warning, title, text, std::move (afterwards));
+        return false;
+    };
+
     if (name.isEmpty())
-    {
-        prompts->notice (PresetPrompts::Icon::warning, "Error", "Please enter a preset name.");
-        return false;
-    }
+        return refuse ("Error", "Please enter a preset name.");
     if (library.factoryGroups.contains (group))
-    {
-        prompts->notice (PresetPrompts::Icon::warning, "Save Preset", "Cannot save into a factory group.");
-        return false;
-    }
+        return refuse ("Save Preset", "Cannot save into a factory group.");
     if (group != PresetLibrary::userGroup)
-    {
-        prompts->notice (PresetPrompts::Icon::warning, "Save Preset", "Presets are saved into \"User\" only.");
-        return false;
-    }
+        return refuse ("Save Preset", "Presets are saved into \"User\" only.");
 
     const auto result = library.savePreset (name, getState);
     if (result.failed())
-    {
-        prompts->notice (PresetPrompts::Icon::warning, "Error", result.getErrorMessage());
-        return false;
-    }
+        return refuse ("Error", result.getErrorMessage());
 
     refreshLists (library.indexOfGroup (group));
+    if (afterwards)
+        afterwards();
     return true;
 }
 
@@ -306,6 +307,14 @@ void PresetLoaderDialog::refreshLists (int groupRow)
     library.selectedPreset = -1;
 }
 
+std::function<void()> PresetLoaderDialog::closingAction()
+{
+    return [safe = juce::Component::SafePointer<PresetLoaderDialog> (this)] {
+        if (safe != nullptr)
+            safe->closeDialog();
+    };
+}
+
 void PresetLoaderDialog::closeDialog()
 {
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
@@ -361,9 +370,10 @@ void PresetLoaderDialog::paintRow (juce::Graphics& g, const juce::String& text, 
 
     const auto& theme = currentTheme (context);
     g.fillAll (selected ? theme.listBoxSelectedBackground() : theme.listBoxNonSelectedBackground());
-    // The text keeps one colour whether its row is selected or not.
+    // The text keeps one colour whether its row is selected or not. Names are typed by users, in
+    // any script.
     g.setColour (theme.listBoxText());
-    g.setFont (14.0f);
+    g.setFont (userTextFont (14.0f));
     g.drawText (text, 5, 0, width - 10, height, juce::Justification::centredLeft, true);
 }
 

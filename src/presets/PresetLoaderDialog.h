@@ -39,8 +39,9 @@ public:
     /** What an accepted name prompt does: checks the name, asks before overwriting, saves. */
     void saveNameChosen (const juce::String& name);
     /** Writes the current state as a preset of `group` (only "User" takes presets); a notice on
-        every failure. True when the file was written. */
-    bool savePreset (const juce::String& name, const juce::String& group);
+        every failure. `afterwards` runs when that is done: at once after a save, once the notice
+        has been read after a failure. True when the file was written. */
+    bool savePreset (const juce::String& name, const juce::String& group, std::function<void()> afterwards = {});
     /** Asks, then deletes the selected user preset; the dialog stays open. */
     void onDeleteButtonClicked();
 
@@ -99,6 +100,8 @@ private:
     void refreshLists (int groupRow);
     /** Closes the window the dialog lives in; nothing when it lives in none. */
     void closeDialog();
+    /** What closes the dialog later, if it still exists then. */
+    std::function<void()> closingAction();
     /** The processor or the editor is going: drops every pointer into it and the window with it. */
     void detach();
     void paintRow (juce::Graphics& g, const juce::String& text, int width, int height, bool selected) const;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "HostedSynth.h"
+#include "../XErrors.h"
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -141,6 +144,81 @@ struct AudioLoop
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
+
+/** The X windows two levels below a host window: the host's embedding window holds the plug-in's
+    own window. */
+std::vector<::Window> embeddedPluginWindows (::Display* display, ::Window top)
+{
+    const auto childrenOf = [display] (::Window w) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<::Window> result;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            result.assign (children, children + count);
+            XFree (children);
+        }
+        return result;
+    };
+
+    std::vector<::Window> found;
+    for (auto child : childrenOf (top))
+        for (auto grandchild : childrenOf (child))
+            found.push_back (grandchild);
+    return found;
+}
+
+/** Opens the plug-in's editor in a host window, then closes it the way many hosts do: the host
+    destroys its own window (and the plug-in's window inside it) first, and only then tells the
+    plug-in that its view is gone. Returns the X errors of that closing, BadWindow and others. */
+std::pair<int, int> xErrorsOfClosingAfterTheHostsWindowWent (const char* bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle);
+    if (found.isEmpty())
+        return { -1, -1 };
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    if (plugin == nullptr || ! plugin->hasEditor())
+        return { -1, -1 };
+    plugin->prepareToPlay (48000.0, 256);
+
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return { -1, -1 };
+
+    auto window = std::make_unique<HostWindow> (plugin->createEditorIfNeeded());
+    const auto top = (::Window) (juce::pointer_sized_uint) window->getWindowHandle();
+
+    // The plug-in makes its window when the host attaches the view; its first paints follow.
+    std::vector<::Window> pluginWindows;
+    for (int pass = 0; pass < 2000 && pluginWindows.empty(); ++pass)
+    {
+        pumpMessages (1);
+        pluginWindows = embeddedPluginWindows (display, top);
+    }
+    pumpMessages (50);
+
+    std::pair<int, int> errors { -1, -1 };
+    if (! pluginWindows.empty())
+    {
+        XErrorCounter counter;
+        for (auto w : pluginWindows)
+            XDestroyWindow (display, w);
+        XSync (display, False);
+
+        window.reset();
+        pumpMessages (20);
+        errors = { counter.count (XErrorCounter::badWindow), counter.total() - counter.count (XErrorCounter::badWindow) };
+    }
+
+    window.reset();
+    XCloseDisplay (display);
+    plugin->releaseResources();
+    return errors;
+}
 } // namespace
 
 TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
@@ -210,4 +288,23 @@ TEST (HostedEditor, OpensResizesAndClosesTwentyTimesWhileAudioRuns)
     const auto least = [&] (int from, int to) { return *std::min_element (heapClosed.begin() + from, heapClosed.begin() + to); };
     const auto growth = least (cycles - 7, cycles) - least (cycles - 14, cycles - 7);
     EXPECT_LT (growth, 3 * editorBytes) << "an open editor holds " << editorBytes << " bytes";
+}
+
+TEST (HostedEditor, ClosingAfterTheHostDestroyedItsWindowAsksTheWindowSystemNoMoreThanAMinimalEditor)
+{
+    // Each control that still asked whether it is showing would ask the X server about the
+    // destroyed window and fail: one BadWindow per control, some three hundred.
+    const auto minimal = xErrorsOfClosingAfterTheHostsWindowWent (MINIMAL_EDITOR_VST3_PATH);
+    const auto ours = xErrorsOfClosingAfterTheHostsWindowWent (VELLUMBRA_VST3_PATH);
+
+    // JUCE's own window handling fails a few requests on the destroyed window too: the measure
+    // sees them, so it would see the controls' as well.
+    ASSERT_GT (minimal.first, 0);
+    ASSERT_GE (ours.first, 0);
+    RecordProperty ("BadWindowMinimal", minimal.first);
+    RecordProperty ("BadWindowVellumbra", ours.first);
+    RecordProperty ("OtherErrorsMinimal", minimal.second);
+    RecordProperty ("OtherErrorsVellumbra", ours.second);
+    EXPECT_LE (ours.first, minimal.first) << "BadWindow errors; other errors: " << ours.second << " against "
+                                          << minimal.second;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 /** The control panel on a full holder at the editor's start size, in a home of its own (the theme
@@ -76,7 +78,7 @@ TEST_F (ControlPanelTest, TheFourControlsLieInTheirBoxes)
         { "Output knob", { 1102, 805, 62, 88 } },
         { "Presets", { 1242, 813, 74, 88 } },
         { "Midi/Always", { 1170, 809, 62, 77 } },
-        { "Options", { 1242, 855, 74, 88 } },
+        { "Options", { 1242, 839, 74, 88 } },
     };
     for (size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ (panelControls()[i]->getBounds(), boxes[i].second) << boxes[i].first;
@@ -291,31 +293,98 @@ TEST_F (ControlPanelTest, PresetsOpensTheBrowserThatClosesWithTheEditor)
     rig.reset();
 }
 
-TEST_F (ControlPanelTest, EveryPointOfEachButtonsFrameReachesThatButton)
+TEST_F (ControlPanelTest, EachButtonTakesTheClicksOnTheBoxItShows)
 {
-    // The Options box starts inside the Presets box; the frames themselves do not overlap.
-    ASSERT_TRUE (optionsButton().getBounds().intersects (presetsButton().getBounds()));
+    // The Options box starts inside the lower edge of the Presets box and is drawn over it: a
+    // point there belongs to Options, every other point of a box to its own button, and a point
+    // of a button's component outside its box to neither.
+    auto& presets = presetsButton();
+    auto& options = optionsButton();
+    ASSERT_TRUE (options.getBounds().intersects (presets.getBounds()));
     holder->setVisible (true);
 
-    for (auto* button : { &presetsButton(), &optionsButton() })
+    const auto inBox = [] (const TxtButton& b, juce::Point<int> p) {
+        return b.boxPath.contains ((p - b.getPosition()).toFloat());
+    };
+    const auto area = presets.getBounds().getUnion (options.getBounds());
+    int inPresets = 0, inOptions = 0, inNeither = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+        {
+            const juce::Point<int> p (x, y);
+            const juce::Component* expected = inBox (options, p) ? &options : inBox (presets, p) ? &presets : nullptr;
+            (expected == &presets ? inPresets : expected == &options ? inOptions : inNeither)++;
+            const auto* got = holder->getComponentAt (p);
+            EXPECT_EQ (got == &presets || got == &options ? got : nullptr, expected) << p.toString();
+        }
+
+    EXPECT_GT (inPresets, 0);
+    EXPECT_GT (inOptions, 0);
+    EXPECT_GT (inNeither, 0);
+}
+
+TEST_F (ControlPanelTest, TheOptionsFrameLiesJustInsideThePanelsOutlineAtEveryEditorSize)
+{
+    // From the smallest editor (on a display 1024 wide) to the largest (on one 2160 high). The
+    // outline's stroke is drawn over the controls. The frame keeps clear of it, by a pixel of panel
+    // or a little more, and one pixel lower would be less; the pixel is given up, down to none,
+    // only where it would put the frame over the Presets text, and the frame goes over that text
+    // only where one pixel lower it would cross the outline. The button stays below "Presets".
+    const auto& outline = holder->shapes.at ("Control")->outline;
+    const auto halfOutline = holder->outlineStroke.getStrokeThickness() / 2.0f;
+    auto& presets = presetsButton();
+    auto& options = optionsButton();
+    constexpr float flatness = 0.05f;
+
+    std::map<juce::String, int> sizesFailing;
+    const auto check = [&] (bool ok, const juce::String& what, int height) {
+        if (! ok && sizesFailing[what]++ == 0)
+            ADD_FAILURE() << what << ", first at height " << height;
+    };
+
+    for (int height = 348; height <= 2052; ++height)
     {
-        const auto frame = button->box.toNearestInt().translated (button->getX(), button->getY());
-        const auto inside = frame.reduced (3);
-        SCOPED_TRACE (button->onText);
+        holder->setSize (juce::roundToInt (height * 1.4717477560043335), height);
 
-        for (const auto point : { inside.getTopLeft(), inside.getBottomLeft(), inside.getCentre(),
-                                  inside.getBottomRight() })
-            EXPECT_EQ (holder->getComponentAt (point), button) << point.toString();
+        std::vector<juce::Line<float>> outlinePieces;
+        for (juce::PathFlatteningIterator piece (outline, {}, flatness); piece.next();)
+            outlinePieces.push_back ({ piece.x1, piece.y1, piece.x2, piece.y2 });
+
+        juce::Path frame;
+        options.outlineStroke.createStrokedPath (frame, options.boxPath, {}, juce::Path::defaultToleranceForMeasurement / flatness);
+        const auto closestWithTopAt = [&] (int top) {
+            auto closest = std::numeric_limits<float>::max();
+            juce::Point<float> onLine;
+            for (juce::PathFlatteningIterator point (frame, {}, flatness); point.next();)
+                for (const auto& piece : outlinePieces)
+                    closest = juce::jmin (closest, piece.getDistanceFromPoint ({ (float) options.getX() + point.x2, (float) top + point.y2 }, onLine));
+            return closest;
+        };
+
+        juce::GlyphArrangement text;
+        text.addCurtailedLineOfText (presets.font, "Presets", 0.0f, 0.0f, presets.box.getWidth(), true);
+        text.justifyGlyphs (0, text.getNumGlyphs(), presets.box.getX(), presets.box.getY(), presets.box.getWidth(),
+                            presets.box.getHeight(), juce::Justification::centred);
+        juce::Path ink;
+        text.createPath (ink);
+        const auto textBottom = (float) presets.getY() + ink.getBounds().getBottom();
+        const auto frameTopWithTopAt = [&] (int top) { return (float) top + options.box.getY() - 1.0f; };
+
+        const auto top = options.getY();
+        const auto closest = closestWithTopAt (top);
+        const auto closestOneLower = closestWithTopAt (top + 1);
+
+        check (outline.contains (options.getBounds().toFloat().getCentre()) && closest >= halfOutline,
+               "the frame runs into the outline's stroke", height);
+        check (closestOneLower < halfOutline + 1.0f, "the button sits higher than it needs", height);
+        check (closest >= halfOutline + 1.0f || frameTopWithTopAt (top - 1) < textBottom,
+               "less than a pixel of panel below the frame, with room above", height);
+        check (frameTopWithTopAt (top) >= textBottom || closestOneLower < halfOutline,
+               "the frame covers the Presets text, with room below", height);
+        check (options.getY() + options.box.getY() > presets.getY() + presets.box.getCentreY(),
+               "the button is not below Presets", height);
     }
-
-    // Outside its frame a button takes nothing: the point below the Presets frame, inside the
-    // Presets box, is neither button.
-    const auto& presets = presetsButton();
-    const juce::Point<int> belowFrame { presets.getBounds().getCentreX(),
-                                        presets.getY() + juce::roundToInt (presets.box.getBottom()) + 4 };
-    ASSERT_TRUE (presets.getBounds().contains (belowFrame));
-    EXPECT_NE (holder->getComponentAt (belowFrame), &presets);
-    EXPECT_NE (holder->getComponentAt (belowFrame), &optionsButton());
 }
 
 TEST_F (ControlPanelTest, PresetsDoesNothingWithoutTheRegistrysStateCallbacks)

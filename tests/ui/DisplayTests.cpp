@@ -103,20 +103,30 @@ TEST (ScrollingGraph, DrawsFrameAndValuesAtTheirHeightsInEachTheme)
         EXPECT_PIXEL (image, 0, 0, backdrop);
     }
 
-    // Nothing new in the queue: the graph is unchanged but still repainted.
+    // Fed every tenth pass: nothing new in the queue repaints nothing, a new value repaints once.
+    Publisher source;
+    graph.queue = &source.queue;
     auto& repaints = countRepaints (graph);
-    const auto before = repaints.count;
-    graph.maybeRepaint();
+    auto before = repaints.count;
+    for (int pass = 0; pass < 20; ++pass)
+        graph.maybeRepaint();
+    EXPECT_EQ (repaints.count, before);
+
+    source.publish ({ 0.5f });
+    before = repaints.count;
+    for (int pass = 0; pass < 10; ++pass)
+        graph.maybeRepaint();
     EXPECT_EQ (repaints.count, before + 1);
     graph.setCachedComponentImage (nullptr);
 }
 
-TEST (WavePreview, DrawsTheShapeAcrossTheFrameAndRepaintsEveryPass)
+TEST (WavePreview, DrawsTheShapeAcrossTheFrameAndRepaintsWhenItChanges)
 {
     UiContext ui;
     const juce::Colour backdrop (0xff123456);
     constexpr int s = 2;
-    WaveDisplay ramp (ui.adapter, [] (float p) { return p; });
+    float slope = 1.0f;
+    WaveDisplay ramp (ui.adapter, [&slope] (float p) { return slope * p; });
     ramp.setSize (520, 120);
     WaveDisplay empty (ui.adapter, nullptr);
     empty.setSize (520, 120);
@@ -138,12 +148,30 @@ TEST (WavePreview, DrawsTheShapeAcrossTheFrameAndRepaintsEveryPass)
         EXPECT_PIXEL (frameOnly, 260 * s, 2, theme.shapeColour());
     }
 
-    auto& repaints = countRepaints (ramp);
-    const auto before = repaints.count;
-    for (int pass = 0; pass < 3; ++pass)
+    // Passes over an unchanged shape repaint nothing; a changed shape repaints until it is drawn,
+    // whether the preview samples the shape or compares the inputs its owner names.
+    for (const bool named : { false, true })
+    {
+        SCOPED_TRACE (named ? "named inputs" : "sampled");
+        if (named)
+            ramp.inputs = [&slope] { return WaveDisplay::Inputs { slope, 0.0f, 0.0f, 0.0f }; };
+
+        paintToImage (ramp);
+        auto& repaints = countRepaints (ramp);
+        auto before = repaints.count;
+        for (int pass = 0; pass < 3; ++pass)
+            ramp.maybeRepaint();
+        EXPECT_EQ (repaints.count, before);
+
+        slope = slope == 1.0f ? 0.5f : 1.0f;
         ramp.maybeRepaint();
-    EXPECT_EQ (repaints.count, before + 3);
-    ramp.setCachedComponentImage (nullptr);
+        EXPECT_EQ (repaints.count, before + 1);
+        ramp.setCachedComponentImage (nullptr);
+
+        const auto image = paintToImage (ramp, backdrop, s);
+        // x 460 is the phase 0.9, drawn at y = 110 - 100 * 0.9 * slope.
+        EXPECT_PIXEL (image, 460 * s, (int) (110.0f - 90.0f * slope) * s, ui.theme().waveColour());
+    }
 }
 
 TEST (RegisterDisplay, SixteenLampsInAFourByFourGridTheRestUnseen)

@@ -111,6 +111,9 @@ TEST (CableHandle, RepaintsItsLampOnlyWhileTheLampAsks)
             paintToImage (handle.led);
         }
     }
-    EXPECT_EQ (repaintingPasses, 3);
+    // The dim step and the bright one; the steady paint after them would show the same colour.
+    EXPECT_EQ (repaintingPasses, 2);
+    EXPECT_FALSE (handle.led.needsRepaint);
+    EXPECT_EQ (handle.led.state, LED::State::on);
 }
 } // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
-#include "modulation/Accent.h"
+#include "HeldNote.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -26,38 +25,17 @@ struct SoundFeatures
     int highestNote = 0;
 };
 
-/** Loads a state chunk into a fresh processor, holds one note and listens. */
-inline SoundFeatures renderHeldNote (const juce::MemoryBlock& chunk, double seconds, std::uint32_t seed,
-                                     std::vector<int>* notesOut = nullptr)
+/** Loads a state chunk into a fresh processor, holds one note for `seconds` at 44.1 kHz in 10 ms
+    blocks, one level frame per block, and listens. */
+inline SoundFeatures listenToHeldNote (const juce::MemoryBlock& chunk, double seconds, std::uint32_t seed)
 {
     constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 441; // 10 ms: one level frame per block
-    VellumbraAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    processor.matrix.seedRandom (seed);
-    if (auto* accent = dynamic_cast<Accent*> (processor.matrix.getSource ("Accent")))
-        accent->seedRandom (seed + 1);
-
-    const auto pitch = processor.matrix.getModulatedParameterGetter ("Midi Pitch");
-
-    juce::AudioBuffer<float> block (2, blockSize);
-    const int numBlocks = (int) (seconds * sampleRate / blockSize);
-    std::vector<float> left, right;
-    left.reserve ((size_t) (numBlocks * blockSize));
-    right.reserve ((size_t) (numBlocks * blockSize));
-    std::vector<int> notes;
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        juce::MidiBuffer midi;
-        if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        processor.processBlock (block, midi);
-        left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
-        right.insert (right.end(), block.getReadPointer (1), block.getReadPointer (1) + blockSize);
-        notes.push_back ((int) pitch());
-    }
+    constexpr int blockSize = 441;
+    const auto take = renderHeldNote (chunk, sampleRate, blockSize, seconds, seed);
+    const auto& left = take.left;
+    const auto& right = take.right;
+    const auto& notes = take.blockNotes;
+    const auto numBlocks = (int) notes.size();
 
     SoundFeatures f;
     double sumSquares = 0.0, side = 0.0, mid = 0.0;
@@ -147,7 +125,5 @@ inline SoundFeatures renderHeldNote (const juce::MemoryBlock& chunk, double seco
         f.highestNote = heard.back();
         f.distinctNotes = (int) (std::unique (heard.begin(), heard.end()) - heard.begin());
     }
-    if (notesOut != nullptr)
-        *notesOut = notes;
     return f;
 }

@@ -1,5 +1,6 @@
 #include "FactoryPresetSound.h"
 #include "PresetTestSupport.h"
+#include "engine/PluginProcessor.h"
 #include "presets/PresetLibrary.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +232,7 @@ TEST_P (FactoryGroupSound, EachSoundsSoonCleanlyAndUnlikeTheOthersInItsGroup)
         SCOPED_TRACE (p->name);
         juce::MemoryBlock chunk;
         ASSERT_TRUE (PresetLibrary::readPreset (*p, chunk).wasOk());
-        const auto f = renderHeldNote (chunk, 8.0, 11);
+        const auto f = listenToHeldNote (chunk, 8.0, 11);
         EXPECT_TRUE (f.finite);
         EXPECT_LE (f.peak, 1.0f);
         EXPECT_GT (f.peak, 0.05f);
@@ -248,4 +249,31 @@ TEST_P (FactoryGroupSound, EachSoundsSoonCleanlyAndUnlikeTheOthersInItsGroup)
 }
 
 INSTANTIATE_TEST_SUITE_P (Groups, FactoryGroupSound, ::testing::Values ("Bass", "Ambient", "Rhythms", "Sequences"));
+
+/** The bank at one level, measured as tools/levels measures it: a key held at 48 kHz for long
+    enough that a seeded take stands for the player's takes (see the README), integrated loudness
+    within the window round the bank's level, true peak under the ceiling, sound soon after the
+    key and no hole while it is held. */
+class FactoryGroupLevel : public FactoryPresetTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHoles)
+{
+    const auto presets = presetsOf (GetParam());
+    ASSERT_FALSE (presets.empty());
+
+    for (const auto* p : presets)
+    {
+        SCOPED_TRACE (p->name);
+        juce::MemoryBlock chunk;
+        ASSERT_TRUE (PresetLibrary::readPreset (*p, chunk).wasOk());
+        const auto f = measureTake (renderHeldNote (chunk, 48000.0, 256, 12.0, 5));
+        EXPECT_NEAR (f.loudness, bank::loudness, bank::loudnessWindow);
+        EXPECT_LE (f.truePeakDb, bank::truePeakCeiling);
+        EXPECT_GE (f.firstSound, 0.0);
+        EXPECT_LE (f.firstSound, bank::firstSoundLatest);
+        EXPECT_LE (f.longestHole, bank::longestHoleAllowed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Groups, FactoryGroupLevel, ::testing::Values ("Bass", "Ambient", "Rhythms", "Sequences"));
 } // namespace

@@ -565,7 +565,7 @@ TEST (PanelHolderPass, ResetsThenEventsThenUpdatersThenControlsThenLamps)
     EXPECT_FALSE (holder.resetPending.load());
 }
 
-TEST (PanelHolderPass, ARepeatedEventLeavesTheLampAsItIsButStillRepaintsTheHolder)
+TEST (PanelHolderPass, APartEventMarksOnlyTheLampAndARepeatedOneNothing)
 {
     HolderRig r;
     r.holder->setSize (1344, 913);
@@ -576,10 +576,14 @@ TEST (PanelHolderPass, ARepeatedEventLeavesTheLampAsItIsButStillRepaintsTheHolde
     const auto repaintsBefore = counter.count;
 
     r.holder->applyPartConnected ("LFO 1");
-
     EXPECT_EQ (lamp.state, LED::State::turningOn);
     EXPECT_FALSE (lamp.needsRepaint);
-    EXPECT_GT (counter.count, repaintsBefore);
+
+    // The lamp, not the whole surface, repaints for an event that changes it.
+    r.holder->applyPartDisconnected ("LFO 1");
+    EXPECT_EQ (lamp.state, LED::State::turningOff);
+    EXPECT_TRUE (lamp.needsRepaint);
+    EXPECT_EQ (counter.count, repaintsBefore);
 }
 
 int repaintListenerCount (ControlRig& rig) { return (int) PartInterface::of (*rig.ctx.partManager).repaintListeners.size(); }

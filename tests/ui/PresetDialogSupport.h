@@ -30,6 +30,10 @@ struct PromptScript
     std::deque<bool> answers;
     std::deque<std::optional<juce::String>> names; // nullopt: Cancel
 
+    /** Notices are read (closed) at once unless held; a held notice waits in pendingNotice. */
+    bool holdNotices = false;
+    std::function<void()> pendingNotice;
+
     std::function<void (bool)> pendingAnswer;
     std::function<void (bool, juce::String)> pendingName;
 };
@@ -39,9 +43,13 @@ struct ScriptedPrompts : PresetPrompts
 {
     explicit ScriptedPrompts (PromptScript& s) : script (s) {}
 
-    void notice (Icon icon, const juce::String& title, const juce::String& text) override
+    void notice (Icon icon, const juce::String& title, const juce::String& text, std::function<void()> read) override
     {
         script.notices.push_back ({ icon, title, text });
+        if (script.holdNotices)
+            script.pendingNotice = std::move (read);
+        else if (read)
+            read();
     }
 
     void question (const juce::String& title, const juce::String& text, const juce::String& yes,

@@ -1,5 +1,6 @@
 #include "DamagedChunk.h"
 #include "PresetDialogSupport.h"
+#include "controls/UserTextFont.h"
 #include "engine/StateChunk.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,102 @@ TEST_F (PresetDialogTest, PaintsPanelsRowsAndButtonsInTheCurrentTheme)
             EXPECT_GT (countPixels (image, selectedRow, [] (juce::Colour c) { return near (c, juce::Colour (0xff00ff00), 60); }), 3);
             EXPECT_EQ (countPixels (image, selectedRow, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 60; }), 0);
         }
+    }
+}
+
+/** Whether two images hold the same pixels. */
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** Checks that every character of `text` beyond ASCII is drawn with a glyph of its own: the
+    picture changes when that one character is swapped for one that no font has (U+10FFFF), which
+    shows as the missing-glyph box. */
+void expectEveryCharacterDrawn (const juce::String& text, const std::function<juce::Image (const juce::String&)>& paint)
+{
+    const auto drawn = paint (text);
+    ASSERT_GT (countPixels (drawn, drawn.getBounds(), [&] (juce::Colour c) { return c != drawn.getPixelAt (0, 0); }), 0);
+
+    for (int i = 0; i < text.length(); ++i)
+        if (text[i] >= 0x80 && ! juce::CharacterFunctions::isWhitespace (text[i]))
+        {
+            const auto swapped = text.substring (0, i) + juce::String::charToString (0x10ffff) + text.substring (i + 1);
+            EXPECT_FALSE (sameImage (drawn, paint (swapped)))
+                << text.toStdString() << ": character " << i << " (U+" << juce::String::toHexString ((int) text[i]) << ") shows the missing-glyph box";
+        }
+}
+
+const juce::String typedNames[] = {
+    juce::String::fromUTF8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7"),    // Japanese: night sea
+    juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 2"),  // katakana: bass
+    juce::String::fromUTF8 ("Lead \xf0\x9f\x8e\xb8"),                       // a guitar emoji
+    juce::String::fromUTF8 ("\xf0\x9f\x98\x80 Keys"),                       // a grinning face
+};
+
+TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheListsAndTheNameField)
+{
+    auto dialog = makeDialog();
+
+    const auto paintRow = [&] (juce::ListBoxModel& model, int row) {
+        juce::Image image (juce::Image::ARGB, 240, 24, true);
+        juce::Graphics g (image);
+        model.paintListBoxItem (row, g, 240, 24, false);
+        return image;
+    };
+    const auto presetRow = [&] (const juce::String& name) {
+        dialog->library.shownPresets = { PresetInfo { name, "User", {} } };
+        return paintRow (dialog->presetListModel, 0);
+    };
+    const auto groupRow = [&] (const juce::String& name) {
+        dialog->library.groups = { name };
+        return paintRow (dialog->groupListModel, 0);
+    };
+
+    for (const auto& name : typedNames)
+    {
+        SCOPED_TRACE (name);
+        expectEveryCharacterDrawn (name, presetRow);
+        expectEveryCharacterDrawn (name, groupRow);
+    }
+
+    // The name prompt's field; the notices and questions, which may quote a name, share its font.
+    dialog->setPrompts (std::make_unique<AlertPrompts> (*dialog));
+    auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
+    dialog->showSaveDialog ({});
+    ASSERT_TRUE (prompts != nullptr && prompts->nameWindow != nullptr);
+    auto* field = prompts->nameWindow->getTextEditor (AlertPrompts::nameFieldId);
+    ASSERT_NE (field, nullptr);
+    field->setCaretVisible (false);
+    const auto fieldWith = [&] (const juce::String& name) {
+        field->setText (name, false);
+        return field->createComponentSnapshot (field->getLocalBounds());
+    };
+    for (const auto& name : typedNames)
+    {
+        SCOPED_TRACE (name);
+        expectEveryCharacterDrawn (name, fieldWith);
+    }
+    EXPECT_EQ (field->getFont().getTypefaceName(), userTextFont (14.0f).getTypefaceName());
+    EXPECT_EQ (prompts->look.getAlertWindowMessageFont().getTypefaceName(), userTextFont (14.0f).getTypefaceName());
+
+    // Names in Latin letters look as they always did: JUCE's default face at height 14.
+    const auto& theme = rig->theme();
+    for (const juce::String name : { "Ambient", "Warm Pad 2", "Kick & Snare" })
+    {
+        juce::Image expected (juce::Image::ARGB, 240, 24, true);
+        juce::Graphics g (expected);
+        g.fillAll (theme.listBoxNonSelectedBackground());
+        g.setColour (theme.listBoxText());
+        g.setFont (14.0f);
+        g.drawText (name, 5, 0, 230, 24, juce::Justification::centredLeft, true);
+        EXPECT_TRUE (sameImage (presetRow (name), expected)) << name;
     }
 }
 
@@ -427,12 +524,17 @@ TEST_F (PresetDialogTest, AnEmptyNameClosesWithANoticeAndCancelKeepsTheDialog)
     EXPECT_TRUE (windowOpen());
     closeAllModalWindows();
 
+    // The dialog closes once the notice has been read: the notice shows in front of it.
     script = {};
+    script.holdNotices = true;
     script.names = { juce::String() };
     openInWindow().showSaveDialog ({});
     ASSERT_EQ (script.notices.size(), 1u);
     EXPECT_EQ (script.notices[0].title, "Error");
     EXPECT_EQ (script.notices[0].text, "Please enter a preset name.");
+    EXPECT_TRUE (windowOpen());
+    ASSERT_TRUE (script.pendingNotice != nullptr);
+    script.pendingNotice();
     EXPECT_FALSE (windowOpen());
 
     EXPECT_EQ (filesUnderHome(), before);
@@ -489,6 +591,18 @@ TEST_F (PresetDialogTest, NamesThatAreNoPlainFileNameAreRefusedAndThePromptRetur
         EXPECT_EQ (filesUnderHome(), before);
         closeAllModalWindows();
     }
+
+    // The prompt returns only once the notice has been read.
+    script = {};
+    script.holdNotices = true;
+    script.names = { juce::String ("x:y") };
+    openInWindow().showSaveDialog ({});
+    ASSERT_EQ (script.notices.size(), 1u);
+    EXPECT_EQ (script.nameRequests, std::vector<juce::String> { "" });
+    ASSERT_TRUE (script.pendingNotice != nullptr);
+    script.pendingNotice();
+    EXPECT_EQ (script.nameRequests, (std::vector<juce::String> { "", "x:y" }));
+    closeAllModalWindows();
 
     // A corrected name in the returned prompt saves directly into "User".
     script = {};
@@ -603,7 +717,12 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
     typeAndSave ("Typed");
     ASSERT_NE (prompts->questionWindow.get(), nullptr);
     EXPECT_EQ (prompts->questionWindow->getName(), "Preset Exists");
-    prompts->questionWindow->exitModalState (0);
+    juce::Button* no = nullptr;
+    for (auto* child : prompts->questionWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "No")
+            no = button;
+    ASSERT_NE (no, nullptr);
+    no->triggerClick();
     deliverPendingMessages();
     ASSERT_NE (prompts->nameWindow.get(), nullptr);
     auto* field = prompts->nameWindow->getTextEditor ("presetName");
@@ -616,6 +735,16 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
     prompts->questionWindow->exitModalState (1);
     deliverPendingMessages();
     EXPECT_EQ (read (userFile ("Typed")), currentState);
+
+    // A box closed by anything but its buttons (every modal box cancelled, as when the
+    // application quits) ends its flow there: the refused name's prompt does not come back.
+    dialog->showSaveDialog ({});
+    typeAndSave ("a:b");
+    ASSERT_NE (prompts->noticeWindow.get(), nullptr);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    deliverPendingMessages();
+    EXPECT_EQ (prompts->noticeWindow.get(), nullptr);
+    EXPECT_EQ (prompts->nameWindow.get(), nullptr);
 
     // Open prompts go with the dialog, and their late answers reach nobody.
     dialog->showSaveDialog ({});

@@ -231,6 +231,39 @@ TEST (QuantKeyMouse, ClicksReportTheStepAboveTheRootInUserModeOnly)
     }
 }
 
+TEST (QuantKeyMouse, AClickOnAKeysLampTogglesThatKey)
+{
+    ControlRig rig;
+    setRoot (rig, 2);
+    QuantKey keys (rig.ctx, root_id);
+    keys.setSize (280, 120);
+    keys.userMode = true;
+    std::vector<int> reported;
+    keys.onKeyClick = [&reported] (int step) { reported.push_back (step); };
+    pass (keys);
+
+    // Pressed and released through a window of its own, as the window system delivers a click.
+    keys.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    keys.setVisible (true);
+    auto* peer = keys.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto time = juce::Time::currentTimeMillis();
+
+    for (int pc = 0; pc < 12; ++pc)
+    {
+        SCOPED_TRACE (pc);
+        reported.clear();
+        const auto at = lampCentre (keys, pc).toFloat();
+        for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    time += 500);
+        EXPECT_EQ (reported, std::vector<int> { QuantKey::pitchClassOf (pc - 2) });
+    }
+
+    keys.removeFromDesktop();
+}
+
 TEST (QuantKeyMouse, PitchClassOfAnyNoteIsNonNegative)
 {
     const std::pair<int, int> cases[] = { { 0, 0 }, { 11, 11 }, { 12, 0 }, { 127, 7 }, { -1, 11 }, { -12, 0 }, { -25, 11 } };

@@ -170,6 +170,8 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
     {
         PanelRig rig;
         auto& q = quantiserOf (rig);
+        // As if a block had run since the panel was built: the engine's mode and index count.
+        q.blocksPublished.fetch_add (1);
         q.userScales[3].store (c.maskBefore);
         q.userMode.store (c.userMode);
         q.scaleIndex.store (c.scaleIndex);
@@ -191,6 +193,63 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
 
     // Without a quantiser the handler does nothing at all.
     QuantPanel::makeKeyHandler (nullptr) (4);
+}
+
+TEST (QuantPanel, BeforeTheEngineRunsTheKeyBoardShowsAndEditsTheScaleTheParametersChoose)
+{
+    // No block runs: no audio device, or a host that has not started processing.
+    PanelRig rig;
+    auto& q = quantiserOf (rig);
+    auto* keys = rig.first<QuantKey> ("Quant");
+    ASSERT_NE (keys, nullptr);
+    q.userScales[5].store (1 | (1 << 4) | (1 << 7));
+
+    struct Case
+    {
+        float userMode, scale;
+        int mask;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.0f, scales_init_list.front().mask },
+        { 0.0f, 1.0f, scales_init_list.back().mask },
+        { 1.0f, 0.5f, 1 | (1 << 4) | (1 << 7) }, // user scale 6
+        { 1.0f, 0.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setNormalised (rig, QUANT_USER_MODE, c.userMode);
+        setNormalised (rig, SCALE, c.scale);
+        rig.pass();
+        EXPECT_EQ (keys->mask, c.mask) << c.userMode << ", " << c.scale;
+        EXPECT_EQ (keys->userMode, c.userMode != 0.0f);
+        EXPECT_EQ (keys->activeNote, -1); // nothing plays, no lamp
+    }
+
+    // A click in user mode edits the user scale the parameters choose and shows at once.
+    setNormalised (rig, SCALE, 0.5f);
+    rig.pass();
+    keys->onKeyClick (2);
+    EXPECT_EQ (q.userScales[5].load(), 1 | (1 << 2) | (1 << 4) | (1 << 7));
+    rig.pass();
+    EXPECT_EQ (keys->mask, 1 | (1 << 2) | (1 << 4) | (1 << 7));
+
+    // Named scales take no clicks.
+    setNormalised (rig, QUANT_USER_MODE, 0.0f);
+    rig.pass();
+    keys->onKeyClick (3);
+    EXPECT_EQ (userMasks (q)[5], 1 | (1 << 2) | (1 << 4) | (1 << 7));
+
+    // Once the engine publishes, the board shows what it uses, the played note included.
+    setNormalised (rig, QUANT_USER_MODE, 1.0f);
+    rig.fixture.setParameter (ROOT_NOTE, 4.0f);
+    for (int i = 0; i < 3; ++i)
+        rig.fixture.run (256, { ProcessorFixture::noteOn (60) });
+    rig.pass();
+    EXPECT_EQ (keys->mask, 1 | (1 << 2) | (1 << 4) | (1 << 7));
+    EXPECT_EQ (keys->mask, rig.matrix().getInfoExtra (rig.partIndex ("Quant")) / 10000);
+    EXPECT_GE (keys->activeNote, 0);
+    EXPECT_EQ (keys->activeNote, (int) ((float) rig.matrix().getInfoValue (rig.partIndex ("Quant")) / 10000.0f) % 12);
 }
 
 TEST (QuantPanel, ModeButtonWritesUserModeAndFollowsIt)

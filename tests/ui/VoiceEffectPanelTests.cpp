@@ -254,9 +254,15 @@ TEST (VoiceEffectPanels, CaptionsFitTheirKnobsAtThePanelsSize)
 
         juce::Image image (juce::Image::ARGB, knob.getWidth() + 2 * margin, 2 * knob.getHeight() + margin, true);
         {
+            // Over its panel a knob copies a picture the size of its bounds; taken off the panel
+            // it draws its strokes and caption straight into the image, where overflow shows.
+            auto* parent = knob.getParentComponent();
+            const auto index = parent->getIndexOfChildComponent (&knob);
+            parent->removeChildComponent (&knob);
             juce::Graphics g (image);
             g.setOrigin ({ margin, margin });
             knob.paint (g);
+            parent->addChildComponent (&knob, index);
         }
 
         const auto inside = knob.getLocalBounds() + juce::Point<int> { margin, margin };

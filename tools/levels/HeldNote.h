@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+/** One recording of a state played the way a musician tries a preset: loaded into a fresh
+    processor, one key pressed at the start and held. */
+struct HeldNoteTake
+{
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    std::vector<float> left, right;
+    std::vector<int> blockNotes;     // the note the voice plays at the end of each block
+    std::vector<int> triggerSamples; // the clock's triggers, the last of each block
+};
+
+/** Renders a state chunk for `seconds` with a key held from the first sample. With a seed the
+    shared generator and the accent's own one start from it (the accent from seed + 1), so the
+    take repeats exactly; without one they keep the processor's draws from the system, as a
+    player hears it. */
+HeldNoteTake renderHeldNote (const juce::MemoryBlock& chunk, double sampleRate, int blockSize, double seconds,
+                             std::optional<std::uint32_t> seed);
+
+/** What the bank is levelled and judged by, from one take. */
+struct HeldNoteFigures
+{
+    double loudness = 0.0;     // integrated, LUFS (BS.1770-4)
+    double truePeakDb = 0.0;   // dBTP
+    double firstSound = -1.0;  // seconds from the key to the first audible 50 ms; -1 when never
+    double longestHole = 0.0;  // seconds, longest inaudible stretch after the first sound
+    std::array<double, 12> pitchClassShare {}; // of the audible time, by pitch class from c
+    int lowestNote = 0, highestNote = 0, distinctNotes = 0;
+    double loopPeriod = 0.0;   // seconds of the riff that repeats exactly for the longest time; 0 for none
+    double loopRepeats = 0.0;  // how often that riff is heard in a row
+    double lowShare = 0.0;     // share of the energy below 40 Hz
+};
+
+/** Audible: the 50 ms K-weighted level is no more than this far under the take's own integrated
+    loudness. Quieter than that, a sound is lost under the preset's own notes. */
+constexpr double audibleBelowLoudness = 25.0;
+
+/** What every factory preset keeps to, with a key held at 48 kHz. */
+namespace bank
+{
+constexpr double loudness = -18.0;     // LUFS, integrated
+constexpr double loudnessWindow = 2.0; // LU either side
+constexpr double truePeakCeiling = -1.0; // dBTP
+constexpr double firstSoundLatest = 0.5;  // seconds after the key
+constexpr double longestHoleAllowed = 1.5; // seconds
+} // namespace bank
+
+HeldNoteFigures measureTake (const HeldNoteTake& take);
