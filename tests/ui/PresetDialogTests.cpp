@@ -66,6 +66,15 @@ protected:
 
     PresetLoaderDialog& openInWindow() { return openInWindow (makeDialog()); }
 
+    /** The dialog on screen in a window of its own that is not modal, so that cancelling every
+        modal box closes only its prompts. A prompt takes the keyboard focus as it opens, which JUCE
+        grants only to a component on screen. */
+    static void showOnScreen (PresetLoaderDialog& dialog)
+    {
+        dialog.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        dialog.setVisible (true);
+    }
+
     bool windowOpen() const { return window != nullptr && window->isCurrentlyModal(); }
 
     static void clickGroup (PresetLoaderDialog& d, const juce::String& group)
@@ -277,6 +286,7 @@ TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheListsAndTheName
     }
 
     // The name prompt's field; the notices and questions, which may quote a name, share its font.
+    showOnScreen (*dialog);
     dialog->setPrompts (std::make_unique<AlertPrompts> (*dialog));
     auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
     dialog->showSaveDialog ({});
@@ -692,6 +702,7 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
                                                         [] (const void*, int) {});
     auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
     ASSERT_NE (prompts, nullptr);
+    showOnScreen (*dialog);
 
     const auto typeAndSave = [&] (const juce::String& name) {
         ASSERT_NE (prompts->nameWindow.get(), nullptr);
