@@ -34,14 +34,19 @@ slot5_box() {
     read -r x y < <(at 1165 385)
     import -window root -crop "94x22+$x+$y" +repage ppm:- 2>/dev/null | md5sum
 }
+# A fingerprint of a screen area, and whether the area now shows something else.
+area_print() { import -window root -crop "$3x$4+$1+$2" +repage ppm:- 2>/dev/null | md5sum; }
+area_differs() { [[ "$(area_print "$2" "$3" "$4" "$5")" != "$1" ]]; }
+
 slot5_shows_route() { [[ "$(slot5_box)" != "$empty_slot" ]]; }
 slot5_empty() { [[ "$(slot5_box)" == "$empty_slot" ]]; }
 
-# Closes whatever prompt or dialog a failed try left open.
+# Closes whatever prompt or dialog a failed try left open: Escape answers a prompt inside the
+# Preset Manager, then closes the manager itself.
 tidy_up() {
-    for name in "Save Preset" "Preset Manager"; do
-        local w
-        w="$(window_named "$name")"
+    local w
+    for _ in 1 2; do
+        w="$(window_named "Preset Manager")"
         [[ -n "$w" ]] && xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
         sleep 0.3
     done
@@ -58,13 +63,16 @@ save_preset() {
     xdotool mousemove $(at 1279 857) click 1
     within_3s has_window "Preset Manager" || return 1
     eval "$(xdotool getwindowgeometry --shell "$(window_named "Preset Manager")")"
+    # The name prompt opens inside the Preset Manager, centred on it.
+    local cx=$(( X + WIDTH / 2 )) cy=$(( Y + HEIGHT / 2 ))
+    local before
+    before="$(area_print $(( cx - 100 )) $(( cy - 80 )) 200 40)"
     xdotool mousemove $(( X + 300 )) $(( Y + 478 )) click 1
-    within_3s has_window "Save Preset" || return 1
-    eval "$(xdotool getwindowgeometry --shell "$(window_named "Save Preset")")"
+    within_3s area_differs "$before" $(( cx - 100 )) $(( cy - 80 )) 200 40 || return 1
     xdotool type --delay 30 "$name"
 
     if [[ $how == click ]]; then
-        xdotool mousemove $(( X + 122 )) $(( Y + 169 )) click 1
+        xdotool mousemove $(( cx - 54 )) $(( cy + 50 )) click 1
     else
         xdotool key Return
     fi

@@ -145,13 +145,17 @@ TEST (EditorRepaints, APictureBuiltFromRepaintsIsTheFreshEditorsPicture)
     matrix.removeRouting ("Random 2", REVERB_MIX.getParamID());
     editor.frames (60);
 
+    // A new editor on the same processor, opened while it plays (an editor opened before any
+    // block shows the quantiser's scale from its parameters instead of what the engine publishes).
+    PanelHolder fresh (editor.ctx);
+    fresh.setSize (editor.holder.getWidth(), editor.holder.getHeight());
+    editor.frames (5);
+
     // The blocks stop: whatever moved stands still, and the screen settles.
     editor.frames (60, false);
 
-    // A new editor on the same processor, painted whole. A graph's history is the one thing an
-    // editor keeps that the processor does not: the new graphs start from the old ones'.
-    PanelHolder fresh (editor.ctx);
-    fresh.setSize (editor.holder.getWidth(), editor.holder.getHeight());
+    // The new editor painted whole. A graph's history is the one thing an editor keeps that the
+    // processor does not: the new graphs start from the old ones'.
     const auto oldGraphs = graphsOf (editor.holder);
     const auto newGraphs = graphsOf (fresh);
     ASSERT_EQ (oldGraphs.size(), newGraphs.size());

@@ -144,6 +144,11 @@ protected:
         jassert (dialog != nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
         EXPECT_TRUE (runUntil ([this] { return presetWindow != nullptr && managed (*presetWindow); }));
+
+        // A player's next click lands on a window that has the focus by then. On a busy machine the
+        // window manager can take a while to hand it over, and a box opened before that would only
+        // get it through the click.
+        EXPECT_TRUE (runUntil ([this] { return presetWindow->getPeer() != nullptr && presetWindow->getPeer()->isFocused(); }));
         return *dialog;
     }
 
@@ -212,9 +217,12 @@ protected:
         const auto stack = view.stacking();
         const auto position = [&] (juce::Component& w) { return std::find (stack.begin(), stack.end(), nativeWindowOf (w)) - stack.begin(); };
         EXPECT_GT (position (*presetWindow), position (*editorWindow));
-        const auto active = view.active();
-        if (active != 0 && view.isThisProcesss (active))
-            EXPECT_EQ (active, nativeWindowOf (*presetWindow));
+        // The window manager announces the active window after the focus has moved: wait for it.
+        const auto dialogIsActive = [&] {
+            const auto active = view.active();
+            return active == 0 || ! view.isThisProcesss (active) || active == nativeWindowOf (*presetWindow);
+        };
+        EXPECT_TRUE (runUntil (dialogIsActive)) << "active window " << (juce::int64) view.active();
     }
 
     /** Types as the keyboard does: into the dialog window's peer, which hands the keys to the
