@@ -1,7 +1,8 @@
 // Cost of the engine, as seconds of audio rendered per second of CPU ("realtime" counter):
 // the default patch with a note held, the heavy patch at the rates and block sizes hosts use,
-// the floor of bare DSP primitives it is judged against ("floorRatio" = heavy / floor), and the
-// block that applies a restored state.
+// the floor of bare DSP primitives it is judged against ("floorRatio" = heavy / floor), the heavy
+// patch idle once its note is released and its tails have died ("ofPlaying" = idle / playing),
+// and the block that applies a restored state.
 
 #include "EngineFloor.h"
 #include "EnginePatches.h"
@@ -55,6 +56,26 @@ double floorSecondsPerSample (double sampleRate)
     }
 
     return measured[sampleRate] = best;
+}
+
+/** CPU seconds per sample a renderer takes from where it stands: the fastest of several timed
+    runs of a second each. */
+double fastestSecondsPerSample (EnginePatches::Renderer& renderer, double sampleRate, int blockSize)
+{
+    const auto blocksPerRun = (int) (sampleRate / blockSize);
+    double best = 1.0e9;
+
+    for (int run = 0; run < 15; ++run)
+    {
+        const auto start = threadSeconds();
+
+        for (int i = 0; i < blocksPerRun; ++i)
+            renderer.render();
+
+        best = std::min (best, (threadSeconds() - start) / (blocksPerRun * blockSize));
+    }
+
+    return best;
 }
 
 void setRealTimeCounter (benchmark::State& state, double samples, double sampleRate)
@@ -111,6 +132,39 @@ void renderBlocks (benchmark::State& state, bool heavy)
 void DefaultPatch (benchmark::State& state) { renderBlocks (state, false); }
 void HeavyPatch (benchmark::State& state) { renderBlocks (state, true); }
 
+/** The heavy patch after its note is released, once every tail has died away: the voice and
+    the sources run on, the effects have nothing left to do. */
+void IdlePatch (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    EnginePatches::Renderer renderer (sampleRate, blockSize, true);
+    const auto blocksPerSecond = (int) sampleRate / blockSize;
+
+    for (int i = 0; i < blocksPerSecond; ++i)
+        renderer.render();
+
+    // The cost of playing, from the same renderer in the same process, timed the same way.
+    const auto playing = fastestSecondsPerSample (renderer, sampleRate, blockSize);
+
+    // The longest tail is the delay line's: 8 seconds of line behind the last echo.
+    renderer.midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+    for (int i = 0; i < 60 * blocksPerSecond; ++i)
+        renderer.render();
+
+    const auto idle = fastestSecondsPerSample (renderer, sampleRate, blockSize);
+
+    for (auto _ : state)
+    {
+        renderer.render();
+        benchmark::ClobberMemory();
+    }
+
+    setRealTimeCounter (state, (double) blockSize * (double) state.iterations(), sampleRate);
+    state.counters["ofPlaying"] = idle / playing;
+}
+
 /** setStateInformation of the heavy patch's saved state, then the block that applies it. */
 void RestoreState (benchmark::State& state)
 {
@@ -136,6 +190,7 @@ void RestoreState (benchmark::State& state)
 BENCHMARK (EngineFloorSample)->Arg (44100)->Arg (48000);
 BENCHMARK (DefaultPatch)->Args ({ 48000, 256 });
 BENCHMARK (HeavyPatch)->ArgsProduct ({ { 44100, 48000 }, { 32, 256, 1024 } });
+BENCHMARK (IdlePatch)->Args ({ 48000, 256 });
 BENCHMARK (RestoreState)->Args ({ 48000, 256 });
 
 int main (int argc, char** argv)

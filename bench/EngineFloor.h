@@ -21,8 +21,8 @@
     The primitives are the engine's own where they are public (the oscillators, the ladder, the
     tanh table, the state-variable filters, the ring delay, the morphing filter, the reverb's
     comb and all-pass network); the phaser's all-pass stages are private to it, so their
-    one-sample steps are written out here with the same arithmetic. The delay's filters and the
-    reverb step both channels together in one FloatPair, as those effects do.
+    one-sample steps are written out here with the same arithmetic. The phaser, the delay's
+    filters and the reverb step both channels together in FloatPairs, as those effects do.
 */
 class EngineFloor
 {
@@ -90,27 +90,26 @@ public:
         const auto d = foldHighPass.processSample (0, folded / 1.9f);
         const auto shaped = 0.5f * d + 0.5f * v;
 
-        // Phaser: six all-passes per channel with feedback, then the mix.
-        float u[2] = { shaped, shaped };
+        // Phaser: six all-passes per channel with feedback, then the mix; both channels side by
+        // side in a FloatPair, as the phaser runs them.
+        const FloatPair u (shaped);
+        const FloatPair coefficient (stageCoefficient);
+        auto swept = u - FloatPair::load (phaserFeedback);
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (auto& state : stageStates)
         {
-            auto x = u[ch] - phaserFeedback[(size_t) ch];
-
-            for (auto& s : stageStates[(size_t) ch])
-            {
-                const auto a = stageCoefficient * (x - s);
-                const auto b = a + s;
-                s = b + a;
-                x = 2.0f * b - x;
-            }
-
-            phaserFeedback[(size_t) ch] = 0.3f * x;
-            u[ch] += (x - u[ch]) * 0.5f;
+            const auto s = FloatPair::load (state);
+            const auto a = coefficient * (swept - s);
+            const auto b = a + s;
+            (b + a).store (state);
+            swept = FloatPair (2.0f) * b - swept;
         }
 
+        (FloatPair (0.3f) * swept).store (phaserFeedback);
+        const auto phased = u + (swept - u) * FloatPair (0.5f);
+
         // Delay: two reads, tone low-pass, saturated and high-passed feedback, morphing return.
-        const auto in = u[0];
+        const auto in = phased.left();
         line.setDelay (delay0);
         const auto r0 = line.popSample (0);
         line.setDelay (delay1);
@@ -146,7 +145,7 @@ private:
     float foldStep = 0.0f, lastFold = 0.0f;
 
     float stageCoefficient = 0.0f;
-    std::array<std::array<float, 6>, 2> stageStates {};
+    std::array<std::array<float, 2>, 6> stageStates {};
     std::array<float, 2> phaserFeedback {};
 
     RingDelay line;

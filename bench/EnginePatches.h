@@ -134,13 +134,16 @@ struct Renderer
     void render() { processor.processBlock (buffer, midi); }
 
     /** FNV-1a over the bytes of both channels' samples, continuing from `hash`. */
-    std::uint64_t hashBlock (std::uint64_t hash) const
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            const auto* data = buffer.getReadPointer (ch);
+    std::uint64_t hashBlock (std::uint64_t hash) const { return hashSamples (hash, buffer); }
 
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+    /** FNV-1a over the bytes of every channel's samples of a buffer, continuing from `hash`. */
+    static std::uint64_t hashSamples (std::uint64_t hash, const juce::AudioBuffer<float>& samples)
+    {
+        for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+        {
+            const auto* data = samples.getReadPointer (ch);
+
+            for (int i = 0; i < samples.getNumSamples(); ++i)
             {
                 std::uint32_t bits;
                 std::memcpy (&bits, data + i, sizeof bits);

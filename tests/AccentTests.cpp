@@ -127,31 +127,19 @@ TEST (Accent, DecayLastsAFractionOfTheStepThatGrowsWithTheRate)
     }
 }
 
+// The accent takes the row of its own table and accents that row's hits of the step numbers the
+// clock's triggers carry (the rule itself is tested with the tables).
 TEST (Accent, EuclideanPatternPicksTheAccentedSteps)
 {
-    struct Case
-    {
-        int row;
-        int cycle;
-        std::set<int> hits;
-    };
-
-    const Case cases[] = {
-        { 0, 1, { 0 } },
-        { 1, 4, { 0 } },
-        { 15, 8, { 0, 3, 6 } },
-        { 28, 16, { 0, 2, 4, 6, 8, 9, 11, 13, 15 } },
-    };
-
-    for (const auto& c : cases)
+    for (const int row : { 0, 1, 15, 28 })
     {
         Rig rig;
-        setAccent (rig, 1.0f, c.row);
+        setAccent (rig, 1.0f, row);
         const auto hits = accentsAtTriggers (rig, 1378 * 40);
         ASSERT_GE (hits.size(), 40u);
 
         for (const auto& h : hits)
-            EXPECT_EQ (h.output, c.hits.count (h.step % c.cycle) != 0 ? 1.0f : 0.0f) << "row " << c.row << ", step " << h.step;
+            EXPECT_EQ (h.output, accent_patterns[(size_t) row].isHit (h.step) ? 1.0f : 0.0f) << "row " << row << ", step " << h.step;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -201,6 +202,55 @@ TEST (ClockStepPhasor, LocatingMatchesWalkingEveryStepFromZero)
             ASSERT_EQ (step.number, number) << c.stepSamples << " at " << position;
             ASSERT_GE (step.phase, 0.0f);
             ASSERT_LT (step.phase, 1.0f);
+        }
+    }
+}
+
+TEST (ClockStepPhasor, RunToWrapLeavesWhatTheSamplesOneByOneLeave)
+{
+    // Phases in every power-of-two band (tiny ones, at a band's edge, just below 1), increments of
+    // every size (some round to a tie in a band, where the step alternates, some below half a
+    // spacing, where the phase stands still) and runs of every length.
+    std::mt19937 engine (42);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> length (0, 5000), band (1, 40);
+
+    std::vector<float> phases { 0.0f, 1.0e-20f, 0.25f, 0.5f, 0.49999997f, 0.99999994f, 0.75f };
+    std::vector<float> increments { 3.0f * std::ldexp (1.0f, -26), std::ldexp (1.0f, -26), 1.0e-9f, 1.0f / 48000.0f,
+                                    1.0f / 441.0f, 0.2f, 0.49f, 0.5f, 0.7f };
+
+    for (int i = 0; i < 300; ++i)
+    {
+        phases.push_back (std::ldexp (unit (engine), -band (engine) / 2));
+        increments.push_back (std::ldexp (unit (engine), -band (engine)));
+    }
+
+    for (const auto start : phases)
+    {
+        for (const auto increment : increments)
+        {
+            const auto maxSamples = length (engine);
+            float phase = start, previous = -1.0f;
+            const auto run = StepPhasor::runToWrap (phase, previous, increment, maxSamples);
+
+            float expectedPhase = start, expectedPrevious = -1.0f;
+            int expectedRun = 0;
+
+            while (expectedRun < maxSamples && increment < 0.5f)
+            {
+                const auto next = expectedPhase + increment;
+
+                if (! (next > 0.0f && next < 1.0f))
+                    break;
+
+                expectedPrevious = expectedPhase;
+                expectedPhase = StepPhasor::advance (expectedPhase, increment);
+                ++expectedRun;
+            }
+
+            ASSERT_EQ (run, expectedRun) << start << " + " << increment;
+            ASSERT_EQ (phase, expectedPhase) << start << " + " << increment << " for " << run;
+            ASSERT_EQ (previous, expectedPrevious) << start << " + " << increment << " for " << run;
         }
     }
 }

@@ -242,21 +242,17 @@ TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
     }
 }
 
+// The pattern knob picks a row of the clock's table, and the clock fires on that row's hits of the
+// step numbers it gives its triggers (the rule itself is tested with the tables).
 TEST (ClockTrigger, EuclideanPatternsChooseTheSteps)
 {
     struct Case
     {
         float patternValue;
-        int cycle;
-        std::set<int> hits;
+        size_t row;
     };
 
-    const Case cases[] = {
-        { 0.0f, 1, { 0 } },
-        { rowValue (1, 21), 4, { 0, 2, 3 } },
-        { 0.5f, 8, { 0, 2, 4, 5, 7 } },
-        { 1.0f, 16, { 0, 2, 4, 6, 8, 9, 11, 13, 15 } },
-    };
+    const Case cases[] = { { 0.0f, 0 }, { rowValue (1, 21), 1 }, { 0.5f, 10 }, { 1.0f, 20 } };
 
     for (const auto& c : cases)
     {
@@ -272,7 +268,7 @@ TEST (ClockTrigger, EuclideanPatternsChooseTheSteps)
             fired.insert (t.event.step);
 
         for (int step = 1; step <= 47; ++step)
-            EXPECT_EQ (fired.count (step) != 0, c.hits.count (step % c.cycle) != 0) << "pattern " << c.patternValue << ", step " << step;
+            EXPECT_EQ (fired.count (step) != 0, patterns[c.row].isHit (step)) << "pattern " << c.patternValue << ", step " << step;
     }
 }
 

@@ -126,12 +126,14 @@ TEST (EffectsDistortion, ShapeIsReadEverySixteenSamplesAndAtBlockStart)
 
     for (const auto& c : cases)
     {
+        // Modulated, as a slot would: a host write would only land at the next block start.
         MatrixHost rig;
+        rig.target (DISTORTION_SHAPE).routeCount = 1;
         Wavefolder distortion (rig.matrix);
         distortion.prepare (stereoSpec (44100.0));
         settle (distortion, 1000); // 1000 = 62 x 16 + 8: the next read is 8 samples away
 
-        rig.set (DISTORTION_SHAPE, 1.0f);
+        rig.target (DISTORTION_SHAPE).value = 1.0f;
 
         if (c.blockStartAfterChange)
             distortion.beginBlock();

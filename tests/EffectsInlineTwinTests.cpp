@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsTestRig.h"
+#include "engine/LinearRamp.h"
 #include "engine/RingDelay.h"
 #include "engine/TptFilter.h"
 
@@ -89,5 +90,83 @@ TEST (EffectsInlineTwins, RingDelayMatchesJucesLinearDelayLineExactly)
                 reference.pushSample (ch, v);
             }
         }
+    }
+}
+
+TEST (EffectsInlineTwins, LinearRampMatchesJucesSmoothedValueAndAdvancesByItsSteps)
+{
+    // Targets that move before, at and after the end of a ramp, ramp lengths changed on the way,
+    // and steps taken one at a time or many at once, alone or with other ramps.
+    std::mt19937 engine (8);
+    std::uniform_real_distribution<float> target (-2.0f, 2.0f);
+    std::uniform_int_distribution<int> pick (0, 9), steps (0, 300);
+
+    juce::SmoothedValue<float> reference, partner;
+    LinearRamp ramp, other, another;
+
+    for (auto* r : { &ramp, &other, &another })
+        r->reset (100);
+
+    reference.reset (100);
+    partner.reset (100);
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        const auto choice = pick (engine);
+
+        if (choice < 4)
+        {
+            const auto t = target (engine);
+            reference.setTargetValue (t);
+            ramp.setTargetValue (t);
+        }
+        else if (choice == 4)
+        {
+            const auto t = target (engine);
+            partner.setTargetValue (t);
+            other.setTargetValue (t);
+        }
+        else if (choice == 5)
+        {
+            const auto length = steps (engine);
+            reference.reset (length);
+            ramp.reset (length);
+        }
+        else
+        {
+            // Each ramp's steps, alone or together; the reference takes them one by one.
+            const auto n = steps (engine);
+
+            for (int i = 0; i < n; ++i)
+            {
+                reference.getNextValue();
+                partner.getNextValue();
+            }
+
+            if (choice == 6)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ramp.getNextValue();
+                    other.getNextValue();
+                }
+            }
+            else if (choice == 7)
+            {
+                ramp.advance (n);
+                other.advance (n);
+            }
+            else
+            {
+                LinearRamp::advanceTogether (n, ramp, another, other);
+            }
+        }
+
+        ASSERT_EQ (ramp.getCurrentValue(), reference.getCurrentValue()) << "round " << round;
+        ASSERT_EQ (ramp.getTargetValue(), reference.getTargetValue()) << "round " << round;
+        ASSERT_EQ (ramp.isSmoothing(), reference.isSmoothing()) << "round " << round;
+        ASSERT_EQ (other.getCurrentValue(), partner.getCurrentValue()) << "round " << round;
+        ASSERT_EQ (ramp.getNextValue(), reference.getNextValue()) << "round " << round;
+        ASSERT_EQ (other.getNextValue(), partner.getNextValue()) << "round " << round;
     }
 }

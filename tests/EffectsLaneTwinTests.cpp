@@ -36,9 +36,12 @@ TEST (EffectsLaneTwins, FilterPairStepsMatchTheOneChannelSteps)
 {
     using Type = juce::dsp::StateVariableTPTFilterType;
 
-    // Finite noise, then the values that probe the blend's sign tests and NaN handling.
+    // Zeros into the cleared state (responses that are exactly 0 on one side or both), finite
+    // noise, then the values that probe the blend's sign tests and NaN handling.
     auto left = seededNoise (4000, 101, 2.0f);
     auto right = seededNoise (4000, 103, 2.0f);
+    left.insert (left.begin(), { 0.0f, -0.0f, 0.0f, 0.0f });
+    right.insert (right.begin(), { 0.0f, 0.0f, 0.5f, -0.0f });
     const float specials[] = { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e30f, -1.0e30f, inf, -inf, notANumber };
 
     for (size_t i = 0; i < 200; ++i)

@@ -1,6 +1,12 @@
 // The engine's output must not move by a single bit when its code is made faster. These tests pin
-// the rendered samples of the heavy patch to hashes taken from the code before it was optimised,
-// and check the parameter getters' shortcuts against the plain conversions they replace.
+// the rendered samples of the heavy patch and of the effects tour to hashes, and check the parameter
+// getters' shortcuts against the plain conversions they replace.
+//
+// The pins were taken anew once, when the tails were made to end in exact zeros (a reverb that
+// circled near 1e-8 for ever, a distortion held on a fixed point near 1e-6, a delay whose line
+// carried 1e-35 through a frozen high-pass): that changed the output, but nowhere by more than a
+// millionth (-120 dBFS), which a test below checks sample by sample against the renders made
+// before.
 
 #include "ModMatrixAccess.h"
 #include "../bench/EnginePatches.h"
@@ -9,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,20 +58,38 @@ Render renderPatch (EnginePatches::Renderer::Patch patch, double sampleRate, int
     return result;
 }
 
-/** One pinned render: the patch at a rate and block size, its hash after that many blocks. */
+/** One pinned render: the patch at a rate and block size, its hash after that many blocks, and
+    the hash the same render had before the tails were made to end. */
 struct PinnedRender
 {
+    EnginePatches::Renderer::Patch patch;
     double sampleRate;
     int blockSize;
     int numBlocks;
     std::uint64_t hash;
+    std::uint64_t hashBeforeTailsEnded;
 };
 
-void expectPinnedRenders (EnginePatches::Renderer::Patch applyPatch, std::initializer_list<PinnedRender> cases)
+// The heavy patch, and the effects' paths that it leaves out: the ping-pong delay at a synced time
+// with its filter morph moving, the phaser with strong feedback, and the reverb swept, also at a
+// rate so low that its shortest filters hold a single slot.
+const PinnedRender heavyRenders[] = {
+    { &EnginePatches::applyHeavy, 48000.0, 256, 375, 0x63331ecf57420309ull, 0xbfdfd809eaf66c8bull },
+    { &EnginePatches::applyHeavy, 44100.0, 32, 2756, 0xe735deae3cfede4cull, 0xc5f83006f581a3a4ull },
+};
+
+const PinnedRender tourRenders[] = {
+    { &EnginePatches::applyEffectsTour, 48000.0, 256, 375, 0x0e6d6596fbc45058ull, 0xa6e030e06ccc7d0bull },
+    { &EnginePatches::applyEffectsTour, 22050.0, 64, 690, 0x94fc9badde373eb9ull, 0xb6fd09254bff4f38ull },
+    { &EnginePatches::applyEffectsTour, 150.0, 16, 40, 0x11b18b34a953d4f1ull, 0x313cbc5c1c8a6f97ull },
+};
+
+template <size_t N>
+void expectPinnedRenders (const PinnedRender (&cases)[N])
 {
     for (const auto& c : cases)
     {
-        const auto render = renderPatch (applyPatch, c.sampleRate, c.blockSize, c.numBlocks);
+        const auto render = renderPatch (c.patch, c.sampleRate, c.blockSize, c.numBlocks);
 
         // A hash of silence would pin nothing.
         EXPECT_TRUE (render.finite);
@@ -71,28 +97,120 @@ void expectPinnedRenders (EnginePatches::Renderer::Patch applyPatch, std::initia
         EXPECT_EQ (render.hash, c.hash) << c.sampleRate << " Hz, blocks of " << c.blockSize << ": 0x" << std::hex << render.hash;
     }
 }
+
+/** The renders the pinned cases gave before the tails were made to end, as the differences of
+    their samples' bits from today's renders: signed 32-bit differences, zig-zag varints, one run
+    of samples per render (block by block, left then right), zlib-compressed. Made once from the
+    renders of the engine just before that change. */
+class RendersBeforeTailsEnded
+{
+public:
+    RendersBeforeTailsEnded()
+    {
+        juce::FileInputStream file (juce::File (VELLUMBRA_TEST_DATA_DIR).getChildFile ("renders-before-tails-ended.zlib"));
+
+        if (file.openedOk())
+        {
+            juce::GZIPDecompressorInputStream unzipped (file);
+            unzipped.readIntoMemoryBlock (bytes);
+        }
+    }
+
+    bool isValid() const { return bytes.getSize() > 0; }
+
+    /** The earlier bits of a sample whose bits are now `bits`; false past the end of the data. */
+    bool next (std::uint32_t bits, std::uint32_t& earlier)
+    {
+        std::uint64_t zigzag = 0;
+
+        for (int shift = 0;; shift += 7)
+        {
+            if (position >= bytes.getSize() || shift > 63)
+                return false;
+
+            const auto byte = static_cast<const std::uint8_t*> (bytes.getData())[position++];
+            zigzag |= (std::uint64_t) (byte & 0x7f) << shift;
+
+            if ((byte & 0x80) == 0)
+                break;
+        }
+
+        const auto difference = (std::int64_t) (zigzag >> 1) ^ -(std::int64_t) (zigzag & 1);
+        earlier = (std::uint32_t) ((std::int64_t) (std::int32_t) bits + difference);
+        return true;
+    }
+
+    bool atEnd() const { return position == bytes.getSize(); }
+
+private:
+    juce::MemoryBlock bytes;
+    size_t position = 0;
+};
 } // namespace
 
 // A deliberate change of the sound changes these hashes: take the new value from the failure
 // message only after listening to the change. An optimisation must never change them.
 TEST (EngineIdentity, HeavyPatchRendersTheSameSamples)
 {
-    expectPinnedRenders (&EnginePatches::applyHeavy, {
-                                                         { 48000.0, 256, 375, 0xbfdfd809eaf66c8bull },
-                                                         { 44100.0, 32, 2756, 0xc5f83006f581a3a4ull },
-                                                     });
+    expectPinnedRenders (heavyRenders);
 }
 
-// The effects' paths that the heavy patch leaves out: the ping-pong delay at a synced time with
-// its filter morph moving, the phaser with strong feedback, and the reverb swept, also at a rate
-// so low that its shortest filters hold a single slot.
 TEST (EngineIdentity, EffectsTourRendersTheSameSamples)
 {
-    expectPinnedRenders (&EnginePatches::applyEffectsTour, {
-                                                               { 48000.0, 256, 375, 0xa6e030e06ccc7d0bull },
-                                                               { 22050.0, 64, 690, 0xb6fd09254bff4f38ull },
-                                                               { 150.0, 16, 40, 0x313cbc5c1c8a6f97ull },
-                                                           });
+    expectPinnedRenders (tourRenders);
+}
+
+// Ending the tails changed the renders below -120 dBFS only. The earlier renders are rebuilt from
+// the stored differences and must hash to the earlier pins, so the comparison is with exactly what
+// the engine rendered then. A later deliberate change of the sound ends this test's use: it
+// compares with the renders of one particular change, so it goes when the pins move again.
+TEST (EngineIdentity, EndingTheTailsMovedNoSampleByMoreThanAMillionth)
+{
+    RendersBeforeTailsEnded before;
+    ASSERT_TRUE (before.isValid());
+
+    std::vector<PinnedRender> renders (std::begin (heavyRenders), std::end (heavyRenders));
+    renders.insert (renders.end(), std::begin (tourRenders), std::end (tourRenders));
+
+    for (const auto& c : renders)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, blocks of " << c.blockSize);
+
+        EnginePatches::Renderer renderer (c.sampleRate, c.blockSize, c.patch, 20240601);
+        juce::AudioBuffer<float> earlier (2, c.blockSize);
+        std::uint64_t hash = 14695981039346656037ull, earlierHash = hash;
+        float largest = 0.0f;
+
+        for (int block = 0; block < c.numBlocks; ++block)
+        {
+            renderer.render();
+            hash = renderer.hashBlock (hash);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < c.blockSize; ++i)
+                {
+                    const auto now = renderer.buffer.getSample (ch, i);
+                    std::uint32_t earlierBits;
+                    ASSERT_TRUE (before.next (bitsOf (now), earlierBits)) << "the stored renders end early";
+
+                    float then;
+                    std::memcpy (&then, &earlierBits, sizeof then);
+                    earlier.setSample (ch, i, then);
+                    largest = std::max (largest, std::abs (now - then));
+                }
+            }
+
+            earlierHash = EnginePatches::Renderer::hashSamples (earlierHash, earlier);
+        }
+
+        EXPECT_EQ (hash, c.hash);
+        EXPECT_EQ (earlierHash, c.hashBeforeTailsEnded);
+        EXPECT_LE (largest, 1.0e-6f);
+        EXPECT_GT (largest, 0.0f);
+    }
+
+    EXPECT_TRUE (before.atEnd());
 }
 
 // The getters remember their last conversion; whatever the order of values they are fed, they

@@ -95,3 +95,42 @@ TEST (FloatPair, LanesKeepTheirPlaceThroughLoadsStoresAndSwaps)
     EXPECT_EQ (FloatPair (4.0f).right(), 4.0f);
     EXPECT_EQ (FloatPair().left(), 0.0f);
 }
+
+TEST (FloatQuad, LanesKeepTheirPlaceAndFollowTheScalarRules)
+{
+    // Four values apart in, arithmetic lane by lane, four apart out; the halves are pairs with
+    // lanes 0, 1 and 2, 3.
+    float in[] = { 1.5f, -2.25f, 0.0f, 3.0f, -0.0f, 7.0f, 9.5f };
+    const auto x = FloatQuad::load (&in[0], &in[1], &in[3], &in[6]);
+    const auto y = FloatQuad::twice (FloatPair (0.5f, -4.0f));
+    const float xs[] = { in[0], in[1], in[3], in[6] };
+    const float ys[] = { 0.5f, -4.0f, 0.5f, -4.0f };
+
+    const auto check = [&] (FloatQuad q, auto op, const char* what)
+    {
+        float out[] = { 8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 8.0f };
+        q.store (&out[5], &out[0], &out[3], &out[1]);
+        const float lanes[] = { out[5], out[0], out[3], out[1] };
+        EXPECT_EQ (out[2], 8.0f) << what;
+        EXPECT_EQ (out[4], 8.0f) << what;
+
+        float adjacent[4];
+        q.store (adjacent);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (bitsOf (lanes[i]), bitsOf (op (xs[i], ys[i]))) << what << " lane " << i;
+            EXPECT_EQ (bitsOf (adjacent[i]), bitsOf (lanes[i])) << what << " lane " << i;
+        }
+
+        EXPECT_EQ (bitsOf (q.low().left()), bitsOf (lanes[0])) << what;
+        EXPECT_EQ (bitsOf (q.low().right()), bitsOf (lanes[1])) << what;
+        EXPECT_EQ (bitsOf (q.high().left()), bitsOf (lanes[2])) << what;
+        EXPECT_EQ (bitsOf (q.high().right()), bitsOf (lanes[3])) << what;
+    };
+
+    check (x + y, [] (float a, float b) { return a + b; }, "+");
+    check (x - y, [] (float a, float b) { return a - b; }, "-");
+    check (x * y, [] (float a, float b) { return a * b; }, "*");
+    check (FloatQuad::load (xs) + FloatQuad (0.0f), [] (float a, float) { return a + 0.0f; }, "load");
+}

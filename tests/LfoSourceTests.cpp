@@ -3,6 +3,7 @@
 #include "ModSourceRig.h"
 #include "modulation/LFO.h"
 #include "modulation/ShapeLFO.h"
+#include "modulation/StepPhasor.h"
 
 #include <cmath>
 
@@ -143,7 +144,7 @@ TEST (LfoSource, SwitchingSyncOnJumpsThePhaseToTheGrid)
     EXPECT_NEAR (out.front(), generateLFO (2756.0f / 11025.0f, 0.0f, 0.5f, 0.5f, 0.0f), 1.0e-4f);
 }
 
-TEST (LfoSource, WaveControlsAreReadEverySample)
+TEST (LfoSource, ModulatedWaveControlsAreReadEverySampleAndHostWritesAtBlockStart)
 {
     Rig rig;
     auto& lfo = rig.add<LFO> ("LFO 1", 1);
@@ -151,32 +152,42 @@ TEST (LfoSource, WaveControlsAreReadEverySample)
     rig.set ("Lfo Sync 1", 1.0f);
     rig.clock.position = 2756;
 
-    lfo.prepareBlock (rig.clock, 4);
-    const float phase = lfo.phase;
-
     struct Change
     {
         const char* id;
         float value;
     };
 
+    // Held by a slot, the four wave controls follow the value the matrix writes in every sample.
     const Change changes[] = { { "Lfo Shape 1", 1.0f }, { "Lfo Duty 1", 0.1f }, { "Lfo Slope 1", 1.0f }, { "Lfo Phase 1", 0.5f } };
-    float shape = 0.0f, duty = 0.5f, slope = 0.5f, offset = 0.0f;
-    float p = phase;
+    const auto holder = [&rig] (const char* id) -> TargetParameterInfo& { return *ModMatrixTestAccess::targets (rig.matrix).at (id); };
+    const auto units = [&rig] (const char* id) { return rig.matrix.getModulatedParameterGetter (id)(); };
 
     for (const auto& c : changes)
     {
-        rig.set (c.id, c.value);
-        const juce::String id (c.id);
-        shape = id.startsWith ("Lfo Shape") ? c.value : shape;
-        duty = id.startsWith ("Lfo Duty") ? c.value : duty;
-        slope = id.startsWith ("Lfo Slope") ? c.value : slope;
-        offset = id.startsWith ("Lfo Phase") ? c.value : offset;
-
-        lfo.processSample();
-        EXPECT_NEAR (lfo.output, generateLFO (p, shape, duty, slope, offset), 1.0e-6f) << c.id;
-        p = p + lfo.phaseIncrement;
+        holder (c.id).value = rig.processor.parameters.getParameter (c.id)->getValue();
+        holder (c.id).routeCount = 1;
     }
+
+    lfo.prepareBlock (rig.clock, 6);
+    float p = lfo.phase;
+
+    for (const auto& c : changes)
+    {
+        holder (c.id).value = c.value;
+        lfo.processSample();
+        EXPECT_EQ (lfo.output, generateLFO (p, units ("Lfo Shape 1"), units ("Lfo Duty 1"), units ("Lfo Slope 1"), units ("Lfo Phase 1"))) << c.id;
+        p = StepPhasor::advance (p, lfo.phaseIncrement);
+    }
+
+    // Without a slot the host's value is taken at block start and holds for the block.
+    holder ("Lfo Shape 1").routeCount = 0;
+    rig.set ("Lfo Shape 1", 1.0f);
+    lfo.prepareBlock (rig.clock, 2);
+    p = lfo.phase;
+    rig.set ("Lfo Shape 1", 0.0f);
+    lfo.processSample();
+    EXPECT_EQ (lfo.output, generateLFO (p, 1.0f, units ("Lfo Duty 1"), units ("Lfo Slope 1"), units ("Lfo Phase 1")));
 }
 
 TEST (LfoSource, SecondInstanceReadsItsOwnParameters)

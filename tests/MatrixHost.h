@@ -2,23 +2,9 @@
 
 #include "ModMatrixAccess.h"
 #include "TestProcessor.h"
+#include "engine/PluginProcessor.h"
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
-
-/** Gives `matrix` the targets the plug-in's processor gives its own: one per parameter of
-    `processor`, tagged with the parameter's group, then the four pseudo targets. */
-inline void addPluginTargets (ModMatrix& matrix, TestProcessor& processor)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
-
-    matrix.setParameterTree (&processor.parameters);
-    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
-    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
-    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
-    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
-}
 
 /** A parameter tree and a matrix holding its targets, built as the processor builds them: what
     the sources, the voice and the effects read their parameters through when tested alone.
@@ -28,7 +14,7 @@ struct MatrixHost
     explicit MatrixHost (juce::AudioProcessorValueTreeState::ParameterLayout layout = getParameterLayout())
         : processor (std::move (layout))
     {
-        addPluginTargets (matrix, processor);
+        VellumbraAudioProcessor::addTargets (matrix, processor.parameters);
     }
 
     /** Sets a parameter in its own units. */

@@ -60,7 +60,7 @@ TEST (ModMatrixEvaluation, RouteFormulaAtThePolarityLandmarksAndClamping)
     }
 }
 
-TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestartEverySample)
+TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestartEverySampleFromTheBlocksValue)
 {
     MatrixRig rig;
     rig.matrix.routeModulation ("LFO 2", "Osc 1 Wave", 5);
@@ -80,7 +80,13 @@ TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestar
         EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.5f, tolerance);
     }
 
+    // A host write lands at the next block start.
     rig.setNormalised ("Osc 1 Wave", 0.2f);
+    rig.matrix.processSample();
+    EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.5f, tolerance);
+    rig.matrix.endBlock();
+
+    rig.matrix.beginBlock (rig.clock, 1);
     rig.matrix.processSample();
     EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.0f, tolerance);
     rig.matrix.endBlock();

@@ -58,14 +58,13 @@ const float bases[] = { 0.0f, 0.5f, 0.93f, 1.0f };
 
 TEST (ModMatrixPlan, RouteWritesMatchThePlainFormulaBitForBitAsTheHostMovesTheSlotControls)
 {
-    // One rig for every case: each sample follows new host values of the amount, the polarity
-    // and the target, so a scale kept from the sample before would show as a wrong write.
+    // One rig for every case: each block follows new host values of the amount, the polarity
+    // and the target (a host write lands at the next block start), so a scale kept from the
+    // block before would show as a wrong write.
     MatrixRig rig (false);
     rig.matrix.routeModulation ("LFO 1", "Osc 1 Wave", 3);
     auto& lfo = rig.source ("LFO 1");
     int checked = 0;
-
-    rig.matrix.beginBlock (rig.clock, 1);
 
     for (float amount : amounts)
         for (float polarity : polarities)
@@ -77,7 +76,9 @@ TEST (ModMatrixPlan, RouteWritesMatchThePlainFormulaBitForBitAsTheHostMovesTheSl
                     rig.setNormalised ("Osc 1 Wave", base);
                     lfo.output = output;
 
+                    rig.matrix.beginBlock (rig.clock, 1);
                     rig.matrix.processSample();
+                    rig.matrix.endBlock();
 
                     const float expected = plainRoute (units (rig.matrix, "Mod Slot Amount 3"),
                                                        units (rig.matrix, "Mod Slot Polarity 3"),
@@ -87,7 +88,6 @@ TEST (ModMatrixPlan, RouteWritesMatchThePlainFormulaBitForBitAsTheHostMovesTheSl
                     ++checked;
                 }
 
-    rig.matrix.endBlock();
     EXPECT_EQ (checked, 3 * 6 * 4 * 12);
 }
 

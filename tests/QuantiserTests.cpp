@@ -221,6 +221,28 @@ TEST (Quantiser, DisplayCellsCarryTheNoteAndTheMaskOfTheCurrentScaleValue)
     EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 2741 * 10000);
 }
 
+// The key board asks for the scale on the message thread while no block of this session has been
+// published, though blocks may have run before and may start at any moment: it reads the
+// parameters as they stand, never the reading a block took at its start.
+TEST (Quantiser, ScaleFromParametersSeesWritesMadeSinceTheLastBlockStarted)
+{
+    QuantBench bench;
+    auto q = bench.make();
+    bench.apply ({}, *q);
+    q->userScales[7].store (1 | (1 << 3));
+    TempoClock clock;
+    q->prepareBlock (clock, 256);
+    bench.run (*q, 64);
+
+    bench.rig.set (QUANT_USER_MODE, 1.0f);
+    bench.rig.set (SCALE, 0.7f);
+    const auto choice = q->scaleFromParameters();
+
+    EXPECT_TRUE (choice.user);
+    EXPECT_EQ (choice.index, 7);
+    EXPECT_EQ (choice.mask, 1 | (1 << 3));
+}
+
 TEST (Quantiser, FreshStateHoldsTwelveRootOnlyUserScales)
 {
     QuantBench bench;

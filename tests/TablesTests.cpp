@@ -97,6 +97,71 @@ TEST (PatternTables, ClockAndAccentPatternsHoldEveryPairInOrder)
     }
 }
 
+// The clock and the accent take their hits from this one rule; a step number and the same number
+// plus a whole cycle fall alike.
+TEST (PatternTables, EuclideanRuleMarksItsStepsInEveryCycle)
+{
+    struct Case
+    {
+        EuclideanPattern pattern;
+        std::vector<int> hits;  // in the first cycle, step numbers 0 to steps - 1
+    };
+
+    const Case cases[] = {
+        { { 1, 1 }, { 0 } },
+        { { 1, 4 }, { 0 } },
+        { { 3, 4 }, { 0, 2, 3 } },
+        { { 3, 8 }, { 0, 3, 6 } },
+        { { 5, 8 }, { 0, 2, 4, 5, 7 } },
+        { { 7, 12 }, { 0, 2, 4, 6, 7, 9, 11 } },
+        { { 9, 16 }, { 0, 2, 4, 6, 8, 9, 11, 13, 15 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<int> marked;
+
+        for (int step = 0; step < c.pattern.steps; ++step)
+            if (c.pattern.isHit (step))
+                marked.push_back (step);
+
+        EXPECT_EQ (marked, c.hits) << c.pattern.pulses << "," << c.pattern.steps;
+
+        for (int step = 0; step < 3 * c.pattern.steps; ++step)
+            EXPECT_EQ (c.pattern.isHit (step + c.pattern.steps), c.pattern.isHit (step)) << c.pattern.pulses << "," << c.pattern.steps << " step " << step;
+    }
+}
+
+// Every entry of both tables spreads its pulses as evenly as whole steps allow: `pulses` hits a
+// cycle, any two neighbours (across the cycle's end too) steps / pulses apart, rounded either way.
+TEST (PatternTables, EveryPatternSpreadsItsPulsesEvenly)
+{
+    auto check = [] (const EuclideanPattern& p)
+    {
+        std::vector<int> hits;
+
+        for (int step = 0; step < p.steps; ++step)
+            if (p.isHit (step))
+                hits.push_back (step);
+
+        ASSERT_EQ ((int) hits.size(), p.pulses) << p.pulses << "," << p.steps;
+
+        for (size_t i = 0; i < hits.size(); ++i)
+        {
+            const int next = i + 1 < hits.size() ? hits[i + 1] : hits[0] + p.steps;
+            const int gap = next - hits[i];
+            EXPECT_TRUE (gap == p.steps / p.pulses || gap == (p.steps + p.pulses - 1) / p.pulses)
+                << p.pulses << "," << p.steps << " gap " << gap << " after step " << hits[i];
+        }
+    };
+
+    for (const auto& p : patterns)
+        check (p);
+
+    for (const auto& p : accent_patterns)
+        check (p);
+}
+
 TEST (ScaleTables, NamedScalesHoldTheirNamesMasksAndDegrees)
 {
     struct Row { const char* name; int mask; std::vector<int> degrees; };

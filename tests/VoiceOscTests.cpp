@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Lerp.h"
 #include "engine/Osc.h"
 
 #include <cmath>
@@ -21,21 +22,22 @@ double fractionalPart (double x)
     return x - std::floor (x);
 }
 
-double polyBlep (double t, double dt)
+template <typename Number>
+Number polyBlep (Number t, Number dt)
 {
     if (t < dt)
     {
         const auto u = t / dt;
-        return 2.0 * u - u * u - 1.0;
+        return Number (2) * u - u * u - Number (1);
     }
 
-    if (t > 1.0 - dt)
+    if (t > Number (1) - dt)
     {
-        const auto u = (t - 1.0) / dt;
-        return u * u + 2.0 * u + 1.0;
+        const auto u = (t - Number (1)) / dt;
+        return u * u + Number (2) * u + Number (1);
     }
 
-    return 0.0;
+    return Number (0);
 }
 
 struct ShapeCase
@@ -95,6 +97,58 @@ TEST (VoiceOsc, WaveMorphsBetweenBandLimitedSawSineAndSquare)
             }
         }
     }
+}
+
+TEST (VoiceOsc, WaveEndsGiveTheFullBlendBitForBit)
+{
+    // At wave 0 and 1 the oscillator leaves the sine out of the blend, whose weight there is 0.
+    // The blend of the edge wave with JUCE's sine, worked out in full in float, must come out the
+    // same to the bit: zeros of the edge waves (which the dyadic rate gives at every wrap)
+    // included.
+    const float frequencies[] = { 1024.0f, 3000.0f, 0.0f, 98304.0f, 440.0f };
+    const double rates[] = { dyadicRate, 48000.0 };
+
+    for (const auto rate : rates)
+        for (const auto frequency : frequencies)
+            for (const auto wave : { 0.0f, 1.0f })
+            {
+                SCOPED_TRACE (testing::Message() << "wave " << wave << ", " << frequency << " Hz at " << rate);
+
+                Osc osc;
+                osc.prepare (makeSpec (rate));
+                osc.setWave (wave);
+
+                juce::dsp::Oscillator<float> sine ([] (float x) { return std::sin (x); });
+                sine.prepare (makeSpec (rate));
+
+                const auto increment = frequency * (1.0f / (float) rate);
+                float edgePhase = 0.0f;
+                int zeros = 0;
+
+                const auto blep = [increment] (float t) { return polyBlep (t, increment); };
+
+                for (int n = 0; n < 4000; ++n)
+                {
+                    sine.setFrequency (frequency);
+                    const auto s = sine.processSample (0.0f);
+
+                    const auto p = edgePhase;
+                    const auto q = flooredFraction (p + 0.5f);
+                    edgePhase = flooredFraction (p + increment);
+
+                    const auto saw = 2.0f * q - 1.0f - blep (q);
+                    const auto square = (2.0f * p - 1.0f - blep (p)) - saw;
+                    const auto expected = wave == 0.0f ? exactLerp (saw, s, 0.0f) : exactLerp (s, square, (wave - 0.51f) / 0.49f);
+                    const auto actual = osc.processSample (frequency);
+
+                    zeros += expected == 0.0f ? 1 : 0;
+                    ASSERT_EQ (std::signbit (actual), std::signbit (expected)) << "sample " << n;
+                    ASSERT_EQ (actual, expected) << "sample " << n;
+                }
+
+                if (rate == dyadicRate && frequency == 1024.0f)
+                    EXPECT_GT (zeros, 10);
+            }
 }
 
 TEST (VoiceOsc, EdgeWavesStayBoundedAboveTheSampleRate)

@@ -23,6 +23,18 @@ cmake --build build-tsan -j "$jobs" --target vellumbra_tests
 # Only the suites named *Concurrency: the rest gains nothing from the instrumentation.
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -R "Concurrency")
 
+# Every file on the audio path shares one floating-point contract, so the pinned renders must not
+# move on a processor with fused multiply-add either. Only the engine and that one test executable
+# are built for it.
+if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+    cmake -S . -B build-v3 -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLUMBRA_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS=-march=x86-64-v3 -DCMAKE_C_FLAGS=-march=x86-64-v3
+    cmake --build build-v3 -j "$jobs" --target vellumbra_identity_tests
+    build-v3/tests/vellumbra_identity_tests --gtest_filter='EngineIdentity.*'
+else
+    echo "This processor has no AVX2 and FMA: the x86-64-v3 check of the pinned renders is skipped."
+fi
+
 # Every suite but the benchmarks, with every jassert compiled in and fatal; the sanitizers' own
 # settings and leak suppressions are compiled into the programs (tools/sanitizers).
 start=$SECONDS

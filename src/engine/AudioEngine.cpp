@@ -20,7 +20,7 @@ void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
     delay.prepare (stereo);
     verb.prepare (stereo);
 
-    masterGain.bind (*matrix, MASTER_GAIN);
+    masterGain = matrix->getTargetReader (MASTER_GAIN.getParamID());
     level.reset (200);
 }
 
@@ -30,6 +30,8 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
     distortion.beginBlock();
     phaser.beginBlock (bpm, numSamples);
     delay.beginBlock (bpm);
+    verb.beginBlock();
+    masterGain.startBlock();
     level.setTargetValue (masterGain());
 }
 
@@ -37,6 +39,54 @@ void AudioEngine::renderSample (float* left, float* right, int index) noexcept
 {
     synth.renderSample (left, right, index);
     processEffects (left[index], right[index]);
+}
+
+void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    synth.renderBlock (left, right, numSamples);
+
+    // An effect whose state and input are silent skips the block, and its output is silent, so
+    // the next may skip too; from the first effect that works on, every one works.
+    const auto firstWorking = ! distortion.skipSilentBlock (left, right, numSamples) ? 0
+                              : ! phaser.skipSilentBlock (left, right, numSamples)   ? 1
+                              : ! delay.skipSilentBlock (left, right, numSamples)    ? 2
+                              : ! verb.skipSilentBlock (left, right, numSamples)     ? 3
+                                                                                     : 4;
+
+    // The working effects run one sample apart: an effect's sample depends on the one before it
+    // only, so the processor overlaps their chains of dependent operations (the phaser's six
+    // stages with its feedback, the filters' states), which one effect after the other cannot.
+    if (firstWorking < 4)
+    {
+        for (int i = 0; i < numSamples + 3; ++i)
+        {
+            if (firstWorking <= 0 && i < numSamples)
+                distortion.processSample (left[i], right[i]);
+
+            if (firstWorking <= 1 && i >= 1 && i <= numSamples)
+                phaser.processSample (left[i - 1], right[i - 1]);
+
+            if (firstWorking <= 2 && i >= 2 && i <= numSamples + 1)
+                delay.processSample (left[i - 2], right[i - 2]);
+
+            if (i >= 3)
+                verb.processSample (left[i - 3], right[i - 3]);
+        }
+
+        if (firstWorking <= 0)
+            distortion.finishBlock (numSamples);
+
+        if (firstWorking <= 1)
+            phaser.finishBlock (numSamples);
+
+        if (firstWorking <= 2)
+            delay.finishBlock (numSamples);
+
+        verb.finishBlock (numSamples);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        applyMasterGain (left[i], right[i]);
 }
 
 void AudioEngine::endBlock (int numSamples) noexcept
@@ -50,7 +100,11 @@ void AudioEngine::processEffects (float& left, float& right) noexcept
     phaser.processSample (left, right);
     delay.processSample (left, right);
     verb.processSample (left, right);
+    applyMasterGain (left, right);
+}
 
+void AudioEngine::applyMasterGain (float& left, float& right) noexcept
+{
     const auto g = level.getNextValue();
 
     // The factor is a pure function of the level, so it is worked out again only when the

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Delay.h"
-#include "engine/ParameterReader.h"
 #include "engine/Phaser.h"
 #include "engine/Synth.h"
 #include "engine/Verb.h"
@@ -37,6 +36,13 @@ public:
         in place. */
     void renderSample (float* left, float* right, int index) noexcept;
 
+    /** Renders the block's numSamples samples of both channels, once the matrix has evaluated
+        all of them: the voice writes the whole block, then the effects and the master gain rework
+        it. Nothing here feeds back into the matrix, so each sample is what renderSample gives it,
+        except that an effect with nothing to do (a silent state and input) skips the block and a
+        working one settles its tail at the block's end. */
+    void renderBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Closes the block. */
     void endBlock (int numSamples) noexcept;
 
@@ -51,7 +57,9 @@ public:
     Verb verb;
 
 private:
-    ParameterReader masterGain;
+    void applyMasterGain (float& left, float& right) noexcept;
+
+    TargetReader masterGain;
     ModMatrix* matrix;
     juce::SmoothedValue<float> level;
     float factorLevel = std::numeric_limits<float>::quiet_NaN();

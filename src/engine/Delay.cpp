@@ -1,5 +1,7 @@
 #include "engine/Delay.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -24,14 +26,14 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     jassert (spec.numChannels >= 2);
     sampleRate = (float) spec.sampleRate;
 
-    syncGetter.bind (*matrix, DELAY_SYNC);
-    rateGetter = matrix->getModulatedNormalisedParameterGetter (DELAY_TIME_MS.getParamID(), false);
-    morphGetter.bind (*matrix, DELAY_FILT_MORPH);
-    cutoffGetter.bind (*matrix, DELAY_FILT_CUTOFF);
-    timeGetter.bind (*matrix, DELAY_TIME_MS);
-    feedbackGetter.bind (*matrix, DELAY_FEEDBACK);
-    mixGetter.bind (*matrix, DELAY_MIX);
-    typeGetter.bind (*matrix, DELAY_TYPE);
+    syncGetter = matrix->getTargetReader (DELAY_SYNC.getParamID());
+    rateGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID(), true);
+    morphGetter = matrix->getTargetReader (DELAY_FILT_MORPH.getParamID());
+    cutoffGetter = matrix->getTargetReader (DELAY_FILT_CUTOFF.getParamID());
+    timeGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID());
+    feedbackGetter = matrix->getTargetReader (DELAY_FEEDBACK.getParamID());
+    mixGetter = matrix->getTargetReader (DELAY_MIX.getParamID());
+    typeGetter = matrix->getTargetReader (DELAY_TYPE.getParamID());
 
     maxDelay = int (8.0 * spec.sampleRate);
     line.prepare (maxDelay);
@@ -56,6 +58,8 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     morphFilter.setCutoffFrequency (juce::jlimit (minCutoff, maxCutoff, morphFilter.getCutoffFrequency()));
 
     line.reset();
+    written = FloatPair();
+    silentWrites = line.getSize();
 
     const auto timeSteps = juce::roundToInt (0.1 * spec.sampleRate);
     const auto smoothSteps = juce::roundToInt (0.03 * spec.sampleRate);
@@ -73,20 +77,29 @@ void Delay::beginBlock (float bpm) noexcept
 {
     inverseBpm = 1.0f / bpm;
     refreshCounter = 0;
+    sampleIndex = 0;
+
+    for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
+        reader->startBlock();
 }
 
-void Delay::refresh() noexcept
+void Delay::refresh (int i) noexcept
 {
-    const auto sync = syncGetter();
+    holdCutoff (refreshTargets (i));
+}
+
+float Delay::refreshTargets (int i) noexcept
+{
+    const auto sync = syncGetter.at (i);
     float seconds;
 
     if (std::isfinite (sync) && int (sync) == 0)
     {
-        seconds = timeGetter() * 0.001f;
+        seconds = timeGetter.at (i) * 0.001f;
     }
     else
     {
-        seconds = inverseBpm * tableEntry (delayRates, rateGetter());
+        seconds = inverseBpm * tableEntry (delayRates, rateGetter.at (i));
     }
 
     const auto samples = std::max (seconds * sampleRate, 1.0f);
@@ -98,12 +111,14 @@ void Delay::refresh() noexcept
         time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
     }
 
-    morph.setTargetValue (morphGetter());
-    feedback.setTargetValue (feedbackGetter());
-    mix.setTargetValue (mixGetter());
+    morph.setTargetValue (morphGetter.at (i));
+    feedback.setTargetValue (feedbackGetter.at (i));
+    mix.setTargetValue (mixGetter.at (i));
+    return cutoffGetter.at (i);
+}
 
-    const auto cutoff = cutoffGetter();
-
+void Delay::holdCutoff (float cutoff) noexcept
+{
     // The same cutoff gives the same coefficients, so the tan behind them is taken only when it
     // moves.
     if (std::isfinite (cutoff))
@@ -111,15 +126,16 @@ void Delay::refresh() noexcept
             morphFilter.setCutoffFrequency (held);
 }
 
-void Delay::processSample (float& left, float& right) noexcept
+forcedinline void Delay::processOne (float& left, float& right) noexcept
 {
     const auto x = left;
+    const auto i = sampleIndex++;
 
-    if (const auto t = typeGetter(); std::isfinite (t))
+    if (const auto t = typeGetter.at (i); std::isfinite (t))
         type = int (t);
 
     if (refreshCounter == 0)
-        refresh();
+        refresh (i);
 
     // The line limits the delay too; limiting it here first records what it reads at.
     const auto limit = (float) maxDelay;
@@ -135,17 +151,21 @@ void Delay::processSample (float& left, float& right) noexcept
     const FloatPair in (x);
     const auto fed = in + FloatPair (feedback.getNextValue()) * f;
 
+    // What the line takes below tailFloor is 0: echoes fade out of it for good.
     if (type == 0)
     {
-        const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) });
+        const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) })
+                           .flushedBelow (tailFloor);
         line.pushSample (0, z.left());
         line.pushSample (1, z.right());
+        written = FloatPair::unionOfBits (written, z);
     }
     else
     {
-        const auto z = dcBlocker.processSample (1, clipper.processSample (fed.right()));
+        const auto z = flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right())));
         line.pushSample (0, z);
         line.pushSample (1, z);
+        written = FloatPair::unionOfBits (written, FloatPair (z));
     }
 
     const FloatPair mx (mix.getNextValue());
@@ -155,4 +175,86 @@ void Delay::processSample (float& left, float& right) noexcept
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
+}
+
+void Delay::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
+bool Delay::isSilent() const noexcept
+{
+    return silentWrites >= line.getSize() && tone.isSilent() && dcBlocker.isSilent() && morphFilter.isSilent();
+}
+
+void Delay::skipBlock (float* right, int numSamples) noexcept
+{
+    // The refreshes at their samples, and between them the ramps' steps. The morph filter's
+    // coefficients act on nothing but +0 meanwhile: the last cutoff read decides them.
+    auto cutoff = std::numeric_limits<float>::quiet_NaN();
+
+    for (int i = 0; i < numSamples;)
+    {
+        if (refreshCounter == 0)
+        {
+            if (const auto t = typeGetter.at (sampleIndex); std::isfinite (t))
+                type = int (t);
+
+            if (const auto c = refreshTargets (sampleIndex); std::isfinite (c))
+                cutoff = c;
+        }
+
+        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        LinearRamp::advanceTogether (steps, time0, time1, feedback, mix, morph);
+
+        sampleIndex += steps;
+        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
+        i += steps;
+    }
+
+    if (numSamples > 0)
+        if (const auto t = typeGetter.at (sampleIndex - 1); std::isfinite (t))
+            type = int (t);
+
+    holdCutoff (cutoff);
+
+    const auto limit = (float) maxDelay;
+    lastDelay[0] = juce::jlimit (0.0f, limit, time0.getCurrentValue());
+    lastDelay[1] = juce::jlimit (0.0f, limit, time1.getCurrentValue());
+    line.setDelay (lastDelay[1]);
+    line.skip (numSamples);
+    silentWrites += numSamples;
+
+    // Both channels leave as the left input's +0.
+    std::fill (right, right + numSamples, 0.0f);
+}
+
+bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, numSamples)))
+        return false;
+
+    skipBlock (right, numSamples);
+    return true;
+}
+
+void Delay::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (skipSilentBlock (left, right, numSamples))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+        processOne (left[i], right[i]);
+
+    finishBlock (numSamples);
+}
+
+void Delay::finishBlock (int numSamples) noexcept
+{
+    silentWrites = written.isPositiveZero() ? silentWrites + numSamples : 0;
+    written = FloatPair();
+    tone.settle();
+    dcBlocker.settle();
+    morphFilter.settle();
 }

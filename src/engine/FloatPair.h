@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Defining VELLUMBRA_FLOAT_PAIR_SCALAR (to 1) forces the plain two-float version, so that it can
 // be built and checked on a machine that has SSE2.
@@ -53,6 +56,16 @@ public:
             return Mask (_mm_or_ps (a.bits, b.bits));
            #else
             return Mask (a.left || b.left, a.right || b.right);
+           #endif
+        }
+
+        /** Whether it holds in both lanes. */
+        bool both() const noexcept
+        {
+           #if VELLUMBRA_FLOAT_PAIR_SSE2
+            return (_mm_movemask_ps (bits) & 3) == 3;
+           #else
+            return left && right;
            #endif
         }
 
@@ -247,11 +260,251 @@ public:
        #endif
     }
 
+    /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
+    FloatPair flushedBelow (float magnitude) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return FloatPair (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
+       #else
+        return { std::abs (l) >= magnitude ? l : 0.0f, std::abs (r) >= magnitude ? r : 0.0f };
+       #endif
+    }
+
+    /** The union of the two pairs' bits, lane by lane: all zero only where both are +0. */
+    static FloatPair unionOfBits (FloatPair a, FloatPair b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_or_ps (a.v, b.v));
+       #else
+        return { bitsUnion (a.l, b.l), bitsUnion (a.r, b.r) };
+       #endif
+    }
+
+    /** Whether both lanes are +0. */
+    bool isPositiveZero() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) & 3) == 3;
+       #else
+        return isPositiveZero (l) && isPositiveZero (r);
+       #endif
+    }
+
+    /** Whether x is +0 (not -0, whose sign a later sum can keep). */
+    static bool isPositiveZero (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits == 0;
+    }
+
+    /** A float with the union of the two floats' bits. */
+    static float bitsUnion (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        x |= y;
+        float result;
+        std::memcpy (&result, &x, sizeof result);
+        return result;
+    }
+
 private:
+    friend class FloatQuad;
+
    #if VELLUMBRA_FLOAT_PAIR_SSE2
     explicit FloatPair (__m128 lanes) noexcept : v (lanes) {}
     __m128 v;
    #else
     float l, r;
+   #endif
+};
+
+/** Two FloatPairs that step together: lanes 0 and 1 are the first pair's left and right, lanes
+    2 and 3 the second's.
+
+    Where a unit runs two stereo filters of identical arithmetic side by side (two of the
+    reverb's combs), one SSE2 register carries all four lanes. As with FloatPair, every operation
+    is the single IEEE single-precision operation of each lane, so the lanes give bit for bit what
+    two pairs give.
+*/
+class FloatQuad
+{
+public:
+    /** The same value in all four lanes. */
+    explicit FloatQuad (float all) noexcept
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        : v (_mm_set1_ps (all))
+       #else
+        : lanes { all, all, all, all }
+       #endif
+    {}
+
+    /** The pair in lanes 0 and 1 and again in lanes 2 and 3. */
+    static FloatQuad twice (FloatPair pair) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (pair.v, pair.v));
+       #else
+        return FloatQuad (pair.l, pair.r, pair.l, pair.r);
+       #endif
+    }
+
+    /** Reads four adjacent floats. */
+    static FloatQuad load (const float* four) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_loadu_ps (four));
+       #else
+        return FloatQuad (four[0], four[1], four[2], four[3]);
+       #endif
+    }
+
+    /** Reads four floats that lie apart, lane 0 first. */
+    static FloatQuad load (const float* a, const float* b, const float* c, const float* d) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (_mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)),
+                                         _mm_unpacklo_ps (_mm_load_ss (c), _mm_load_ss (d))));
+       #else
+        return FloatQuad (*a, *b, *c, *d);
+       #endif
+    }
+
+    /** Writes the lanes to four adjacent floats. */
+    void store (float* four) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_storeu_ps (four, v);
+       #else
+        for (int i = 0; i < 4; ++i)
+            four[i] = lanes[i];
+       #endif
+    }
+
+    /** Writes the lanes to four floats that lie apart, lane 0 first. */
+    void store (float* a, float* b, float* c, float* d) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        _mm_store_ss (a, v);
+        _mm_store_ss (b, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (c, _mm_movehl_ps (v, v));
+        _mm_store_ss (d, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+       #else
+        *a = lanes[0];
+        *b = lanes[1];
+        *c = lanes[2];
+        *d = lanes[3];
+       #endif
+    }
+
+    /** Lanes 0 and 1. */
+    FloatPair low() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_movelh_ps (v, _mm_setzero_ps()));
+       #else
+        return { lanes[0], lanes[1] };
+       #endif
+    }
+
+    /** Lanes 2 and 3. */
+    FloatPair high() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatPair (_mm_movehl_ps (_mm_setzero_ps(), v));
+       #else
+        return { lanes[2], lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator+ (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_add_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1], a.lanes[2] + b.lanes[2], a.lanes[3] + b.lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator- (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_sub_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1], a.lanes[2] - b.lanes[2], a.lanes[3] - b.lanes[3] };
+       #endif
+    }
+
+    friend FloatQuad operator* (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_mul_ps (a.v, b.v));
+       #else
+        return { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1], a.lanes[2] * b.lanes[2], a.lanes[3] * b.lanes[3] };
+       #endif
+    }
+
+    /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
+    FloatQuad flushedBelow (float magnitude) const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+        return FloatQuad (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
+       #else
+        FloatQuad q (0.0f);
+
+        for (int i = 0; i < 4; ++i)
+            q.lanes[i] = std::abs (lanes[i]) >= magnitude ? lanes[i] : 0.0f;
+
+        return q;
+       #endif
+    }
+
+    /** The union of the two quads' bits, lane by lane: all zero only where both are +0. */
+    static FloatQuad unionOfBits (FloatQuad a, FloatQuad b) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_or_ps (a.v, b.v));
+       #else
+        FloatQuad q (0.0f);
+
+        for (int i = 0; i < 4; ++i)
+            q.lanes[i] = FloatPair::bitsUnion (a.lanes[i], b.lanes[i]);
+
+        return q;
+       #endif
+    }
+
+    /** The pair's bits in lanes 0 and 1, +0 in lanes 2 and 3. */
+    static FloatQuad fromPair (FloatPair pair) noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return FloatQuad (_mm_movelh_ps (pair.v, _mm_setzero_ps()));
+       #else
+        return FloatQuad (pair.l, pair.r, 0.0f, 0.0f);
+       #endif
+    }
+
+    /** Whether all four lanes are +0. */
+    bool isPositiveZero() const noexcept
+    {
+       #if VELLUMBRA_FLOAT_PAIR_SSE2
+        return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) == 15;
+       #else
+        return FloatPair::isPositiveZero (lanes[0]) && FloatPair::isPositiveZero (lanes[1])
+               && FloatPair::isPositiveZero (lanes[2]) && FloatPair::isPositiveZero (lanes[3]);
+       #endif
+    }
+
+private:
+   #if VELLUMBRA_FLOAT_PAIR_SSE2
+    explicit FloatQuad (__m128 four) noexcept : v (four) {}
+    __m128 v;
+   #else
+    FloatQuad (float a, float b, float c, float d) noexcept : lanes { a, b, c, d } {}
+    float lanes[4];
    #endif
 };

@@ -2,6 +2,7 @@
 
 #include "engine/FloatPair.h"
 #include "engine/Lerp.h"
+#include "engine/TailFloor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -36,6 +37,25 @@ public:
 
     /** Clears every channel's state. */
     void reset();
+
+    /** Sets every state below tailFloor to 0 (see TptFilter::settle). */
+    void settle() noexcept
+    {
+        for (auto* states : { &s1, &s2 })
+            for (auto& s : *states)
+                s = flushedTail (s);
+    }
+
+    /** Whether every state is +0: a +0 input then gives +0 and changes nothing. */
+    bool isSilent() const noexcept
+    {
+        for (const auto* states : { &s1, &s2 })
+            for (const auto s : *states)
+                if (! FloatPair::isPositiveZero (s))
+                    return false;
+
+        return true;
+    }
 
     /** One step of a channel's state, returning the blend chosen by morph (0..1). */
     float processSample (int channel, float input, float morph) noexcept
@@ -83,6 +103,19 @@ private:
     static FloatPair exactLerpPair (FloatPair a, FloatPair b, float t) noexcept
     {
         const FloatPair zero;
+
+        // The morph knob rests on its landmarks, where one response has no weight. While both
+        // lanes of both responses are finite and the weighted one holds no zero (whose sign the
+        // other would settle), the blend is exactly the weighted response.
+        if (t == 0.0f || t == 1.0f)
+        {
+            const auto kept = t == 0.0f ? a : b;
+            const auto finite = ((a - a) <= zero) & ((b - b) <= zero);
+
+            if ((finite & ((kept > zero) | (zero > kept))).both())
+                return kept;
+        }
+
         const auto straddles = ((a <= zero) & (b >= zero)) | ((a >= zero) & (b <= zero));
         const auto across = FloatPair (t) * b + FloatPair (1.0f - t) * a;
 

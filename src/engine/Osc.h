@@ -37,16 +37,31 @@ public:
         if (wave <= 0.5f)
         {
             const auto sawValue = saw.nextSawSample (frequency);
-            const auto s = sine.nextSample();
-            return exactLerp (sawValue, s, 2.0f * wave);
+            const auto sinePhase = sine.advance();
+            const auto t = 2.0f * wave;
+
+            // At the saw end the sine has no weight: the blend is the saw itself, so sin is not
+            // taken. Except where the saw is -0, whose sign the sine's sign would settle, or the
+            // sine is not a number, which the blend would pass on.
+            if (t == 0.0f && ! isNegativeZero (sawValue) && SineState::isFinitePhase (sinePhase))
+                return sawValue;
+
+            return exactLerp (sawValue, SineState::valueAt (sinePhase), t);
         }
 
-        const auto s = sine.nextSample();
+        const auto sinePhase = sine.advance();
         const auto squareValue = square.nextSquareSample (frequency);
 
         // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
         // wave sits a little beyond the sine, away from the square.
-        return exactLerp (s, squareValue, (wave - 0.51f) / 0.49f);
+        const auto t = (wave - 0.51f) / 0.49f;
+
+        // At the square end (exactly 1 at wave 1) the blend is the square, whatever the sine,
+        // unless the square is -0, whose sign then depends on the sine's.
+        if (t == 1.0f && ! isNegativeZero (squareValue))
+            return squareValue;
+
+        return exactLerp (SineState::valueAt (sinePhase), squareValue, t);
     }
 
 private:
@@ -76,7 +91,9 @@ private:
                 frequency.reset (sampleRate, 0.05);
         }
 
-        float nextSample() noexcept
+        /** Moves the glide and the phase on by one sample; returns the phase the sample is
+            taken at. */
+        float advance() noexcept
         {
             const auto increment = juce::MathConstants<float>::twoPi * frequency.getNextValue() / sampleRate;
             const auto last = phase;
@@ -86,9 +103,21 @@ private:
                 next -= juce::MathConstants<float>::twoPi;
 
             phase = next;
-            // 0.0f + turns a sine of -0 into +0: the samples' sign bits are part of the output.
-            return 0.0f + std::sin (last - juce::MathConstants<float>::pi);
+            return last;
         }
+
+        /** The sine's sample at a phase that advance() returned. */
+        static float valueAt (float phase) noexcept
+        {
+            // 0.0f + turns a sine of -0 into +0: the samples' sign bits are part of the output.
+            return 0.0f + std::sin (phase - juce::MathConstants<float>::pi);
+        }
+
+        /** Whether the sine at this phase is a number. The phase stays within 0..2 pi while the
+            frequency is finite; anything else (a NaN, an infinity) is left to sin. */
+        static bool isFinitePhase (float phase) noexcept { return std::abs (phase) < 8.0f; }
+
+        float nextSample() noexcept { return valueAt (advance()); }
     };
 
     struct EdgeState
@@ -119,6 +148,8 @@ private:
     // An increment of 1 or more (a note above the sample rate) must not push the phase out of
     // 0..1, so the wrap takes the whole part away rather than subtracting 1 once.
     static float wrap (float x) noexcept { return flooredFraction (x); }
+
+    static bool isNegativeZero (float x) noexcept { return x == 0.0f && std::signbit (x); }
 
     static float blep (float t, float dt) noexcept
     {

@@ -1,5 +1,7 @@
 #include "engine/Phaser.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
@@ -19,10 +21,7 @@ void Phaser::setStageFrequency (float frequency) noexcept
 {
     stageFrequency = frequency;
     const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
-    const auto G = g / (1 + g);
-
-    for (auto& stage : stages)
-        stage.G = G;
+    stageCoefficient = g / (1 + g);
 }
 
 void Phaser::update()
@@ -35,10 +34,10 @@ void Phaser::update()
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    centreGetter.bind (*matrix, PHASER_CENTER);
-    amountGetter.bind (*matrix, PHASER_AMOUNT);
-    feedbackGetter.bind (*matrix, PHASER_FEEDBACK);
-    mixGetter.bind (*matrix, PHASER_MIX);
+    centreGetter = matrix->getTargetReader (PHASER_CENTER.getParamID());
+    amountGetter = matrix->getTargetReader (PHASER_AMOUNT.getParamID());
+    feedbackGetter = matrix->getTargetReader (PHASER_FEEDBACK.getParamID());
+    mixGetter = matrix->getTargetReader (PHASER_MIX.getParamID());
 
     sampleRate = spec.sampleRate;
     maxFrequency = (float) std::min (0.49 * sampleRate, 20000.0);
@@ -103,8 +102,8 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     sweepCount = std::min (due, sweep.getNumSamples());
 
     auto* values = sweep.getWritePointer (0);
-    const auto range = maxFrequency / minFrequency;
 
+    // The sweep's positions; each becomes a stage frequency (a pow) only where it is applied.
     for (int k = 0; k < sweepCount; ++k)
     {
         values[k] = 0.0f;
@@ -112,50 +111,112 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
         values[k] *= depthRamp.getNextValue();
     }
 
-    for (int k = 0; k < sweepCount; ++k)
-    {
-        const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, values[k] + normCentre));
-        values[k] = frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
-    }
-
+    sweepCentre = normCentre;
     counter = updateCounter;
     sweepIndex = 0;
+
+    for (auto* reader : { &centreGetter, &amountGetter, &feedbackGetter, &mixGetter })
+        reader->startBlock();
 
     readParameters();
 }
 
-void Phaser::processSample (float& left, float& right) noexcept
+float Phaser::sweepFrequency (int index) const noexcept
+{
+    const auto range = maxFrequency / minFrequency;
+    const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, sweep.getSample (0, index) + sweepCentre));
+    return frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
+}
+
+forcedinline void Phaser::processOne (float& left, float& right) noexcept
 {
     if (counter == 0)
     {
         // An unchanged cutoff gives the same coefficient; only a moving one costs a tan.
         if (sweepIndex < sweepCount)
-            if (const auto f = sweep.getSample (0, sweepIndex); f != stageFrequency)
+            if (const auto f = sweepFrequency (sweepIndex); f != stageFrequency)
                 setStageFrequency (f);
 
         ++sweepIndex;
     }
 
-    const float u[2] = { left, right };
-    float wet[2];
+    // Both channels through the same six stages, side by side.
+    const FloatPair u (left, right);
+    const FloatPair G (stageCoefficient);
+    auto wet = u - FloatPair::load (lastOutput);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        auto v = u[c] - lastOutput[(size_t) c];
+    for (auto& stage : stages)
+        wet = stage.processPair (wet, G);
 
-        for (auto& stage : stages)
-            v = stage.processSample (c, v);
+    const auto y = u + (wet - u) * FloatPair (mixRamp.getNextValue());
+    left = y.left();
+    right = y.right();
 
-        wet[c] = v;
-    }
-
-    const auto m = mixRamp.getNextValue();
-    left = u[0] + (wet[0] - u[0]) * m;
-    right = u[1] + (wet[1] - u[1]) * m;
-
-    const auto f = feedbackRamp.getNextValue();
-    lastOutput[0] = wet[0] * f;
-    lastOutput[1] = wet[1] * f;
+    (wet * FloatPair (feedbackRamp.getNextValue())).store (lastOutput);
 
     counter = (counter + 1) % 4;
+}
+
+void Phaser::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
+bool Phaser::isSilent() const noexcept
+{
+    if (! FloatPair::load (lastOutput).isPositiveZero())
+        return false;
+
+    for (const auto& stage : stages)
+        if (! FloatPair::load (stage.state).isPositiveZero())
+            return false;
+
+    return true;
+}
+
+void Phaser::skipBlock (int blockLength) noexcept
+{
+    // Of the sweep points the block would apply, the last one decides the coefficient the stages
+    // are left with; the ones before it act on nothing but +0.
+    const auto first = (4 - counter) % 4;
+    const auto points = first < blockLength ? (blockLength - 1 - first) / 4 + 1 : 0;
+    const auto lastApplied = std::min (sweepIndex + points, sweepCount) - 1;
+
+    if (points > 0 && lastApplied >= sweepIndex)
+        if (const auto f = sweepFrequency (lastApplied); f != stageFrequency)
+            setStageFrequency (f);
+
+    sweepIndex += points;
+    LinearRamp::advanceTogether (blockLength, mixRamp, feedbackRamp);
+    counter = (counter + blockLength) % 4;
+}
+
+bool Phaser::skipSilentBlock (const float* left, const float* right, int blockLength) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength)))
+        return false;
+
+    skipBlock (blockLength);
+    return true;
+}
+
+void Phaser::processBlock (float* left, float* right, int blockLength) noexcept
+{
+    if (skipSilentBlock (left, right, blockLength))
+        return;
+
+    for (int i = 0; i < blockLength; ++i)
+        processOne (left[i], right[i]);
+
+    finishBlock (blockLength);
+}
+
+void Phaser::finishBlock (int) noexcept
+{
+    for (auto& s : lastOutput)
+        s = flushedTail (s);
+
+    for (auto& stage : stages)
+        for (auto& s : stage.state)
+            s = flushedTail (s);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/ParameterReader.h"
+#include "engine/FloatPair.h"
+#include "engine/LinearRamp.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -44,41 +46,64 @@ public:
     /** Runs both channels through the stages and mixes them with the input. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples of both channels, in place, then
+        finishBlock; or, once the input and the state are +0, skipSilentBlock. */
+    void processBlock (float* left, float* right, int blockLength) noexcept;
+
+    /** When the state and the block's input are +0, the phaser has nothing to do: the block keeps
+        its +0 samples and only the sweep and the ramps move on, as processing would move them;
+        returns true. Otherwise changes nothing and returns false. */
+    bool skipSilentBlock (const float* left, const float* right, int blockLength) noexcept;
+
+    /** After processSample has run each sample of a block: sets the state below tailFloor to 0,
+        so that a tail ends. */
+    void finishBlock (int blockLength) noexcept;
+
+    /** Whether the whole state is +0, so that a +0 input gives +0 and leaves it so. */
+    bool isSilent() const noexcept;
+
     /** Carries the 4-sample grid over to the next block. */
     void endBlock (int blockLength) noexcept { updateCounter = (updateCounter + blockLength) % 4; }
 
 private:
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
     static constexpr int numStages = 6;
 
     /** A first-order all-pass in topology-preserving form, the same maths as JUCE's
-        FirstOrderTPTFilter. The six stages always share one cutoff, so the tan behind the
-        coefficient is taken once per sweep value instead of once per stage. */
+        FirstOrderTPTFilter, both channels at once in the two lanes of a FloatPair. The six
+        stages always share one cutoff, so the tan behind the coefficient is taken once per sweep
+        value instead of once per stage. */
     struct AllPassStage
     {
-        float processSample (int channel, float input) noexcept
+        FloatPair processPair (FloatPair input, FloatPair G) noexcept
         {
-            auto& s = state[(size_t) channel];
+            const auto s = FloatPair::load (state);
             const auto v = G * (input - s);
             const auto y = v + s;
-            s = y + v;
-            return 2 * y - input;
+            (y + v).store (state);
+            return FloatPair (2.0f) * y - input;
         }
 
-        float G = 0.0f;
         std::array<float, 2> state {};
     };
 
     void readParameters() noexcept;
     void setStageFrequency (float frequency) noexcept;
+    float sweepFrequency (int index) const noexcept;
+    void skipBlock (int blockLength) noexcept;
 
-    ParameterReader centreGetter, amountGetter, feedbackGetter, mixGetter;
+    TargetReader centreGetter, amountGetter, feedbackGetter, mixGetter;
     ModMatrix* matrix;
     juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
     std::array<AllPassStage, numStages> stages;
-    juce::SmoothedValue<float> depthRamp, feedbackRamp, mixRamp;
+    float stageCoefficient = 0.0f;
+    LinearRamp depthRamp, feedbackRamp, mixRamp;
     std::array<float, 2> lastOutput {};
     juce::AudioBuffer<float> sweep;
     float normCentre = 0.5f;
+    float sweepCentre = 0.5f; // normCentre as the block's sweep was taken
     double sampleRate = 44100.0;
     float maxFrequency = 20000.0f;
     float stageFrequency = 1000.0f;

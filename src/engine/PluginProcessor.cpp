@@ -17,16 +17,7 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
 {
     messageThreadHold.reset();
 
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
-
-    matrix.setParameterTree (&parameters);
-
-    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
-    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
-    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
-    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
+    addTargets (matrix, parameters);
 
     partManager.getState = [this] (juce::MemoryBlock& block) { getStateInformation (block); };
     partManager.setState = [this] (const void* data, int size) { setStateInformation (data, size); };
@@ -50,6 +41,20 @@ std::unique_ptr<juce::MessageManagerLock> VellumbraAudioProcessor::holdMessageTh
     if (messageManager == nullptr || messageManager->isThisTheMessageThread())
         return {};
     return std::make_unique<juce::MessageManagerLock>();
+}
+
+void VellumbraAudioProcessor::addTargets (ModMatrix& matrix, juce::AudioProcessorValueTreeState& tree)
+{
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
+
+    matrix.setParameterTree (&tree);
+
+    matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
+    matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
+    matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
+    matrix.addPseudoParameter (AMP_ENV_LEVEL.getParamID(), true, "AmpEnvLev_bslt");
 }
 
 //==============================================================================
@@ -245,12 +250,11 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
     float* left = direct ? out.getWritePointer (0) + start : stereoScratch.getWritePointer (0);
     float* right = direct ? out.getWritePointer (1) + start : stereoScratch.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        matrix.processSample();
-        engine.renderSample (left, right, i);
-    }
+    // The matrix runs the whole block first: the engine reads what it left after each sample,
+    // and nothing the engine does reaches back into it.
+    matrix.processSamples (numSamples);
 
+    engine.renderBlock (left, right, numSamples);
     matrix.endBlock();
     engine.endBlock (numSamples);
 

@@ -46,6 +46,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Gives `matrix` its modulation targets: one per parameter of `tree`, tagged with the
+        parameter's group, then the four pseudo targets the sources write back through. The
+        processor's matrix is made this way, and so is every rig that tests a unit outside it. */
+    static void addTargets (ModMatrix& matrix, juce::AudioProcessorValueTreeState& tree);
+
     /** Applies the routes, back routes and source states of the state handed over by
         setStateInformation; audio thread, at block start. Leaves them for the next block while
         the caller's side holds the hand-over. */

@@ -42,7 +42,7 @@ void ReverbTank::setSampleRate (int sampleRate)
         {
             auto& comb = combs[i];
             resize (comb.buffer[ch], comb.size[ch], comb.index[ch], scaledLength (combTunings[i] + spread, sampleRate));
-            held[i][ch] = 0.0f;
+            held[2 * i + ch] = 0.0f;
         }
 
         for (size_t i = 0; i < numAllPasses; ++i)
@@ -53,6 +53,33 @@ void ReverbTank::setSampleRate (int sampleRate)
     }
 
     rewindCursors();
+
+    longestFilter = 1;
+
+    for (auto& comb : combs)
+        longestFilter = std::max ({ longestFilter, comb.size[0], comb.size[1] });
+
+    for (auto& allPass : allPasses)
+        longestFilter = std::max ({ longestFilter, allPass.size[0], allPass.size[1] });
+
+    // Sized afresh, every filter holds +0.
+    stored = FloatQuad (0.0f);
+    silentSamples = longestFilter;
+}
+
+void ReverbTank::skip (int numSamples) noexcept
+{
+    silentSamples += numSamples;
+
+    while (numSamples > 0)
+    {
+        const auto steps = std::min (numSamples, stepsToWrap - offset);
+        offset += steps;
+        numSamples -= steps;
+
+        if (offset == stepsToWrap)
+            rewindCursors();
+    }
 }
 
 void ReverbTank::reset()
@@ -66,8 +93,11 @@ void ReverbTank::reset()
     std::for_each (combs.begin(), combs.end(), clear);
     std::for_each (allPasses.begin(), allPasses.end(), clear);
 
-    for (auto& h : held)
-        h.fill (0.0f);
+    held.fill (0.0f);
+
+    // Cleared, every filter holds +0 already.
+    stored = FloatQuad (0.0f);
+    silentSamples = longestFilter;
 }
 
 void ReverbTank::rewindCursors() noexcept

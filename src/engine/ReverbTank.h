@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FloatPair.h"
+#include "engine/TailFloor.h"
 
 #include <array>
 #include <vector>
@@ -11,7 +12,10 @@
     The right channel's filters are 23 samples longer than the left's, so each channel has its own
     ring, but both do the same arithmetic and step together in one FloatPair. The levels around
     the network (input gain, damping, feedback, wet and dry) belong to the caller, which hands
-    them in each sample. Buffers are sized in setSampleRate(); processing allocates nothing.
+    them in each sample. What a comb feeds back is flushed to 0 below tailFloor, so a dying tail
+    ends in exact zeros (the held values and the all-passes, whose gains are well below 1, die
+    on their own); the tank notes what it stores, and knows when every filter holds only zeros.
+    Buffers are sized in setSampleRate(); processing allocates nothing.
 */
 class ReverbTank
 {
@@ -34,27 +38,54 @@ public:
     /** Clears every buffer and held value. */
     void reset();
 
+    /** Closes a stretch of numSamples samples of processing: whether everything stored in it was
+        +0 counts toward isSilent. */
+    void noteStretch (int numSamples) noexcept
+    {
+        silentSamples = stored.isPositiveZero() ? silentSamples + numSamples : 0;
+        stored = FloatQuad (0.0f);
+    }
+
+    /** Whether every comb, held value and all-pass holds only +0: nothing but +0 was stored for
+        as long as the longest filter (noted by noteStretch). With a +0 input the output is then
+        +0 and the state stays as it is. */
+    bool isSilent() const noexcept { return silentSamples >= longestFilter; }
+
+    /** Moves every filter on by numSamples samples without processing them: what processing a
+        silent tank with a +0 input would do. */
+    void skip (int numSamples) noexcept;
+
     /** One sample through the network: `input` feeds every comb of both channels; each comb
         keeps `keep` of its held value and takes `pass` of its output, and feeds `feedback` of
         the result back. Returns the all-passes' output, left and right. */
     FloatPair processSample (float input, FloatPair pass, FloatPair keep, FloatPair feedback) noexcept
     {
-        const FloatPair in (input);
+        const FloatQuad in (input);
+        const auto pass4 = FloatQuad::twice (pass);
+        const auto keep4 = FloatQuad::twice (keep);
+        const auto feedback4 = FloatQuad::twice (feedback);
         FloatPair sum;
 
         // A pair store may alias any member, offset included: a local copy spares reloading it
         // for every filter.
         const auto at = offset;
 
-        for (size_t i = 0; i < numCombs; ++i)
+        // Two combs at a time, both channels of each; their outputs join the sums one comb after
+        // the other, in the order of a comb at a time.
+        for (size_t i = 0; i < numCombs; i += 2)
         {
-            auto* l = combs[i].cursor[0] + at;
-            auto* r = combs[i].cursor[1] + at;
-            const auto o = FloatPair::load (l, r);
-            const auto h = flush (o * pass + FloatPair::load (held[i]) * keep);
-            h.store (held[i]);
-            flush (in + h * feedback).store (l, r);
-            sum = sum + o;
+            auto* l0 = combs[i].cursor[0] + at;
+            auto* r0 = combs[i].cursor[1] + at;
+            auto* l1 = combs[i + 1].cursor[0] + at;
+            auto* r1 = combs[i + 1].cursor[1] + at;
+            const auto o = FloatQuad::load (l0, r0, l1, r1);
+            const auto h = o * pass4 + FloatQuad::load (held.data() + 2 * i) * keep4;
+            h.store (held.data() + 2 * i);
+            const auto w = (in + h * feedback4).flushedBelow (tailFloor);
+            w.store (l0, r0, l1, r1);
+            stored = FloatQuad::unionOfBits (stored, FloatQuad::unionOfBits (h, w));
+            sum = sum + o.low();
+            sum = sum + o.high();
         }
 
         auto x = sum;
@@ -65,7 +96,9 @@ public:
             auto* l = allPass.cursor[0] + at;
             auto* r = allPass.cursor[1] + at;
             const auto b = FloatPair::load (l, r);
-            flush (x + half * b).store (l, r);
+            const auto w = x + half * b;
+            w.store (l, r);
+            stored = FloatQuad::unionOfBits (stored, FloatQuad::fromPair (w));
             x = b - x;
         }
 
@@ -83,22 +116,19 @@ private:
         std::array<float*, 2> cursor {};
     };
 
-    // Adding and taking away 0.1 rounds values far below the float spacing near 0.1 to exactly
-    // 0, so a dying tail never reaches the denormal range. It needs strict IEEE evaluation to
-    // survive.
-    static FloatPair flush (FloatPair v) noexcept
-    {
-        const FloatPair tenth (0.1f);
-        return (v + tenth) - tenth;
-    }
-
     void rewindCursors() noexcept;
 
     std::array<RingPair, numCombs> combs;
     std::array<RingPair, numAllPasses> allPasses;
 
-    // The combs' held values, left then right in each row.
-    std::array<std::array<float, 2>, numCombs> held {};
+    // The combs' held values, left then right of each comb in turn.
+    alignas (16) std::array<float, 2 * numCombs> held {};
+
+    // The union of the bits stored since the last noteStretch, and how many samples running
+    // nothing but +0 has been stored; the longest filter's length.
+    FloatQuad stored { 0.0f };
+    int silentSamples = 0;
+    int longestFilter = 1;
 
     // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
     // sample, the cursors stay put and one shared offset grows until the first ring reaches its

@@ -73,6 +73,19 @@ public:
         return value1 + delayFrac * (value2 - value1);
     }
 
+    /** Moves both channels' read and write positions on by numSamples reads and writes. */
+    void skip (int numSamples) noexcept
+    {
+        const auto steps = numSamples % totalSize;
+
+        for (auto* positions : { &writePos, &readPos })
+            for (auto& position : *positions)
+                position = position >= steps ? position - steps : position - steps + totalSize;
+    }
+
+    /** Returns the number of slots each channel holds. */
+    int getSize() const noexcept { return totalSize; }
+
     /** Writes a channel's next value. */
     void pushSample (int channel, float sample) noexcept
     {

@@ -66,6 +66,10 @@ void Synth::reset() noexcept
 
 void Synth::beginBlock() noexcept
 {
+    for (auto* reader : { &midiPitch, &osc1Wave, &osc2Wave, &osc2Pitch, &osc1Detune, &osc2Detune, &osc2Gain,
+                          &ampEnvLevel, &filterDrive, &filterCutoff, &filterRes, &synthGain, &accentMod })
+        reader->startBlock();
+
     gain.setTargetValue (synthGain());
 }
 
@@ -74,14 +78,14 @@ float Synth::noteFrequency (float note) noexcept
     return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
 }
 
-void Synth::renderSample (float* left, float* right, int index) noexcept
+forcedinline void Synth::renderOne (float* left, float* right, int index) noexcept
 {
-    osc1.setWave (osc1Wave());
-    osc2.setWave (osc2Wave());
-    const auto note = midiPitch();
-    const auto pitch2 = osc2Pitch();
-    detune1 = osc1Detune();
-    detune2 = osc2Detune();
+    osc1.setWave (osc1Wave.at (index));
+    osc2.setWave (osc2Wave.at (index));
+    const auto note = midiPitch.at (index);
+    const auto pitch2 = osc2Pitch.at (index);
+    detune1 = osc1Detune.at (index);
+    detune2 = osc2Detune.at (index);
 
     if (note != lastNote)
     {
@@ -99,11 +103,11 @@ void Synth::renderSample (float* left, float* right, int index) noexcept
 
     const auto triggerLevel = matrix->triggerAt (index).level;
 
-    auto a = accentMod();
-    const auto g2 = osc2Gain();
-    const auto drive = filterDrive();
-    const auto cutoff = filterCutoff();
-    const auto res = filterRes();
+    auto a = accentMod.at (index);
+    const auto g2 = osc2Gain.at (index);
+    const auto drive = filterDrive.at (index);
+    const auto cutoff = filterCutoff.at (index);
+    const auto res = filterRes.at (index);
 
     if (detune1 != lastDetune1)
     {
@@ -147,8 +151,20 @@ void Synth::renderSample (float* left, float* right, int index) noexcept
     const auto y = clipper.processSample (x);
     const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
     const auto z = filter.processSample (h);
-    const auto out = z * ampEnvLevel() * gain.getNextValue();
+    // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
+    const auto out = 0.0f + z * ampEnvLevel.at (index) * gain.getNextValue();
 
     left[index] = out;
     right[index] = out;
+}
+
+void Synth::renderSample (float* left, float* right, int index) noexcept
+{
+    renderOne (left, right, index);
+}
+
+void Synth::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        renderOne (left, right, i);
 }

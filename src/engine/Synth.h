@@ -37,8 +37,14 @@ public:
     /** Renders sample index of the block into left[index] and right[index]. */
     void renderSample (float* left, float* right, int index) noexcept;
 
+    /** Renders samples 0 to numSamples - 1 of the block. */
+    void renderBlock (float* left, float* right, int numSamples) noexcept;
+
 private:
-    // Read in every sample, so bound as inline readers rather than std::function getters.
+    // One sample, inlined into both the block loop and renderSample.
+    void renderOne (float* left, float* right, int index) noexcept;
+
+    // Inline readers: an unmodulated value is taken once per block, a modulated one per sample.
     using Getter = TargetReader;
 
     static float noteFrequency (float note) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FloatPair.h"
+#include "engine/TailFloor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -57,6 +58,22 @@ public:
     {
         s1.fill (0.0f);
         s2.fill (0.0f);
+    }
+
+    /** Sets every state below tailFloor to 0. With no input left, a state whose updates fall
+        below its precision would otherwise stay where it is and keep the output off 0; the
+        effects do this once per block. */
+    void settle() noexcept
+    {
+        for (auto* states : { &s1, &s2 })
+            for (auto& s : *states)
+                s = flushedTail (s);
+    }
+
+    /** Whether every state is +0: a +0 input then gives +0 and changes nothing. */
+    bool isSilent() const noexcept
+    {
+        return FloatPair::load (s1).isPositiveZero() && FloatPair::load (s2).isPositiveZero();
     }
 
     /** One step of a channel (0 or 1). */

@@ -1,5 +1,7 @@
 #include "engine/Verb.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
@@ -7,8 +9,8 @@ Verb::Verb (ModMatrix& m) : matrix (&m) {}
 
 void Verb::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    spaceGetter.bind (*matrix, REVERB_SPACE);
-    mixGetter.bind (*matrix, REVERB_MIX);
+    spaceGetter = matrix->getTargetReader (REVERB_SPACE.getParamID());
+    mixGetter = matrix->getTargetReader (REVERB_MIX.getParamID());
 
     setSampleRate (spec.sampleRate);
     reset();
@@ -31,6 +33,13 @@ void Verb::reset()
     tank.reset();
 }
 
+void Verb::beginBlock() noexcept
+{
+    spaceGetter.startBlock();
+    mixGetter.startBlock();
+    sampleIndex = 0;
+}
+
 void Verb::setParameters (float space, float mix) noexcept
 {
     lastSpace = space;
@@ -51,12 +60,13 @@ void Verb::setParameters (float space, float mix) noexcept
     feedbackRamp.setTargetValue (0.28f * roomSize + 0.7f);
 }
 
-void Verb::processSample (float& left, float& right) noexcept
+forcedinline void Verb::processOne (float& left, float& right) noexcept
 {
     // The same two values map to the same targets, which the ramps ignore; skipping the mapping
     // then changes nothing.
-    const auto space = spaceGetter();
-    const auto mix = mixGetter();
+    const auto i = sampleIndex++;
+    const auto space = spaceGetter.at (i);
+    const auto mix = mixGetter.at (i);
 
     if (space != lastSpace || mix != lastMix)
         setParameters (space, mix);
@@ -73,4 +83,58 @@ void Verb::processSample (float& left, float& right) noexcept
     const auto y = (FloatPair (left, right) * dry + x * w1) + x.swapped() * w2;
     left = y.left();
     right = y.right();
+}
+
+void Verb::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
+void Verb::skipBlock (int numSamples) noexcept
+{
+    // The parameters are read at every sample as processing reads them; the ramps step up to
+    // each change and on to the end.
+    const auto advanceRamps = [this] (int steps)
+    {
+        LinearRamp::advanceTogether (steps, dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2);
+    };
+
+    int stepped = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto space = spaceGetter.at (sampleIndex + i);
+        const auto mix = mixGetter.at (sampleIndex + i);
+
+        if (space != lastSpace || mix != lastMix)
+        {
+            advanceRamps (i - stepped);
+            stepped = i;
+            setParameters (space, mix);
+        }
+    }
+
+    advanceRamps (numSamples - stepped);
+    sampleIndex += numSamples;
+    tank.skip (numSamples);
+}
+
+bool Verb::skipSilentBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    if (! (tank.isSilent() && isSilentBlock (left, numSamples) && isSilentBlock (right, numSamples)))
+        return false;
+
+    skipBlock (numSamples);
+    return true;
+}
+
+void Verb::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (skipSilentBlock (left, right, numSamples))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+        processOne (left[i], right[i]);
+
+    finishBlock (numSamples);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/ParameterReader.h"
+#include "engine/LinearRamp.h"
 #include "engine/ReverbTank.h"
+#include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,17 +46,43 @@ public:
     /** Clears every comb buffer and held value and every all-pass buffer. */
     void reset();
 
+    /** Takes the block's readings of the two parameters. */
+    void beginBlock() noexcept;
+
     /** Runs one stereo sample. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples of both channels, in place, then
+        finishBlock; or, once the input and every filter are +0, skipSilentBlock. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
+    /** When every filter and the block's input are +0, the reverb has nothing to do: the block
+        keeps its +0 samples and only the parameter reads, the ramps and the filters' positions
+        move on, as processing would move them; returns true. Otherwise changes nothing and
+        returns false. */
+    bool skipSilentBlock (const float* left, const float* right, int numSamples) noexcept;
+
+    /** After processSample has run each sample of a block: counts what the filters took toward
+        isSilent. */
+    void finishBlock (int numSamples) noexcept { tank.noteStretch (numSamples); }
+
+    /** Whether every filter holds only +0 (see ReverbTank::isSilent). */
+    bool isSilent() const noexcept { return tank.isSilent(); }
+
 private:
-    ParameterReader spaceGetter, mixGetter;
+    // One sample, inlined into both the block loop and processSample.
+    void processOne (float& left, float& right) noexcept;
+
+    TargetReader spaceGetter, mixGetter;
+    int sampleIndex = 0;
     ModMatrix* matrix;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;
     float gain = 0.015f;
     ReverbTank tank;
 
-    juce::SmoothedValue<float> dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
+    void skipBlock (int numSamples) noexcept;
+
+    LinearRamp dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2;
     float lastSpace = -1.0f, lastMix = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Verb)

@@ -1,5 +1,7 @@
 #include "engine/Wavefolder.h"
 
+#include "engine/TailFloor.h"
+
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
@@ -15,7 +17,7 @@ Wavefolder::Wavefolder (ModMatrix& m) : matrix (&m) {}
 
 void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    shape.bind (*matrix, DISTORTION_SHAPE);
+    shape = matrix->getTargetReader (DISTORTION_SHAPE.getParamID());
     sampleRate = (float) spec.sampleRate;
 
     // Taken afresh from the rate every time: a host that once prepared at a low rate must not
@@ -35,9 +37,15 @@ void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
     refreshCounter = 0;
 }
 
-void Wavefolder::refreshTargets() noexcept
+void Wavefolder::beginBlock() noexcept
 {
-    const auto s = shape();
+    shape.startBlock();
+    refreshCounter = 0;
+    sampleIndex = 0;
+}
+
+void Wavefolder::refreshTargets (float s) noexcept
+{
     const auto t1 = juce::jlimit (0.0f, 1.0f, (s - 0.4f) / 0.6f);
     foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
     wet.setTargetValue (juce::jlimit (0.0f, 1.0f, s / 0.4f));
@@ -46,10 +54,12 @@ void Wavefolder::refreshTargets() noexcept
     inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
 }
 
-void Wavefolder::processSample (float& left, float& right) noexcept
+forcedinline void Wavefolder::processOne (float& left, float& right) noexcept
 {
     if (refreshCounter == 0)
-        refreshTargets();
+        refreshTargets (shape.at (sampleIndex));
+
+    ++sampleIndex;
 
     const auto x = left * inputGain.getNextValue();
     const auto c = saturation.getNextValue();
@@ -65,4 +75,61 @@ void Wavefolder::processSample (float& left, float& right) noexcept
 
     // The counter never goes negative, so masking is the modulo, without a signed division.
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
+}
+
+void Wavefolder::processSample (float& left, float& right) noexcept
+{
+    processOne (left, right);
+}
+
+bool Wavefolder::isSilent() const noexcept
+{
+    return FloatPair::isPositiveZero (lastOutput) && dcBlocker.isSilent();
+}
+
+void Wavefolder::skipBlock (float* right, int numSamples) noexcept
+{
+    // The refreshes at their samples, and between them the ramps' steps.
+    for (int i = 0; i < numSamples;)
+    {
+        if (refreshCounter == 0)
+            refreshTargets (shape.at (sampleIndex));
+
+        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        LinearRamp::advanceTogether (steps, inputGain, saturation, foldFrequency, wet);
+
+        sampleIndex += steps;
+        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
+        i += steps;
+    }
+
+    // Both channels leave equal, as the left input's +0.
+    std::fill (right, right + numSamples, 0.0f);
+}
+
+bool Wavefolder::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+{
+    if (! (isSilent() && isSilentBlock (left, numSamples)))
+        return false;
+
+    skipBlock (right, numSamples);
+    return true;
+}
+
+void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (skipSilentBlock (left, right, numSamples))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+        processOne (left[i], right[i]);
+
+    finishBlock (numSamples);
+}
+
+void Wavefolder::finishBlock (int) noexcept
+{
+    lastOutput = flushedTail (lastOutput);
+    dcBlocker.settle();
 }

@@ -32,10 +32,8 @@ void Accent::prepareBlock (TempoClock&, int)
 {
     stepLengthInBeats = tableEntry (rates, rateGetter());
 
-    const auto& row = accent_patterns[(size_t) int (patternGetter() * 28.0f)];
-    pulses = row.pulses;
-    steps = row.steps;
-    registerModulus = 1 << steps;
+    pattern = accent_patterns[(size_t) int (patternGetter() * 28.0f)];
+    registerModulus = 1 << pattern.steps;
     registerReciprocal = 1.0f / (float) registerModulus;
     sampleIndex = 0;
     clockRunning = triggersRunThisBlock (*matrix);
@@ -52,7 +50,7 @@ void Accent::processSample()
     {
         stepNumber = event.step;
         phaseIncrement = event.increment;
-        hit = ((stepNumber % steps) * pulses) % steps < pulses;
+        hit = pattern.isHit (stepNumber);
 
         const float chance = chanceGetter();
         const float ghost = ghostGetter();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModSource.h"
+#include "modulation/Rates.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,8 +39,7 @@ public:
     float stepLengthInBeats = 1.0f;
     float slowestStep = 64.0f;
     float fastestStep = 0.0625f;
-    int pulses = 1;
-    int steps = 1;
+    EuclideanPattern pattern { 1, 1 };
     int stepNumber = 0;
     int registerModulus = 2;
     float registerReciprocal = 0.5f;

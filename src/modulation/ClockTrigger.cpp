@@ -18,6 +18,7 @@ ClockTrigger::ClockTrigger (juce::String moduleName, int number, ModMatrix* owne
 
 void ClockTrigger::reset()
 {
+    settlePhase();
     previousPhase = 1.0f;
 }
 
@@ -28,9 +29,8 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
     length = lengthGetter();
     probability = probabilityGetter();
 
-    const auto& row = patterns[(size_t) int (patternGetter() * 20.0f)];
-    pulses = row.pulses;
-    steps = row.steps;
+    pattern = patterns[(size_t) int (patternGetter() * 20.0f)];
+    settlePhase();
     sampleIndex = 0;
 
     clock.swing = swing;
@@ -70,12 +70,74 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
     }
 
     tempoClock = &clock;
+
+    // Nothing happens between steps but the phase, which follows from the position: the block
+    // is run only on its step samples, and the phase is settled when the block is done.
+    sampleInBlock = 0;
+    blockLength = numSamples;
+    runAhead = numSamples > 0;
+    nextWorkSample = announcePending ? 0 : nextStepIn();
+}
+
+int ClockTrigger::nextStepIn() const noexcept
+{
+    const auto offset = nextStepStart - blockPosition;
+    return offset < (juce::int64) blockLength ? (int) offset : noMoreWork;
+}
+
+float ClockTrigger::phaseAt (juce::int64 position) const noexcept
+{
+    return position == nextStepStart ? 0.0f : juce::jlimit (0.0f, 0.99999994f, (float) (position - stepStart) * phaseIncrement);
+}
+
+void ClockTrigger::settlePhase() noexcept
+{
+    if (! runAhead)
+        return;
+
+    // As the samples of the block would have left it: the phase at the sample after the last,
+    // and at the last.
+    runAhead = false;
+    sampleIndex = blockLength;
+
+    if (blockLength == 0)
+        return;
+
+    const auto last = blockPosition + blockLength - 1;
+    previousPhase = phaseAt (last);
+    wrapPending = last + 1 == nextStepStart;
+    phase = phaseAt (last + 1);
 }
 
 void ClockTrigger::processSample()
 {
-    const juce::int64 position = blockPosition + sampleIndex;
+    const auto i = sampleInBlock++;
 
+    if (i < blockLength)
+    {
+        if (i != nextWorkSample)
+            return;
+
+        sampleIndex = i;
+        takeStep (blockPosition + i);
+        nextWorkSample = nextStepIn();
+        return;
+    }
+
+    // Past the block prepareBlock was told of: one sample at a time.
+    settlePhase();
+    const juce::int64 position = blockPosition + sampleIndex;
+    takeStep (position);
+
+    const juce::int64 next = position + 1;
+    previousPhase = phase;
+    wrapPending = next == nextStepStart;
+    phase = wrapPending ? 0.0f : juce::jlimit (0.0f, 0.99999994f, (float) (next - stepStart) * phaseIncrement);
+    ++sampleIndex;
+}
+
+void ClockTrigger::takeStep (juce::int64 position)
+{
     if (position == nextStepStart)
     {
         const int count = stepCount;
@@ -94,16 +156,11 @@ void ClockTrigger::processSample()
     }
 
     announcePending = false;
-
-    const juce::int64 next = position + 1;
-    previousPhase = phase;
-    wrapPending = next == nextStepStart;
-    phase = wrapPending ? 0.0f : juce::jlimit (0.0f, 0.99999994f, (float) (next - stepStart) * phaseIncrement);
-    ++sampleIndex;
 }
 
 void ClockTrigger::completeBlock()
 {
+    settlePhase();
     clearTriggerLevels (*matrix);
 }
 
@@ -122,7 +179,7 @@ void ClockTrigger::fireStep (int count)
 
     const int step = count + 1;
 
-    if (((step % steps) * pulses) % steps >= pulses)
+    if (! pattern.isHit (step))
         return;
 
     auto* written = matrix->getTriggerBus().eventToWrite (sampleIndex);

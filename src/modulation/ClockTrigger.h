@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModSource.h"
+#include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"
 
@@ -47,8 +48,7 @@ public:
     float stepLengthInBeats = 1.0f;
     float length = 1.0f;
     float probability = 0.0f;
-    int pulses = 1;
-    int steps = 1;
+    EuclideanPattern pattern { 1, 1 };
     int sampleIndex = 0;
     float previousPhase = 1.0f;
     /** The step the clock is in; a trigger at the start of step n + 1 carries the number n + 1. */
@@ -59,13 +59,20 @@ public:
     bool wrapPending = false;
 
 private:
+    void takeStep (juce::int64 position);
     void fireStep (int count);
+    int nextStepIn() const noexcept;
+    float phaseAt (juce::int64 position) const noexcept;
+    void settlePhase() noexcept;
 
     StepPhasor::SwingWalk walk;
     juce::int64 blockPosition = 0;
     juce::int64 stepStart = 0;
     juce::int64 nextStepStart = 0;
     bool announcePending = false;
+    int blockLength = 0;
+    // The block's samples run without their phase being worked out until it is done.
+    bool runAhead = false;
 };
 
 /** Whether a source that writes the trigger buffer runs in the current block.

@@ -19,6 +19,9 @@ LFO::LFO (juce::String sourceName, int number, ModMatrix* owner, int displayInde
 
 void LFO::prepareBlock (TempoClock& clock, int)
 {
+    for (auto* reader : { &shapeGetter, &dutyGetter, &slopeGetter, &phaseOffsetGetter })
+        reader->startBlock();
+
     const int sync = (int) syncGetter();
     const float rate = rateGetter();
     StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);

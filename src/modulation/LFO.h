@@ -27,6 +27,6 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
-    // Read in every sample: inline readers rather than std::function getters.
+    // Read in every sample: inline readers that take an unmodulated value once per block.
     TargetReader shapeGetter, dutyGetter, slopeGetter, phaseOffsetGetter;
 };

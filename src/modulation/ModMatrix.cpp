@@ -101,7 +101,7 @@ TargetReader ModMatrix::getTargetReader (const juce::String& id, bool normalised
     if (holder == nullptr)
         reportUnknownId();
 
-    return { holder != nullptr ? holder : &TargetReader::nothing(), normalised };
+    return { holder != nullptr ? *holder : TargetReader::nothing(), normalised };
 }
 
 void ModMatrix::reportUnknownId() const noexcept
@@ -126,6 +126,12 @@ void ModMatrix::prepareToPlay (double newSampleRate, int newBlockSize)
 
     triggerBus.prepare (newBlockSize);
 
+    for (int i = 0; i < numLaneTargets; ++i)
+        laneTargets[(size_t) i]->lane = nullptr;
+
+    numLaneTargets = 0;
+    lanePool.assign ((size_t) (numSlots + numBackSlots) * (size_t) juce::jmax (0, newBlockSize), 0.0f);
+
     for (auto& [name, source] : sources)
         source->prepareToPlay (newSampleRate, newBlockSize);
 
@@ -145,6 +151,11 @@ void ModMatrix::releaseResources()
 
     for (auto& [id, target] : targets)
         target->value.store (0.0f);
+
+    for (int i = 0; i < numLaneTargets; ++i)
+        laneTargets[(size_t) i]->lane = nullptr;
+
+    numLaneTargets = 0;
 }
 
 //==============================================================================

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -108,8 +109,8 @@ public:
     /** A reader of `id` normalised 0..1; for a pseudo target v when raw, else v / 127. */
     std::function<float()> getModulatedNormalisedParameterGetter (const juce::String& id, bool raw);
 
-    /** The same readings as the two getters above (normalised: with raw set), as a function object
-        that the compiler can inline into a per-sample loop. */
+    /** The same readings as the two getters above (normalised: with raw set), for a reader on the
+        audio thread that takes them block by block (see TargetReader). */
     TargetReader getTargetReader (const juce::String& id, bool normalised = false) const;
 
     //==============================================================================
@@ -213,6 +214,9 @@ public:
 
     /** One sample: back routes, the nine slots, then the quantiser's back route. */
     void processSample();
+
+    /** numSamples samples, as that many calls of processSample: the block road's loop. */
+    void processSamples (int numSamples);
 
     /** Completes the sources in use and closes the write windows opened at block start. */
     void endBlock();
@@ -367,6 +371,30 @@ private:
 
     // Audio thread only.
 
+    /** For a step whose write depends on its source's output alone (its scale and base hold for
+        the plan, and no other step writes its target): the output bits of its last write. The
+        same output again writes the same value, which the target holds already. */
+    struct OutputMemo
+    {
+        bool usable = false;
+        bool valid = false;
+        std::uint32_t bits = 0;
+
+        /** Whether the write of this output can be left out; remembers it otherwise. */
+        bool repeats (float output) noexcept
+        {
+            std::uint32_t b;
+            std::memcpy (&b, &output, sizeof b);
+
+            if (valid && b == bits)
+                return true;
+
+            valid = usable;
+            bits = b;
+            return false;
+        }
+    };
+
     /** One back route of the plan. The pointers are copies: a slot rewritten meanwhile changes
         nothing here, and sources and holders live as long as the matrix. */
     struct BackStep
@@ -375,6 +403,9 @@ private:
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr; // none for a trigger source, which only runs
         bool runsSource = false;               // the first step of the sample that uses the source
+        bool addsToValue = false;              // a pseudo target that keeps its value
+        float base = 0.0f;                     // otherwise: the host parameter's value this block, or 0
+        OutputMemo memo;
     };
 
     /** A route's amount and polarity as the three factors of the route formula:
@@ -390,23 +421,22 @@ private:
         }
     };
 
+    /** One route of the plan. What does not move within the block is worked out when the plan
+        is compiled: the scale while no slot modulates the amount and the polarity, and the base
+        of the first route on a host target, which is the parameter's own value. */
     struct RouteStep
     {
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr;
-        const TargetParameterInfo* amount = nullptr;
+        const TargetParameterInfo* amount = nullptr;   // read per sample only when scaleMoves
         const TargetParameterInfo* polarity = nullptr;
+        RouteScale scale;
+        float base = 0.0f;
         bool runsSource = false;
         bool generatesTriggers = false;
-        bool refreshesBase = false; // the first route step on a host target re-reads the parameter
-
-        // While no slot modulates the amount and the polarity, the scale depends on the two
-        // float parameters' stored values alone: it is kept with their bits and worked out
-        // again only when they move. Both parameters are set, or neither.
-        const juce::AudioParameterFloat* amountParameter = nullptr;
-        const juce::AudioParameterFloat* polarityParameter = nullptr;
-        std::uint64_t scaleKey = 0;
-        RouteScale scale;
+        bool startsFromParameter = false; // the first route step on a host target
+        bool scaleMoves = false;
+        OutputMemo memo;
     };
 
     struct QuantiserStep
@@ -416,6 +446,13 @@ private:
         bool runsSource = false;
     };
 
+    /** Audio thread, at block start: gives every target that a slot in use writes a lane for
+        the block's values. */
+    void assignLanes() noexcept;
+
+    /** One sample of evaluation, inlined into both processSample and processSamples. */
+    void evaluateSample() noexcept;
+
     std::array<BackStep, numBackSlots> backSteps {};
     int numBackSteps = 0;
     std::array<RouteStep, numSlots> routeSteps {};
@@ -424,4 +461,10 @@ private:
     std::uint32_t planGeneration = 0;
     std::array<TargetParameterInfo*, numSlots + numBackSlots> openedWindows {};
     int openedCount = 0;
+
+    // The lanes of the targets written in the current block, and where the block has got to.
+    std::vector<float> lanePool;
+    std::array<TargetParameterInfo*, numSlots + numBackSlots> laneTargets {};
+    int numLaneTargets = 0;
+    int sampleInBlock = 0;
 };

@@ -23,14 +23,6 @@ float clamp01 (float v) noexcept
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
    #endif
 }
-
-std::uint64_t keyOf (float amount, float polarity) noexcept
-{
-    std::uint32_t a, p;
-    std::memcpy (&a, &amount, sizeof a);
-    std::memcpy (&p, &polarity, sizeof p);
-    return ((std::uint64_t) a << 32) | p;
-}
 } // namespace
 
 //==============================================================================
@@ -111,8 +103,36 @@ void ModMatrix::beginBlock (TempoClock& clock, int numSamples)
         }
     }
 
+    assignLanes();
     compilePlan();
     endReading();
+}
+
+void ModMatrix::assignLanes() noexcept
+{
+    for (int i = 0; i < numLaneTargets; ++i)
+        laneTargets[(size_t) i]->lane = nullptr;
+
+    numLaneTargets = 0;
+    sampleInBlock = 0;
+
+    const auto laneLength = blockSize;
+
+    if (laneLength <= 0 || lanePool.size() < (size_t) (numSlots + numBackSlots) * (size_t) laneLength)
+        return;
+
+    // The windows opened above are exactly the targets of the slots in use.
+    for (int i = 0; i < openedCount; ++i)
+    {
+        auto* target = openedWindows[(size_t) i];
+
+        if (target->lane != nullptr)
+            continue;
+
+        target->lane = lanePool.data() + (size_t) numLaneTargets * (size_t) laneLength;
+        target->laneLength = laneLength;
+        laneTargets[(size_t) numLaneTargets++] = target;
+    }
 }
 
 void ModMatrix::compilePlan() noexcept
@@ -167,7 +187,19 @@ void ModMatrix::compilePlan() noexcept
         if (s.sourceGeneratesTriggers && ! runs)
             continue;
 
-        backSteps[(size_t) numBackSteps++] = { &s, s.source, s.sourceGeneratesTriggers ? nullptr : s.target, runs };
+        auto& step = backSteps[(size_t) numBackSteps++];
+        step = {};
+        step.slot = &s;
+        step.source = s.source;
+        step.target = s.sourceGeneratesTriggers ? nullptr : s.target;
+        step.runsSource = runs;
+
+        // A host parameter's value lands at block start, so its base holds for the block.
+        if (auto* target = step.target)
+        {
+            step.addsToValue = target->parameter == nullptr && target->keepsValue;
+            step.base = target->parameter != nullptr ? target->getParameterValue() : 0.0f;
+        }
     }
 
     for (size_t i = 0; i < numSlots; ++i)
@@ -187,29 +219,26 @@ void ModMatrix::compilePlan() noexcept
             continue;
 
         auto& step = routeSteps[(size_t) numRouteSteps++];
+        step = {};
         step.source = s.source;
         step.target = s.target;
         step.amount = s.amountTarget;
         step.polarity = s.polarityTarget;
         step.runsSource = claim (s.source);
         step.generatesTriggers = s.sourceGeneratesTriggers;
-        step.refreshesBase = s.target->needsBaseRefresh && s.target->parameter != nullptr;
+        step.startsFromParameter = s.target->needsBaseRefresh && s.target->parameter != nullptr;
         s.target->needsBaseRefresh = false;
 
-        step.amountParameter = step.polarityParameter = nullptr;
+        if (step.startsFromParameter)
+            step.base = s.target->getParameterValue();
 
-        if (step.amount != nullptr && step.polarity != nullptr
-            && step.amount->getFloatParameter() != nullptr && step.polarity->getFloatParameter() != nullptr)
-        {
-            step.amountParameter = step.amount->getFloatParameter();
-            step.polarityParameter = step.polarity->getFloatParameter();
+        // The slot's getters read these two holders. While no slot writes either, the scale
+        // depends on the host's values alone, which land at block start.
+        step.scaleMoves = (step.amount != nullptr && step.amount->routeCount.load (std::memory_order_relaxed) > 0)
+                          || (step.polarity != nullptr && step.polarity->routeCount.load (std::memory_order_relaxed) > 0);
 
-            const auto rawAmount = step.amountParameter->get();
-            const auto rawPolarity = step.polarityParameter->get();
-            step.scaleKey = keyOf (rawAmount, rawPolarity);
-            step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
-                                         step.polarity->unitsOfStoredValue (rawPolarity));
-        }
+        if (! step.scaleMoves)
+            step.scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
     }
 
     quantiserStep = {};
@@ -219,9 +248,53 @@ void ModMatrix::compilePlan() noexcept
         qs->processed.store (true, std::memory_order_relaxed);
         quantiserStep = { qs->source, qs->target, claim (qs->source) };
     }
+
+    // A step may leave out a write that repeats its last one only while it is the one step that
+    // writes its target and nothing but its source's output can change what it writes.
+    const auto writers = [this] (const TargetParameterInfo* target)
+    {
+        int steps = quantiserStep.target == target ? 1 : 0;
+
+        for (int i = 0; i < numBackSteps; ++i)
+            steps += backSteps[(size_t) i].target == target ? 1 : 0;
+
+        for (int i = 0; i < numRouteSteps; ++i)
+            steps += routeSteps[(size_t) i].target == target
+                     && (! routeSteps[(size_t) i].generatesTriggers || routeSteps[(size_t) i].startsFromParameter) ? 1 : 0;
+
+        return steps;
+    };
+
+    for (int i = 0; i < numBackSteps; ++i)
+    {
+        auto& step = backSteps[(size_t) i];
+        step.memo = {};
+        step.memo.usable = step.target != nullptr && ! step.addsToValue && writers (step.target) == 1;
+    }
+
+    for (int i = 0; i < numRouteSteps; ++i)
+    {
+        auto& step = routeSteps[(size_t) i];
+        step.memo = {};
+        step.memo.usable = ! step.generatesTriggers && step.startsFromParameter && ! step.scaleMoves && writers (step.target) == 1;
+    }
 }
 
-void ModMatrix::processSample()
+namespace
+{
+// A source that the plan runs in this sample runs only where it has work (see
+// ModulationSource::nextWorkSample).
+forcedinline void runSource (ModulationSource& source, int sampleInBlock) noexcept
+{
+    if (source.nextWorkSample <= sampleInBlock)
+    {
+        source.sampleInBlock = sampleInBlock;
+        source.processSample();
+    }
+}
+} // namespace
+
+forcedinline void ModMatrix::evaluateSample() noexcept
 {
     if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
     {
@@ -232,23 +305,17 @@ void ModMatrix::processSample()
 
     for (int i = 0; i < numBackSteps; ++i)
     {
-        const auto& step = backSteps[(size_t) i];
+        auto& step = backSteps[(size_t) i];
 
         if (step.runsSource)
-            step.source->processSample();
+            runSource (*step.source, sampleInBlock);
 
         auto* target = step.target;
 
-        if (target == nullptr)
+        if (target == nullptr || step.memo.repeats (step.source->output))
             continue;
 
-        float base = 0.0f;
-
-        if (target->parameter != nullptr)
-            base = target->getParameterValue();
-        else if (target->keepsValue)
-            base = target->value.load (std::memory_order_relaxed);
-
+        const float base = step.addsToValue ? target->value.load (std::memory_order_relaxed) : step.base;
         step.slot->base = base;
         target->value.store (clamp01 (base + step.source->output), std::memory_order_relaxed);
     }
@@ -259,61 +326,36 @@ void ModMatrix::processSample()
         auto* target = step.target;
 
         if (step.runsSource)
-            step.source->processSample();
+            runSource (*step.source, sampleInBlock);
 
         // A trigger source adds nothing, but its target must not stay frozen at whatever value
         // it last held: the getters read the stored value while a slot holds the target.
         if (step.generatesTriggers)
         {
-            if (step.refreshesBase)
-                target->value.store (target->getParameterValue(), std::memory_order_relaxed);
+            if (step.startsFromParameter)
+                target->value.store (step.base, std::memory_order_relaxed);
 
             continue;
         }
 
-        // The slot's own getters, read inline: the same values without two indirect calls.
-        RouteScale scale;
-
-        if (step.amountParameter != nullptr
-            && step.amount->routeCount.load (std::memory_order_relaxed) < 1
-            && step.polarity->routeCount.load (std::memory_order_relaxed) < 1)
-        {
-            // One read of each stored value serves both the key and the scale worked out from it.
-            const auto rawAmount = step.amountParameter->get();
-            const auto rawPolarity = step.polarityParameter->get();
-            const auto key = keyOf (rawAmount, rawPolarity);
-
-            if (key != step.scaleKey)
-            {
-                step.scaleKey = key;
-                step.scale = RouteScale::of (step.amount->unitsOfStoredValue (rawAmount),
-                                             step.polarity->unitsOfStoredValue (rawPolarity));
-            }
-
-            scale = step.scale;
-        }
-        else
-        {
-            scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
-        }
-
         const float o = step.source->output;
 
-        // The first step on a host target starts from the parameter; the slot holds the target,
-        // so the base read below is that same value.
+        if (step.memo.repeats (o))
+            continue;
+
+        const auto scale = step.scaleMoves ? RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity))
+                                           : step.scale;
+
+        // The first step on a host target starts from the parameter; every later one from what
+        // the steps before it wrote in this sample.
         float base;
 
-        if (step.refreshesBase)
-        {
+        if (step.startsFromParameter)
+            base = step.base;
+        else if (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
             base = target->getParameterValue();
-            target->value.store (base, std::memory_order_relaxed);
-        }
         else
-        {
-            base = (target->routeCount.load (std::memory_order_relaxed) < 1 && target->parameter != nullptr)
-                       ? target->getParameterValue()
-                       : target->value.load (std::memory_order_relaxed);
-        }
+            base = target->value.load (std::memory_order_relaxed);
 
         target->value.store (clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base),
                              std::memory_order_relaxed);
@@ -322,10 +364,27 @@ void ModMatrix::processSample()
     if (quantiserStep.source != nullptr)
     {
         if (quantiserStep.runsSource)
-            quantiserStep.source->processSample();
+            runSource (*quantiserStep.source, sampleInBlock);
 
         quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
     }
+
+    if (sampleInBlock < blockSize)
+        for (int i = 0; i < numLaneTargets; ++i)
+            laneTargets[(size_t) i]->lane[sampleInBlock] = laneTargets[(size_t) i]->value.load (std::memory_order_relaxed);
+
+    ++sampleInBlock;
+}
+
+void ModMatrix::processSample()
+{
+    evaluateSample();
+}
+
+void ModMatrix::processSamples (int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        evaluateSample();
 }
 
 void ModMatrix::endBlock()

@@ -4,6 +4,7 @@
 #include "modulation/tempophasor.h"
 
 #include <functional>
+#include <limits>
 
 class ModMatrix;
 
@@ -48,4 +49,19 @@ public:
     float phaseIncrement = 0.0f;
     float output = 0.0f;
     int infoIndex = -1;
+
+    /** The sample of the block that the next processSample runs; prepareBlock starts it at 0
+        and processSample counts it on.
+
+        A source whose output moves only at its steps may work out at block start, and after
+        each step, on which sample of the block its next step falls, and set nextWorkSample to
+        it. The matrix then runs it only on that sample (after setting sampleInBlock to it): in
+        between, its output holds and its phase is already where the samples would take it. A
+        source run at every sample (by the matrix, or by a test) must give the same outputs.
+        nextWorkSample stays 0 for a source that works in every sample. */
+    int sampleInBlock = 0;
+    int nextWorkSample = 0;
+
+    /** nextWorkSample of a source with no more steps in the block. */
+    static constexpr int noMoreWork = std::numeric_limits<int>::max();
 };

@@ -89,8 +89,8 @@ int Quantiser::maskFor (bool user, float scaleValue) const noexcept
 
 Quantiser::ScaleChoice Quantiser::scaleFromParameters() const noexcept
 {
-    const bool user = (userModeGetter() != 0.0f);
-    const auto scaleValue = scaleGetter();
+    const bool user = (userModeGetter.live() != 0.0f);
+    const auto scaleValue = scaleGetter.live();
     return { user, scaleIndexFor (user, scaleValue), maskFor (user, scaleValue) };
 }
 
@@ -137,14 +137,49 @@ int Quantiser::nearestDegree (int mask, int rootNote, int pitchClass) noexcept
     return degree;
 }
 
+void Quantiser::prepareBlock (TempoClock&, int)
+{
+    for (auto* reader : { &userModeGetter, &scaleGetter, &rootGetter, &fromGetter, &rangeGetter, &pitchGetter })
+        reader->startBlock();
+
+    settingsMove = userModeGetter.isModulated() || scaleGetter.isModulated() || rootGetter.isModulated()
+                   || fromGetter.isModulated() || rangeGetter.isModulated();
+
+    if (settingsMove)
+        return;
+
+    blockInputs = { userModeGetter(), scaleGetter(), rootGetter(), fromGetter(), rangeGetter(), 0.0f };
+    blockMask = maskFor (blockInputs.userMode != 0.0f, blockInputs.scale);
+    blockSettingsSeen = false;
+}
+
 void Quantiser::processSample()
 {
-    const Inputs in { userModeGetter(), scaleGetter(), rootGetter(), fromGetter(), rangeGetter(), pitchGetter() };
-    const bool user = (in.userMode != 0.0f);
+    if (! settingsMove)
+    {
+        const auto pitch = pitchGetter();
 
-    // The user scales may change at any moment from the message thread, so the mask is looked up
-    // in every sample.
-    const int mask = maskFor (user, in.scale);
+        // After the block's first sample the settings are the ones already followed.
+        if (blockSettingsSeen && std::memcmp (&pitch, &lastInputs.pitch, sizeof pitch) == 0)
+            return;
+
+        auto in = blockInputs;
+        in.pitch = pitch;
+        blockSettingsSeen = true;
+        follow (in, blockMask);
+        return;
+    }
+
+    const Inputs in { userModeGetter(), scaleGetter(), rootGetter(), fromGetter(), rangeGetter(), pitchGetter() };
+
+    // The user scales may change at any moment from the message thread, so while the settings
+    // move the mask is looked up in every sample.
+    follow (in, maskFor (in.userMode != 0.0f, in.scale));
+}
+
+void Quantiser::follow (const Inputs& in, int mask) noexcept
+{
+    const bool user = (in.userMode != 0.0f);
 
     // With the same inputs as in the sample before, every step below repeats itself: the note
     // mapping in particular leaves lastInput where a repeat would find it. The inputs are

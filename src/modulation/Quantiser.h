@@ -26,7 +26,8 @@ public:
     Quantiser (juce::String name, int number, ModMatrix* matrix, int infoIndex);
     ~Quantiser() override;
 
-    void prepareBlock (TempoClock&, int) override {}
+    /** Takes the block's readings of the five settings, and the mask they choose. */
+    void prepareBlock (TempoClock&, int) override;
     void processSample() override;
     void completeBlock() override;
     bool isQuantiser() const override { return true; }
@@ -75,7 +76,7 @@ public:
     std::atomic<std::uint32_t> blocksPublished { 0 };
 
 private:
-    // Read in every sample: inline readers rather than std::function getters.
+    // Inline readers that take an unmodulated value once per block.
     TargetReader rootGetter;
     TargetReader userModeGetter;
     TargetReader scaleGetter;
@@ -93,6 +94,14 @@ private:
     bool inputsMemoValid = false;
     Inputs lastInputs {};
 
+    // While no slot moves the five settings, they and the mask are taken at block start (a user
+    // scale edited on the key board lands there too), and from the first sample of the block on
+    // only a new input note can change the output.
+    bool settingsMove = true;
+    bool blockSettingsSeen = false;
+    Inputs blockInputs {};
+    int blockMask = 0;
+
     float lastInput = -1.0f;
     int root = 0;
     float from = 0.0f;
@@ -104,6 +113,7 @@ private:
     bool noteMemoValid = false;
     int memoMapped = 0, memoMask = 0, memoRoot = 0, memoNote = 0;
 
+    void follow (const Inputs& in, int mask) noexcept;
     int quantise (int mapped) noexcept;
     int scaleIndexFor (bool user, float scaleValue) const noexcept;
     int maskFor (bool user, float scaleValue) const noexcept;

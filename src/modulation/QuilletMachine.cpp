@@ -36,7 +36,7 @@ void QuilletM::setSequenceLength (unsigned long long n)
     mask = length < 64 ? (std::uint64_t (1) << length) - 1 : ~std::uint64_t (0);
 }
 
-void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
+void QuilletM::prepareBlock (TempoClock& clock, int numSamples)
 {
     rateValue = rateGetter();
     flipValue = flipGetter();
@@ -44,44 +44,95 @@ void QuilletM::prepareBlock (TempoClock& clock, int /*numSamples*/)
     // step at the first sample of the block. The machine always follows the plain grid.
     previousPhase = phase;
     StepPhasor::startBlock (phase, phaseIncrement, true, rateValue, clock, StepPhasor::Grid::plain);
+
+    // The output moves only at a step: the phase is run ahead to the first one.
+    sampleInBlock = 0;
+    blockLength = numSamples;
+    nextWorkSample = findStep (0);
 }
 
-void QuilletM::processSample()
+void QuilletM::advancePhase() noexcept
 {
-    const auto drop = previousPhase - phase;
-
-    if (wrapPending || StepPhasor::isStepStart (drop))
-    {
-        wrapPending = false;
-
-        const auto n = (unsigned long long) lengthGetter();
-        if (n != length)
-            setSequenceLength (n);
-
-        const auto change = changeGetter();
-        auto feedback = (shiftRegister >> (length - 1)) & 1u;
-
-        // u1 is drawn on every step, whatever the change value, so the shared generator's
-        // sequence does not depend on this knob.
-        const auto u1 = matrix->getRandom().next();
-        if (change > u1)
-        {
-            const auto u2 = matrix->getRandom().next();
-            feedback ^= (std::uint64_t) (int) (u2 + 0.5f);
-        }
-
-        shiftRegister = ((shiftRegister << 1) & mask) + feedback;
-
-        const auto shown = flipValue > 0.5f ? (~shiftRegister & mask) : shiftRegister;
-        value = (double) shown / (double) mask;
-    }
-
     previousPhase = phase;
     phase = StepPhasor::advance (phase, phaseIncrement);
     if (StepPhasor::isStepStart (previousPhase - phase))
         wrapPending = true;
+}
 
+int QuilletM::findStep (int from) noexcept
+{
+    // The per-sample recurrence of advancePhase, in registers.
+    auto current = phase, previous = previousPhase;
+    auto wrap = wrapPending;
+    auto next = noMoreWork;
+
+    for (int i = from; i < blockLength;)
+    {
+        if (wrap || StepPhasor::isStepStart (previous - current))
+        {
+            next = i;
+            break;
+        }
+
+        i += StepPhasor::runAhead (current, previous, phaseIncrement, blockLength - i);
+
+        wrap = StepPhasor::isStepStart (previous - current);
+    }
+
+    phase = current;
+    previousPhase = previous;
+    wrapPending = wrap;
+    return next;
+}
+
+void QuilletM::processSample()
+{
+    const auto i = sampleInBlock++;
+
+    // Within the block, the samples up to the next step have been run ahead already.
+    if (i < blockLength)
+    {
+        if (i != nextWorkSample)
+            return;
+
+        takeStep();
+        advancePhase();
+        output = (float) value;
+        nextWorkSample = findStep (i + 1);
+        return;
+    }
+
+    if (wrapPending || StepPhasor::isStepStart (previousPhase - phase))
+        takeStep();
+
+    advancePhase();
     output = (float) value;
+}
+
+void QuilletM::takeStep()
+{
+    wrapPending = false;
+
+    const auto n = (unsigned long long) lengthGetter();
+    if (n != length)
+        setSequenceLength (n);
+
+    const auto change = changeGetter();
+    auto feedback = (shiftRegister >> (length - 1)) & 1u;
+
+    // u1 is drawn on every step, whatever the change value, so the shared generator's
+    // sequence does not depend on this knob.
+    const auto u1 = matrix->getRandom().next();
+    if (change > u1)
+    {
+        const auto u2 = matrix->getRandom().next();
+        feedback ^= (std::uint64_t) (int) (u2 + 0.5f);
+    }
+
+    shiftRegister = ((shiftRegister << 1) & mask) + feedback;
+
+    const auto shown = flipValue > 0.5f ? (~shiftRegister & mask) : shiftRegister;
+    value = (double) shown / (double) mask;
 }
 
 void QuilletM::completeBlock()

@@ -38,6 +38,10 @@ public:
     std::uint64_t getRegister() const noexcept { return shiftRegister; }
 
 private:
+    void takeStep();
+    void advancePhase() noexcept;
+    int findStep (int from) noexcept;
+
     std::function<float()> flipGetter;
     std::function<float()> changeGetter;
     std::function<float()> lengthGetter;
@@ -50,6 +54,7 @@ private:
     float rateValue = 0.0f;
     float flipValue = 0.0f;
     bool wrapPending = false;
+    int blockLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuilletM)
 };

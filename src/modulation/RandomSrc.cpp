@@ -24,8 +24,11 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
     displayQueue = matrix->getInfoQueue ("Random" + n);
 }
 
-void RandomSource::prepareBlock (TempoClock& clock, int)
+void RandomSource::prepareBlock (TempoClock& clock, int numSamples)
 {
+    for (auto* reader : { &spreadGetter, &memoryGetter, &lengthGetter, &smoothGetter })
+        reader->startBlock();
+
     const int sync = (int) syncGetter();
     rateValue = rateGetter();
 
@@ -36,7 +39,10 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
     const float smooth = smoothGetter();
 
     if (smooth == lastSmooth)
+    {
+        scheduleSteps (numSamples);
         return;
+    }
 
     lastSmooth = smooth;
 
@@ -61,70 +67,147 @@ void RandomSource::prepareBlock (TempoClock& clock, int)
     }
 
     smoother.reset (glideSamples);
+    glideLength = glideSamples;
+    scheduleSteps (numSamples);
+}
+
+void RandomSource::scheduleSteps (int numSamples) noexcept
+{
+    // Without a glide the output moves only at a step: the phase is run ahead to the first one,
+    // and the display values of the samples in between are pushed when the output next moves.
+    sampleInBlock = 0;
+    displayedUpTo = 0;
+    blockLength = glideLength == 0 && ! smoother.isSmoothing() ? numSamples : 0;
+    nextWorkSample = blockLength > 0 ? findStep (0) : 0;
+}
+
+void RandomSource::advancePhase() noexcept
+{
+    previousPhase = phase;
+    phase = StepPhasor::advance (phase, phaseIncrement);
+    lastPhaseDrop = std::abs (phase - previousPhase);
+}
+
+int RandomSource::findStep (int from) noexcept
+{
+    // The per-sample recurrence of advancePhase, in registers.
+    auto current = phase, previous = previousPhase, drop = lastPhaseDrop;
+    auto next = noMoreWork;
+
+    for (int i = from; i < blockLength;)
+    {
+        if (StepPhasor::isStepStart (drop))
+        {
+            next = i;
+            break;
+        }
+
+        i += StepPhasor::runAhead (current, previous, phaseIncrement, blockLength - i);
+
+        drop = std::abs (current - previous);
+    }
+
+    phase = current;
+    previousPhase = previous;
+    lastPhaseDrop = drop;
+    return next;
+}
+
+void RandomSource::pushDisplayValues (int numSamples) noexcept
+{
+    // The display takes every 50th output; over samples of one output that is a count.
+    while (numSamples >= samplesToDisplay)
+    {
+        numSamples -= samplesToDisplay;
+        samplesToDisplay = 50;
+        displayValues.push ((int) (output * 10000.0f));
+    }
+
+    samplesToDisplay -= numSamples;
 }
 
 void RandomSource::processSample()
 {
-    // Spread, memory and length only shape a new step: between steps they are not read.
-    if (StepPhasor::isStepStart (lastPhaseDrop))
+    const auto i = sampleInBlock++;
+
+    // Within the block, the samples up to the next step have been run ahead already.
+    if (i < blockLength)
     {
-        const float a = 1.0f - spreadGetter();
-        const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;
-        const float memoryChance = memoryGetter();
-        const float length = lengthGetter();
-        const float alpha = a * b + 1.0f;
-        std::gamma_distribution<float> gamma (alpha, 1.0f);
-        const float g1 = gamma (matrix->getRandom().engine());
-        const float g2 = gamma (matrix->getRandom().engine());
+        if (i != nextWorkSample)
+            return;
 
-        // Both draws can underflow to 0 for the smallest shapes; the step is then taken as none
-        // rather than letting 0 / 0 carry NaN into the walk and on to a host parameter.
-        const float sum = g2 + g1;
-        const float ratio = sum > 0.0f ? g1 / sum : 0.5f;
-        float x = ratio * 2.0f - 1.0f + walkValue;
-
-        if (x > 1.0f)
-            x = 2.0f - x;
-        else if (x < 0.0f)
-            x = -x;
-
-        const auto position = (size_t) loopPosition;
-
-        if (storedCount < memorySize)
-        {
-            remembered[position] = x;
-            ++storedCount;
-        }
-        else if (uniformDraw() >= memoryChance)
-        {
-            remembered[position] = x;
-        }
-        else
-        {
-            x = remembered[position];
-        }
-
-        const auto loopLength = std::min ((std::uint64_t) length, (std::uint64_t) memorySize);
-        loopPosition = loopPosition + 1 < loopLength ? loopPosition + 1 : 0;
-
-        smoother.setTargetValue (x);
+        pushDisplayValues (i - displayedUpTo);
+        takeStep();
+        advancePhase();
+        finishSample();
+        displayedUpTo = i + 1;
+        nextWorkSample = findStep (i + 1);
+        return;
     }
 
-    previousPhase = phase;
-    phase = StepPhasor::advance (phase, phaseIncrement);
-    lastPhaseDrop = std::abs (phase - previousPhase);
+    if (StepPhasor::isStepStart (lastPhaseDrop))
+        takeStep();
 
+    advancePhase();
+    finishSample();
+}
+
+void RandomSource::finishSample() noexcept
+{
     output = smoother.getNextValue();
     walkValue = output;
+    pushDisplayValues (1);
+}
 
-    if (--samplesToDisplay == 0)
+void RandomSource::takeStep()
+{
+    // Spread, memory and length only shape a new step: between steps they are not read.
+    const float a = 1.0f - spreadGetter();
+    const float b = a > 0.25f ? (((a - 0.25f) * 69.0f) / 0.75f + 1.0f) - 1.0f : -1.0f;
+    const float memoryChance = memoryGetter();
+    const float length = lengthGetter();
+    const float alpha = a * b + 1.0f;
+    std::gamma_distribution<float> gamma (alpha, 1.0f);
+    const float g1 = gamma (matrix->getRandom().engine());
+    const float g2 = gamma (matrix->getRandom().engine());
+
+    // Both draws can underflow to 0 for the smallest shapes; the step is then taken as none
+    // rather than letting 0 / 0 carry NaN into the walk and on to a host parameter.
+    const float sum = g2 + g1;
+    const float ratio = sum > 0.0f ? g1 / sum : 0.5f;
+    float x = ratio * 2.0f - 1.0f + walkValue;
+
+    if (x > 1.0f)
+        x = 2.0f - x;
+    else if (x < 0.0f)
+        x = -x;
+
+    const auto position = (size_t) loopPosition;
+
+    if (storedCount < memorySize)
     {
-        samplesToDisplay = 50;
-        displayValues.push ((int) (output * 10000.0f));
+        remembered[position] = x;
+        ++storedCount;
     }
+    else if (uniformDraw() >= memoryChance)
+    {
+        remembered[position] = x;
+    }
+    else
+    {
+        x = remembered[position];
+    }
+
+    const auto loopLength = std::min ((std::uint64_t) length, (std::uint64_t) memorySize);
+    loopPosition = loopPosition + 1 < loopLength ? loopPosition + 1 : 0;
+
+    smoother.setTargetValue (x);
 }
 
 void RandomSource::completeBlock()
 {
+    if (blockLength > 0)
+        pushDisplayValues (blockLength - displayedUpTo);
+
     displayQueue->addToFifo (displayValues);
 }

@@ -36,7 +36,14 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
-    // Read in every sample: inline readers rather than std::function getters.
+    void scheduleSteps (int numSamples) noexcept;
+    void advancePhase() noexcept;
+    int findStep (int from) noexcept;
+    void takeStep();
+    void finishSample() noexcept;
+    void pushDisplayValues (int numSamples) noexcept;
+
+    // Inline readers that take an unmodulated value once per block.
     TargetReader spreadGetter, memoryGetter, lengthGetter, smoothGetter;
 
     std::array<float, memorySize> remembered {};
@@ -55,6 +62,11 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
 
     float lastSmooth = 0.0f;
+    int glideLength = 0;
+    // Samples run ahead in this block (0 while a glide makes every sample's output its own),
+    // and the first sample whose display value is not pushed yet.
+    int blockLength = 0;
+    int displayedUpTo = 0;
     // Equal to the starting phase, so that a free walk takes its first step where its phase
     // first wraps rather than at once and again one sample later.
     float previousPhase = 1.0f;

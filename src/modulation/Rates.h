@@ -23,11 +23,15 @@ const Entry& tableEntry (const std::array<Entry, N>& table, float v) noexcept
     return table[index];
 }
 
-/** One Euclidean pattern: a step is a hit when ((step mod steps) * pulses) mod steps < pulses. */
+/** One Euclidean pattern of `pulses` hits spread over `steps` steps. */
 struct EuclideanPattern
 {
     int pulses;
     int steps;
+
+    /** The clock and the accent both ask this of their step numbers, so the two agree on
+        which steps a pattern marks. */
+    bool isHit (int step) const noexcept { return ((step % steps) * pulses) % steps < pulses; }
 };
 
 /** Length of one step of the clock and of every synced source, in beats (4 beats to a bar). */

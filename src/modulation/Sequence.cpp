@@ -28,7 +28,7 @@ Sequence::Sequence (juce::String sourceName, int number, ModMatrix* owner, int d
         valueGetters[i] = matrix->getModulatedParameterGetter (valueIds[i]);
 }
 
-void Sequence::prepareBlock (TempoClock& clock, int)
+void Sequence::prepareBlock (TempoClock& clock, int numSamples)
 {
     const float rate = rateGetter();
     lastStepIndex = (int) stepsGetter();
@@ -39,39 +39,96 @@ void Sequence::prepareBlock (TempoClock& clock, int)
         previousPhase = phase;
 
     StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::plain);
+
+    // The output moves only at a step: the phase is run ahead to the first one.
+    sampleInBlock = 0;
+    blockLength = numSamples;
+    nextWorkSample = findStep (0);
 }
 
-void Sequence::processSample()
+void Sequence::advancePhase() noexcept
 {
-    lastPhaseDrop = previousPhase - phase;
-
-    if (wrapPending || StepPhasor::isStepStart (lastPhaseDrop))
-    {
-        wrapPending = false;
-
-        const float p = probabilityGetter();
-        const float u = matrix->getRandom().next();
-
-        if (p > u)
-        {
-            value = valueGetters[(size_t) currentStep]();
-
-            if (infoIndex != -1)
-                matrix->setInfoExtra (infoIndex, (int) ((float) currentStep * 10000.0f));
-        }
-
-        const int next = (currentStep + 1) % numSteps;
-        currentStep = next <= lastStepIndex ? next : 0;
-    }
-
     previousPhase = phase;
     phase = StepPhasor::advance (phase, phaseIncrement);
     lastPhaseDrop = previousPhase - phase;
 
     if (StepPhasor::isStepStart (lastPhaseDrop))
         wrapPending = true;
+}
 
+int Sequence::findStep (int from) noexcept
+{
+    // The per-sample recurrence of advancePhase, in registers.
+    auto current = phase, previous = previousPhase, drop = lastPhaseDrop;
+    auto wrap = wrapPending;
+    auto next = noMoreWork;
+
+    for (int i = from; i < blockLength;)
+    {
+        drop = previous - current;
+
+        if (wrap || StepPhasor::isStepStart (drop))
+        {
+            next = i;
+            break;
+        }
+
+        i += StepPhasor::runAhead (current, previous, phaseIncrement, blockLength - i);
+
+        drop = previous - current;
+        wrap = StepPhasor::isStepStart (drop);
+    }
+
+    phase = current;
+    previousPhase = previous;
+    lastPhaseDrop = drop;
+    wrapPending = wrap;
+    return next;
+}
+
+void Sequence::processSample()
+{
+    const auto i = sampleInBlock++;
+
+    // Within the block, the samples up to the next step have been run ahead already.
+    if (i < blockLength)
+    {
+        if (i != nextWorkSample)
+            return;
+
+        takeStep();
+        advancePhase();
+        output = value;
+        nextWorkSample = findStep (i + 1);
+        return;
+    }
+
+    lastPhaseDrop = previousPhase - phase;
+
+    if (wrapPending || StepPhasor::isStepStart (lastPhaseDrop))
+        takeStep();
+
+    advancePhase();
     output = value;
+}
+
+void Sequence::takeStep()
+{
+    wrapPending = false;
+
+    const float p = probabilityGetter();
+    const float u = matrix->getRandom().next();
+
+    if (p > u)
+    {
+        value = valueGetters[(size_t) currentStep]();
+
+        if (infoIndex != -1)
+            matrix->setInfoExtra (infoIndex, (int) ((float) currentStep * 10000.0f));
+    }
+
+    const int next = (currentStep + 1) % numSteps;
+    currentStep = next <= lastStepIndex ? next : 0;
 }
 
 void Sequence::completeBlock()

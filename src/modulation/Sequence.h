@@ -29,6 +29,10 @@ public:
     bool generatesTriggers() const override { return false; }
 
 private:
+    void takeStep();
+    void advancePhase() noexcept;
+    int findStep (int from) noexcept;
+
     // Identifiers are stored in states and must never change.
     juce::String syncId, rateId, stepsId, probabilityId;
     std::array<juce::String, numSteps> valueIds;
@@ -44,4 +48,5 @@ private:
     float lastPhaseDrop = 0.0f;
     int lastStepIndex = 0;
     bool wrapPending = false;
+    int blockLength = 0;
 };

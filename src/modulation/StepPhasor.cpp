@@ -94,6 +94,77 @@ namespace StepPhasor
         return step;
     }
 
+    namespace
+    {
+        /** How many of at most maxSteps sums phase + increment, from phase on, land on one fixed
+            step each within the power-of-two band of phase and below 1 (0 where that cannot be
+            told: a phase at 0 or outside 0..1, or an increment whose rounding ties and so
+            alternates with the phase's last bit); `step` is that step. */
+        int stepsWithinBand (float phase, float increment, int maxSteps, double& step) noexcept
+        {
+            // Far below 1 the spacing of denormals would differ; an increment above a half would
+            // make every sample a step.
+            if (maxSteps <= 0 || ! (phase >= 1.0e-30f && phase < 1.0f) || ! (increment > 0.0f && increment < 0.5f))
+                return 0;
+
+            int exponent = 0;
+            std::frexp (phase, &exponent);
+            const auto top = std::ldexp (1.0, exponent);      // the band is [top / 2, top), top <= 1
+            const auto spacing = std::ldexp (1.0, exponent - 24);
+            const auto units = (double) increment / spacing;
+            const auto whole = std::floor (units);
+
+            if (units - whole == 0.5)
+                return 0;
+
+            step = (units - whole < 0.5 ? whole : whole + 1.0) * spacing;
+
+            // The exact sum must stay a spacing below the band's top, so that it rounds inside.
+            const auto room = top - spacing - (double) increment - (double) phase;
+
+            if (room < 0.0)
+                return 0;
+
+            if (step == 0.0)
+                return maxSteps;
+
+            return (int) std::min ((double) maxSteps, std::floor (room / step) + 1.0);
+        }
+    }
+
+    int runToWrap (float& phase, float& previous, float increment, int maxSamples) noexcept
+    {
+        int done = 0;
+
+        if (! (increment < 0.5f))
+            return 0;
+
+        while (done < maxSamples)
+        {
+            const auto next = phase + increment;
+
+            if (! (next > 0.0f && next < 1.0f))
+                break;
+
+            // All but the last of a run of fixed steps at once; the last as a plain sum, which
+            // leaves `previous` where the samples would.
+            double step = 0.0;
+            const auto steps = stepsWithinBand (phase, increment, maxSamples - done, step);
+
+            if (steps >= 2)
+            {
+                phase = (float) ((double) phase + (double) (steps - 1) * step);
+                done += steps - 1;
+            }
+
+            previous = phase;
+            phase = phase + increment;
+            ++done;
+        }
+
+        return done;
+    }
+
     SwungStep swungSynced (float stepBeats, const TempoClock& clock, float swing) noexcept
     {
         SwingWalk walk;

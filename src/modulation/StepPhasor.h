@@ -37,6 +37,28 @@ namespace StepPhasor
     /** One sample of phase advance, the same in every source. */
     inline float advance (float phase, float increment) noexcept { return fractionalPart (phase + increment); }
 
+    /** advance, sample after sample, for at most maxSamples samples and for as long as no sum
+        leaves 0..1 (no wrap): returns how many samples it ran, leaving `phase` where they take it
+        and `previous` at the phase before the last of them (untouched when it ran none). An
+        increment of a half or more runs no sample: every sample of it starts a step.
+
+        The same floats as running the samples one by one, but without their cost: while the
+        phase stays between two powers of two, every sum rounds to the same spacing, so the phase
+        moves by one fixed step a sample, and a whole run of such samples is one exact product. */
+    int runToWrap (float& phase, float& previous, float increment, int maxSamples) noexcept;
+
+    /** runToWrap, or where that runs no sample, the one sample that wraps: the samples short of
+        the next wrap at once. Returns how many samples it ran, at least one (maxSamples >= 1). */
+    inline int runAhead (float& phase, float& previous, float increment, int maxSamples) noexcept
+    {
+        if (const auto run = runToWrap (phase, previous, increment, maxSamples); run > 0)
+            return run;
+
+        previous = phase;
+        phase = advance (phase, increment);
+        return 1;
+    }
+
     /** Period in beats of the free-running rate value r (0..1): 64 beats at 0, 1/16 beat at 1. */
     float freePeriodInBeats (float rate) noexcept;
 

@@ -14,7 +14,10 @@ TargetParameterInfo::TargetParameterInfo (juce::RangedAudioParameter* hostParame
     }
 
     if (hostParameter != nullptr)
+    {
+        range.emplace (*hostParameter);
         unitsMemo.store (memoOf (0.0f, hostParameter->convertFrom0to1 (0.0f)));
+    }
 }
 
 TargetParameterInfo::TargetParameterInfo (juce::String label, bool keepsOwnValue)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulation/ParameterRange.h"
 #include "modulation/Wire.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 /** The matrix's holder of one modulation target: a host parameter or a pseudo target.
 
@@ -100,9 +103,20 @@ public:
         if (keyOf (memo) == bitsOf (normalised))
             return resultOf (memo);
 
-        const auto units = parameter->convertFrom0to1 (normalised);
+        const auto units = range->convertFrom0to1 (normalised);
         unitsMemo.store (memoOf (normalised, units), std::memory_order_relaxed);
         return units;
+    }
+
+    /** What a getter in parameter units gives for the modulated value v: the parameter's
+        conversion of v, or for a pseudo target the note int(v * 127). No memo: for readers that
+        keep their own. */
+    float unitsOf (float v) const noexcept
+    {
+        if (range.has_value())
+            return range->convertFrom0to1 (v);
+
+        return (float) (int) (v * 127.0f);
     }
 
     /** Modulated value, normalised 0..1 ("Midi Pitch" holds a note number / 127). Written by the
@@ -119,6 +133,12 @@ public:
     juce::String group;
     /** Number of slots, route and back, that hold this target. */
     std::atomic<int> routeCount { 0 };
+
+    /** Audio thread only: while a slot in use at block start writes the target, the matrix keeps
+        its value after each sample of the block here, laneLength samples at most; none otherwise.
+        The engine renders a block after the matrix has run all of it and reads it back here. */
+    float* lane = nullptr;
+    int laneLength = 0;
 
 private:
     // Reading a parameter in units costs two range conversions (with a pow for skewed ranges)
@@ -151,29 +171,90 @@ private:
     /** Set only when the parameter is exactly juce::AudioParameterFloat, whose getValue() is the
         conversion of its stored value; any other kind is always asked directly. */
     juce::AudioParameterFloat* floatParameter = nullptr;
+    std::optional<ParameterRange> range;
     mutable std::atomic<std::uint64_t> valueMemo { 0 };
     mutable std::atomic<std::uint64_t> unitsMemo { 0 };
     mutable std::atomic<std::uint64_t> rawUnitsMemo { 0 };
 };
 
-/** A parameter getter bound to one target holder and called inline: it gives exactly what
-    ModMatrix::getModulatedParameterGetter gives (parameter units, or a pseudo target's note), or,
-    made with `normalised`, what ModMatrix::getModulatedNormalisedParameterGetter gives with raw
-    set. For values read on the audio thread in every sample, where the indirect call of a
-    std::function costs as much as the read itself. Reads nothing but the holder: copy it freely.
+/** One target as the engine or a source reads it through a block: the reading of
+    ModMatrix::getModulatedParameterGetter (parameter units, or a pseudo target's note) or, made
+    with `normalised`, of ModMatrix::getModulatedNormalisedParameterGetter with raw set.
 
-    A reader of no target (unbound, or of an unknown id) reads a holder that stays at 0, which
-    gives 0 either way; so a read needs no test of its own, only the holder's.
+    A target that no slot holds at block start moves only when the host or the editor writes it,
+    and such a write lands at the next block start: it is read once in startBlock and that value
+    serves the whole block, so per sample only modulated targets cost anything. A modulated target
+    is read live by operator(), for the sources that the matrix runs inside its sample, and at
+    sample i of the block by at (i), for the engine, which renders a block after the matrix has
+    run all of it: the value the matrix left after that sample, from the lane it keeps for the
+    target (or live, where there is none, as when a unit runs without the matrix).
+
+    A reader of no target (unbound, or of an unknown id) reads a holder that stays at 0. Audio
+    thread (or one thread at a time); copy it freely.
 */
-struct TargetReader
+class TargetReader
 {
-    const TargetParameterInfo* holder = &nothing();
-    bool normalised = false;
+public:
+    TargetReader() = default;
 
-    float operator()() const noexcept
+    TargetReader (const TargetParameterInfo& target, bool readNormalised)
+        : holder (&target), normalised (readNormalised), laneUnits (readNormalised ? 0.0f : target.unitsOf (0.0f))
     {
-        return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits();
     }
+
+    /** Takes the block's reading: a value for the whole block, or the target's lane. */
+    void startBlock() noexcept
+    {
+        moving = holder->routeCount.load (std::memory_order_relaxed) > 0;
+        lane = moving ? holder->lane : nullptr;
+        laneLength = lane != nullptr ? holder->laneLength : 0;
+        blockValue = read();
+    }
+
+    /** The value now. */
+    forcedinline float operator()() const noexcept
+    {
+        if (! moving)
+            return blockValue;
+
+        // A pseudo target (the pitch the quantiser reads in every sample) is its stored value.
+        if (holder->parameter == nullptr)
+        {
+            const auto v = holder->value.load (std::memory_order_relaxed);
+            return normalised ? v : (float) (int) (v * 127.0f);
+        }
+
+        return read();
+    }
+
+    /** The value after sample i of the block the matrix has run. */
+    forcedinline float at (int i) noexcept
+    {
+        if (! moving)
+            return blockValue;
+
+        if (i >= laneLength)
+            return (*this)();
+
+        const auto v = lane[i];
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+
+        // A modulated value mostly stands still for many samples: the conversion (a snap, for
+        // skewed ranges a log and an exp) is redone only when its bits move.
+        if (bits != laneBits)
+            convertLaneValue (v, bits);
+
+        return laneUnits;
+    }
+
+    /** The target's reading at this moment, from the holder's atomics alone: any thread may ask,
+        also while a block runs, and a write made since the block started is seen. */
+    float live() const noexcept { return read(); }
+
+    /** Whether the reading may change within the block: a slot held the target at block start
+        (or no block has started yet). */
+    bool isModulated() const noexcept { return moving; }
 
     /** The holder of no target: a pseudo target nothing ever writes. */
     static const TargetParameterInfo& nothing()
@@ -181,4 +262,24 @@ struct TargetReader
         static const TargetParameterInfo none { juce::String(), false };
         return none;
     }
+
+private:
+    float read() const noexcept { return normalised ? holder->getCurrentNormalised() : holder->getInParameterUnits(); }
+
+    void convertLaneValue (float v, std::uint32_t bits) noexcept
+    {
+        laneBits = bits;
+        laneUnits = normalised ? v : holder->unitsOf (v);
+    }
+
+    const TargetParameterInfo* holder = &nothing();
+    bool normalised = false;
+    // Until its first block start a reader reads live, as a unit run without the block road does.
+    bool moving = true;
+    float blockValue = 0.0f;
+    const float* lane = nullptr;
+    int laneLength = 0;
+    // The last lane value converted and its conversion; +0 converts to 0 without a holder.
+    std::uint32_t laneBits = 0;
+    float laneUnits = 0.0f;
 };

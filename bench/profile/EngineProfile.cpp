@@ -1,0 +1,97 @@
+// Renders one patch for a fixed number of blocks, for instruction counts under callgrind:
+//
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*renderMeasured*' \
+//       build/bench/vellumbra_profile heavy 48000 256 2000
+//
+// The count divided by blocks x block size is the cost of one sample. Unlike the timed
+// benchmarks it does not depend on what else the machine is doing.
+//
+// Patches: "default" (a note held), "heavy" (bench/EnginePatches.h), "idle" (the heavy patch
+// after its note was released and every tail has died away), "floor" (bench/EngineFloor.h).
+
+#include "../EngineFloor.h"
+#include "../EnginePatches.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Kept out of line so that callgrind can count exactly the measured blocks.
+__attribute__ ((noinline)) void renderMeasured (EnginePatches::Renderer& renderer, int numBlocks)
+{
+    for (int i = 0; i < numBlocks; ++i)
+        renderer.render();
+}
+
+__attribute__ ((noinline)) void renderMeasuredFloor (EngineFloor& floor, int numSamples, float& left, float& right)
+{
+    for (int i = 0; i < numSamples; ++i)
+        floor.renderSample (left, right);
+}
+
+int usage()
+{
+    std::fprintf (stderr, "usage: vellumbra_profile default|heavy|idle|floor sampleRate blockSize blocks\n");
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 5)
+        return usage();
+
+    const juce::String patch (argv[1]);
+    const auto sampleRate = std::atof (argv[2]);
+    const auto blockSize = std::atoi (argv[3]);
+    const auto numBlocks = std::atoi (argv[4]);
+
+    if (sampleRate <= 0.0 || blockSize <= 0 || numBlocks <= 0)
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    if (patch == "floor")
+    {
+        juce::ScopedNoDenormals noDenormals;
+        EngineFloor floor;
+        floor.prepare (sampleRate, blockSize);
+        float left = 0.0f, right = 0.0f;
+        renderMeasuredFloor (floor, (int) sampleRate, left, right);
+        renderMeasuredFloor (floor, numBlocks * blockSize, left, right);
+        std::printf ("%g %g\n", (double) left, (double) right);
+        return 0;
+    }
+
+    if (patch != "default" && patch != "heavy" && patch != "idle")
+        return usage();
+
+    EnginePatches::Renderer renderer (sampleRate, blockSize, patch != "default");
+    const auto blocksPerSecond = (int) (sampleRate / blockSize) + 1;
+
+    // Past the envelopes' first attack and the delay's first ramp.
+    for (int i = 0; i < blocksPerSecond; ++i)
+        renderer.render();
+
+    if (patch == "idle")
+    {
+        renderer.midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+        // The longest tail is the delay line's: 8 seconds of line behind a fading echo.
+        for (int i = 0; i < 60 * blocksPerSecond; ++i)
+            renderer.render();
+    }
+
+    renderMeasured (renderer, numBlocks);
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < renderer.buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, renderer.buffer.getMagnitude (ch, 0, renderer.buffer.getNumSamples()));
+
+    std::printf ("peak of the last block %g\n", (double) peak);
+    return 0;
+}
