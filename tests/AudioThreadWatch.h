@@ -8,7 +8,9 @@
 // sleeps are all seen. Only calls made while the calling thread carries the audio flag count.
 
 // It defines the allocation functions of the whole program, so exactly one source file of a test
-// binary includes it.
+// binary includes it. Under AddressSanitizer, whose runtime owns the allocator, it counts through
+// the sanitizer's allocation hooks instead and leaves operator new to the runtime, which checks that
+// every delete matches its new; the blocking primitives are still forwarded and counted.
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +24,12 @@
 #include <mutex>
 #include <new>
 #include <thread>
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define VELLUMBRA_WATCH_ALLOCATOR 0
+#else
+ #define VELLUMBRA_WATCH_ALLOCATOR 1
+#endif
 
 #if ! defined(__SANITIZE_THREAD__)
  #define VELLUMBRA_WATCH_LIBC 1
@@ -71,7 +79,7 @@ inline void noteRelease (const void* p) noexcept
 }
 } // namespace
 
-#if VELLUMBRA_WATCH_LIBC
+#if VELLUMBRA_WATCH_ALLOCATOR
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -87,32 +95,7 @@ constexpr bool newCountsItself = true;
 
 void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); }
 void rawRelease (void* p) noexcept { __libc_free (p); }
-
-/** The next definition of a libc function after this executable's own. Resolved on first use:
-    glibc's own internal locking does not go through these public names, so the lookup cannot
-    come back here. */
-template <typename Fn>
-Fn nextDefinition (std::atomic<Fn>& cache, const char* name) noexcept
-{
-    auto fn = cache.load (std::memory_order_acquire);
-
-    if (fn == nullptr)
-    {
-        fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
-        cache.store (fn, std::memory_order_release);
-    }
-
-    return fn;
-}
 } // namespace
-
-#define VELLUMBRA_FORWARD(kind, ret, name, params, args)                                \
-    extern "C" ret name params noexcept                                                 \
-    {                                                                                   \
-        kind();                                                                         \
-        static std::atomic<ret (*) params> next { nullptr };                            \
-        return nextDefinition (next, #name) args;                                       \
-    }
 
 extern "C" void* malloc (size_t size) noexcept
 {
@@ -152,6 +135,55 @@ extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
     return __libc_memalign (alignment, size);
 }
 
+#else
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+// The sanitizer's runtime owns malloc, and its hooks see every allocation: under ThreadSanitizer
+// also those that the operator new below makes through malloc, so operator new does not count
+// them again; under AddressSanitizer operator new stays the runtime's, which runs the same hooks.
+constexpr bool newCountsItself = false;
+
+void mallocHook (const volatile void*, size_t) { noteAllocation(); }
+void freeHook (const volatile void* p) { noteRelease ((const void*) p); }
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+
+[[maybe_unused]] void* rawAllocate (std::size_t size) noexcept { return std::malloc (size); }
+[[maybe_unused]] void rawRelease (void* p) noexcept { std::free (p); }
+} // namespace
+#endif
+
+#if VELLUMBRA_WATCH_LIBC
+namespace
+{
+/** The next definition of a libc function after this executable's own. Resolved on first use:
+    glibc's own internal locking does not go through these public names, so the lookup cannot
+    come back here. */
+template <typename Fn>
+Fn nextDefinition (std::atomic<Fn>& cache, const char* name) noexcept
+{
+    auto fn = cache.load (std::memory_order_acquire);
+
+    if (fn == nullptr)
+    {
+        fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+        cache.store (fn, std::memory_order_release);
+    }
+
+    return fn;
+}
+} // namespace
+
+#define VELLUMBRA_FORWARD(kind, ret, name, params, args)                                \
+    extern "C" ret name params noexcept                                                 \
+    {                                                                                   \
+        kind();                                                                         \
+        static std::atomic<ret (*) params> next { nullptr };                            \
+        return nextDefinition (next, #name) args;                                       \
+    }
+
 VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_lock, (pthread_mutex_t* m), (m))
 VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_trylock, (pthread_mutex_t* m), (m))
 VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_timedlock, (pthread_mutex_t* m, const struct timespec* t), (m, t))
@@ -168,27 +200,10 @@ VELLUMBRA_FORWARD (noteWait, int, clock_nanosleep, (clockid_t c, int f, const st
 VELLUMBRA_FORWARD (noteWait, int, usleep, (useconds_t u), (u))
 
 #undef VELLUMBRA_FORWARD
-
-#else
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                         void (*) (const volatile void*));
-
-namespace
-{
-// ThreadSanitizer owns malloc; its hooks see every allocation, including those that the
-// operator new below makes through malloc, so operator new does not count them again.
-constexpr bool newCountsItself = false;
-
-void mallocHook (const volatile void*, size_t) { noteAllocation(); }
-void freeHook (const volatile void* p) { noteRelease ((const void*) p); }
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
-
-void* rawAllocate (std::size_t size) noexcept { return std::malloc (size); }
-void rawRelease (void* p) noexcept { std::free (p); }
-} // namespace
 #endif
 
 //==============================================================================
+#if ! defined(__SANITIZE_ADDRESS__)
 namespace
 {
 void* allocateOrThrow (std::size_t size)
@@ -278,6 +293,7 @@ void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned (p); }
+#endif
 
 //==============================================================================
 namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectsTestRig.h"
+#include "ExpectAssertion.h"
 #include "engine/Phaser.h"
 
 #include <array>
@@ -106,13 +107,23 @@ TEST (EffectsPhaser, NonFiniteOrRunawayInputsNeverReachTheStages)
         const auto input = seededNoise (1000, 5);
 
         run (phaser, 120.0f, blocksOf (128, 4), input, [] (size_t, float, float) {});
-        rig.setNormalised (PHASER_CENTER, c.centreNormalised);
 
-        run (phaser, c.bpm, blocksOf (128, 40), input, [&] (size_t, float left, float right) {
-            const auto f = phaser.getStageFrequency();
-            ASSERT_TRUE (f >= 20.0f && f <= phaser.getMaxFrequency()) << f;
-            ASSERT_TRUE (std::isfinite (left) && std::isfinite (right));
-        });
+        const auto arrive = [&] {
+            rig.setNormalised (PHASER_CENTER, c.centreNormalised);
+
+            run (phaser, c.bpm, blocksOf (128, 40), input, [&] (size_t, float left, float right) {
+                const auto f = phaser.getStageFrequency();
+                ASSERT_TRUE (f >= 20.0f && f <= phaser.getMaxFrequency()) << f;
+                ASSERT_TRUE (std::isfinite (left) && std::isfinite (right));
+            });
+        };
+
+        // A host value that is not a number breaks JUCE's contract for parameters, which its
+        // debug build asserts on; a release build passes it on, and the phaser must hold.
+        if (std::isnan (c.centreNormalised))
+            expectAssertion (arrive);
+        else
+            arrive();
 
         EXPECT_TRUE (phaser.getRate() >= 0.0f && phaser.getRate() <= 44100.0f / 8.0f) << phaser.getRate();
     }

@@ -1,3 +1,4 @@
+#include "ExpectAssertion.h"
 #include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 
@@ -664,9 +665,10 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
     auto* heldTarget = &rig.target ("Accent Mod");
     auto accentGetter = rig.matrix.getModulatedNormalisedParameterGetter ("Accent Mod", true);
 
-    EXPECT_FALSE (rig.matrix.addSource (std::make_unique<FakeSource> ("LFO 1", &rig.matrix, FakeSource::Kind {})));
-    EXPECT_FALSE (rig.matrix.addPseudoParameter ("Accent Mod", false, "Other"));
-    EXPECT_FALSE (rig.matrix.addParameterTarget (rig.processor.parameters.getParameter ("Delay Mix"), "Delay"));
+    // A name registered twice is a fault of the code, which the matrix asserts on and refuses.
+    expectAssertion ([&] { EXPECT_FALSE (rig.matrix.addSource (std::make_unique<FakeSource> ("LFO 1", &rig.matrix, FakeSource::Kind {}))); });
+    expectAssertion ([&] { EXPECT_FALSE (rig.matrix.addPseudoParameter ("Accent Mod", false, "Other")); });
+    expectAssertion ([&] { EXPECT_FALSE (rig.matrix.addParameterTarget (rig.processor.parameters.getParameter ("Delay Mix"), "Delay")); });
 
     EXPECT_EQ (ModMatrixTestAccess::sources (rig.matrix).at ("LFO 1").get(), heldSource);
     EXPECT_EQ (&rig.target ("Accent Mod"), heldTarget);

@@ -1,3 +1,4 @@
+#include "ExpectAssertion.h"
 #include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
@@ -73,8 +74,8 @@ TEST (ProcessorConstruction, EveryParameterTheEngineReadsExists)
     }
 
     ModMatrix matrix;
-    matrix.getModulatedParameterGetter ("No Such Parameter");
-    matrix.getTargetReader ("No Such Parameter");
+    expectAssertion ([&] { matrix.getModulatedParameterGetter ("No Such Parameter"); });
+    expectAssertion ([&] { matrix.getTargetReader ("No Such Parameter"); });
     EXPECT_EQ (matrix.getUnknownIdRequests(), 2) << "an unknown ID must be counted";
 }
 

@@ -1,3 +1,4 @@
+#include "MatrixHost.h"
 #include "ModMatrixAccess.h"
 #include "engine/ModuleMakers.h"
 #include "engine/PartManager.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 namespace
 {
@@ -232,7 +232,9 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
         { "Reverb", 1, 3, false, 18, 7, false },       { "Control", 1, 5, false, 21, 7, false },
     };
 
-    ModMatrix matrix;
+    // The sources read the plug-in's parameters as they are made.
+    MatrixHost host;
+    auto& matrix = host.matrix;
     PartManager registry (&matrix);
     configureParts (registry);
 
@@ -313,14 +315,10 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
 
 TEST_F (Registry, ConfiguredSourcesServeTheFixedBackRoutes)
 {
-    ModMatrix matrix;
+    // The plug-in's targets, the back routes' pseudo targets among them.
+    MatrixHost host;
+    auto& matrix = host.matrix;
     PartManager registry (&matrix);
-    for (auto [id, flag, label] : { std::tuple { "Midi Pitch", false, "MIDI_bslt" },
-                                    std::tuple { "Triggers", false, "Trigger_bslt" },
-                                    std::tuple { "Accent Mod", true, "AccMod_bslt" },
-                                    std::tuple { "Amp Env Level", true, "AmpEnvLev_bslt" } })
-        matrix.addPseudoParameter (id, flag, label);
-
     configureParts (registry);
 
     const std::pair<const char*, const char*> backRoutes[] = {

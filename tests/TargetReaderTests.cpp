@@ -3,6 +3,7 @@
 // while it runs the block ahead of the engine. Both must give the very floats the matrix's getters
 // give, through every kind of range.
 
+#include "ExpectAssertion.h"
 #include "ModMatrixAccess.h"
 #include "ModMatrixTestSupport.h"
 #include "TestProcessor.h"
@@ -63,7 +64,20 @@ TEST (TargetReader, RangeConversionIsTheParametersOwnForEveryParameter)
 
         for (const auto v : values)
         {
-            ASSERT_TRUE (sameFloat (holder->unitsOf (v), holder->parameter->convertFrom0to1 (v))) << id << " at " << v;
+            float ours = 0.0f, juces = 0.0f;
+            const auto convert = [&] {
+                ours = holder->unitsOf (v);
+                juces = holder->parameter->convertFrom0to1 (v);
+            };
+
+            // A NaN passes JUCE's limit to 0..1 and its range asserts on it; a release build
+            // converts it all the same, and the engine must give the parameter's float for it.
+            if (std::isnan (v))
+                expectAssertion (convert);
+            else
+                convert();
+
+            ASSERT_TRUE (sameFloat (ours, juces)) << id << " at " << v;
             ++checked;
         }
     }

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the threading tests in a
-# ThreadSanitizer build, then the whole suite in the normal build on a virtual display (its
-# summary closes the run).
+# ThreadSanitizer build, every suite in a Debug build with AddressSanitizer, UndefinedBehaviorSanitizer
+# and fatal assertions, then the whole suite in the normal build on a virtual display (its summary
+# closes the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
+
+# Tests labelled "display" and "host" open windows: a suite runs on a virtual display with a window
+# manager, as a desktop would give it. A window opened before the manager has announced itself on
+# the root window fails on atoms that do not exist yet, so the suite waits for that.
+run_suite_on_display() {
+    (cd "$1" && xvfb-run -a bash -c 'openbox & wm=$!
+for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")
+}
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMBRA_TSAN=ON -DVELLUMBRA_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target vellumbra_tests
@@ -25,11 +35,15 @@ else
     echo "This processor has no AVX2 and FMA: the x86-64-v3 check of the pinned renders is skipped."
 fi
 
+# Every suite but the benchmarks, with every jassert compiled in and fatal; the sanitizers' own
+# settings and leak suppressions are compiled into the programs (tools/sanitizers).
+start=$SECONDS
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLUMBRA_ASAN=ON -DVELLUMBRA_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+built=$SECONDS
+run_suite_on_display build-asan
+echo "Sanitizer pass: built in $((built - start)) s, suite ran in $((SECONDS - built)) s"
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-# Tests labelled "display" and "host" open windows: the whole suite runs on a virtual display with a
-# window manager, as a desktop would give it. A window opened before the manager has announced
-# itself on the root window fails on atoms that do not exist yet, so the suite waits for that.
-(cd build && xvfb-run -a bash -c 'openbox & wm=$!
-for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
-ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")
+run_suite_on_display build

@@ -213,8 +213,13 @@ void BaseKnob::rebuildValuePaths (bool force)
 
     addArc (valueArc, centre, 1.11f * radius, startRotation, 0.0f, angle);
 
+    // A line with round ends: what a pie segment of no width strokes to wherever JUCE's stroker
+    // can join its outline, which turns back on itself at both ends. At many angles it cannot: it
+    // leaves one end cut and jagged, and asserts.
     const auto pointerAngle = angle + startRotation + 0.05f;
-    pointer.addPieSegment (knobBounds, pointerAngle, pointerAngle, 0.3f);
+    const auto rx = knobBounds.getWidth() / 2.0f, ry = knobBounds.getHeight() / 2.0f;
+    pointer.startNewSubPath (knobBounds.getCentre().getPointOnCircumference (0.3f * rx, 0.3f * ry, pointerAngle));
+    pointer.lineTo (knobBounds.getCentre().getPointOnCircumference (rx, ry, pointerAngle));
 
     if (angle <= sweep - 0.2f)
         addArc (emptyArc, centre, 1.11f * radius, startRotation, angle + 0.2f, sweep);

@@ -88,7 +88,7 @@ public:
 
     juce::Path valueArc, emptyArc, pointer, body, outerRing, innerDisc, modArc;
     juce::PathStrokeType arcStroke { 6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
-    juce::PathStrokeType pointerStroke { 4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::square };
+    juce::PathStrokeType pointerStroke { 4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 
 protected:
     /** Opens the source menu asynchronously; a right-button press calls it. */

@@ -15,6 +15,8 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
       partManager (&matrix),
       engine (matrix)
 {
+    messageThreadHold.reset();
+
     addTargets (matrix, parameters);
 
     partManager.getState = [this] (juce::MemoryBlock& block) { getStateInformation (block); };
@@ -32,6 +34,14 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
 }
 
 VellumbraAudioProcessor::~VellumbraAudioProcessor() = default;
+
+std::unique_ptr<juce::MessageManagerLock> VellumbraAudioProcessor::holdMessageThread()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        return {};
+    return std::make_unique<juce::MessageManagerLock>();
+}
 
 void VellumbraAudioProcessor::addTargets (ModMatrix& matrix, juce::AudioProcessorValueTreeState& tree)
 {
@@ -234,9 +244,11 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
     engine.beginBlock (tempoClock.bpm, numSamples);
     matrix.getTriggerBus().setGateOpen (gate);
 
+    // Offsets are added to the channel pointers rather than asked of JUCE, which refuses an offset
+    // at the end of the buffer: a host's empty block renders nothing from there.
     const bool direct = out.getNumChannels() >= 2;
-    float* left = direct ? out.getWritePointer (0, start) : stereoScratch.getWritePointer (0);
-    float* right = direct ? out.getWritePointer (1, start) : stereoScratch.getWritePointer (1);
+    float* left = direct ? out.getWritePointer (0) + start : stereoScratch.getWritePointer (0);
+    float* right = direct ? out.getWritePointer (1) + start : stereoScratch.getWritePointer (1);
 
     // The matrix runs the whole block first: the engine reads what it left after each sample,
     // and nothing the engine does reaches back into it.
@@ -251,7 +263,7 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
 
     if (! direct && out.getNumChannels() == 1)
     {
-        auto* mono = out.getWritePointer (0, start);
+        auto* mono = out.getWritePointer (0) + start;
         for (int i = 0; i < numSamples; ++i)
             mono[i] = 0.5f * (left[i] + right[i]);
     }

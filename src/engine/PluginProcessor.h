@@ -60,6 +60,16 @@ public:
         target). Without one the processor has no editor. Message thread. */
     std::function<juce::AudioProcessorEditor* (VellumbraAudioProcessor&)> editorFactory;
 
+private:
+    // JUCE's parameter tree starts its flush timer before it has made its table of parameters
+    // and their tree. A VST3 plug-in on Linux runs JUCE's messages on a thread of its own until
+    // the host attaches its loop, so a timer that fires early can walk that table while the
+    // host's thread is filling it. A processor built off the message thread holds the message
+    // thread until its tree is whole, as JUCE holds it when the processor is deleted.
+    static std::unique_ptr<juce::MessageManagerLock> holdMessageThread();
+    std::unique_ptr<juce::MessageManagerLock> messageThreadHold = holdMessageThread();
+
+public:
     juce::AudioProcessorValueTreeState parameters;
     ModMatrix matrix;
     PartManager partManager;

@@ -106,13 +106,13 @@ void VellumbraStandaloneFilterApp::systemRequestedQuit()
 {
     savePluginState();
 
+    // The cancelled windows close on later messages: the request is made again from this
+    // application's own timer, which dies with it, so nothing is left behind when the
+    // application ends first.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
+        quitRetryPending = true;
+        startTimer (signalPollMs);
     }
     else
     {
@@ -122,9 +122,10 @@ void VellumbraStandaloneFilterApp::systemRequestedQuit()
 
 void VellumbraStandaloneFilterApp::timerCallback()
 {
-    if (quitSignalled != 0)
+    if (quitSignalled != 0 || quitRetryPending)
     {
         quitSignalled = 0;
+        quitRetryPending = false;
         systemRequestedQuit();
     }
 }

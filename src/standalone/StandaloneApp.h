@@ -45,4 +45,6 @@ public:
 
 private:
     void timerCallback() override;
+
+    bool quitRetryPending = false;
 };

@@ -27,11 +27,20 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-/** Bytes the process holds on its heap, the plug-in's allocations included. */
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+/** Bytes the process holds on its heap, the plug-in's allocations included. Under
+    AddressSanitizer the heap is the sanitizer's, which glibc's figures do not see. */
 long heapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return (long) __sanitizer_get_current_allocated_bytes();
+#else
     const auto info = mallinfo2();
     return (long) (info.uordblks + info.hblkhd);
+#endif
 }
 
 /** Lets the message loop run for a number of passes, delivering whatever waits: the windows'

@@ -182,9 +182,11 @@ TEST (Editor, ThePluginsProcessorMakesThisEditor)
     ASSERT_NE (dynamic_cast<VellumbraAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (processor->getActiveEditor(), editor.get());
 
-    // Closed and opened again: a fresh holder under fresh ids, showing the same activity.
+    // Closed and opened again: a fresh holder under fresh ids, showing the same activity. A host
+    // tells the processor before it deletes the editor.
     auto* first = dynamic_cast<VellumbraAudioProcessorEditor*> (editor.get());
     const int firstId = first->holder.partListenerId;
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
     EXPECT_EQ (processor->getActiveEditor(), nullptr);
 
@@ -194,6 +196,7 @@ TEST (Editor, ThePluginsProcessorMakesThisEditor)
     EXPECT_NE (second->holder.partListenerId, firstId);
     second->holder.maybeRepaint();
     EXPECT_EQ (second->holder.shapes.at ("Quillet")->handle.led.state, LED::State::turningOn);
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
 }
 

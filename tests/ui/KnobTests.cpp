@@ -157,6 +157,39 @@ TEST (KnobPaint, PointerShowsInTheTextColourOverTheDisc)
     }
 }
 
+TEST (KnobPaint, PointerHasRoundEndsWhereverItPoints)
+{
+    // From 0.3 of the body's radius to its edge, each end rounded by half the stroke, at every
+    // angle and at both stroke widths.
+    ControlRig rig;
+
+    for (const int size : { 60, 200 })
+        for (int step = 0; step <= 64; ++step)
+        {
+            const auto value = (float) step / 64.0f;
+            SCOPED_TRACE (juce::String (size) + " px, value " + juce::String (value));
+            setHost (rig.parameter (amount_id), value);
+            ControlKnob knob (rig.ctx, amount_id, "Depth", false, nullptr, false);
+            knob.setSize (size, size);
+
+            juce::Path stroked;
+            knob.pointerStroke.createStrokedPath (stroked, knob.pointer);
+
+            const auto shown = (float) (knob.getValue() - knob.getMinimum()) / knob.range; // after the step snaps it
+            const auto a = BaseKnob::startRotation + shown * BaseKnob::sweep + 0.05f;
+            const auto rx = knob.knobBounds.getWidth() / 2.0f, ry = knob.knobBounds.getHeight() / 2.0f;
+            const auto inner = knob.knobBounds.getCentre().getPointOnCircumference (0.3f * rx, 0.3f * ry, a);
+            const auto outer = knob.knobBounds.getCentre().getPointOnCircumference (rx, ry, a);
+            const auto along = (outer - inner) / outer.getDistanceFrom (inner);
+            const auto halfWidth = knob.pointerStroke.getStrokeThickness() / 2.0f;
+
+            EXPECT_TRUE (stroked.contains (inner - along * (0.8f * halfWidth), 0.01f));
+            EXPECT_TRUE (stroked.contains (outer + along * (0.8f * halfWidth), 0.01f));
+            EXPECT_FALSE (stroked.contains (inner - along * (1.2f * halfWidth), 0.01f));
+            EXPECT_FALSE (stroked.contains (outer + along * (1.2f * halfWidth), 0.01f));
+        }
+}
+
 TEST (KnobPaint, ModulationArcKeepsItsValueWhileTheTargetIsBeingWritten)
 {
     ControlRig rig;

@@ -43,8 +43,10 @@ protected:
 
     std::unique_ptr<PresetLoaderDialog> makeDialog()
     {
+        // Copied by replaceAll: JUCE's copy assignment hands memcpy a null pointer when the
+        // state is empty, which is undefined.
         auto dialog = std::make_unique<PresetLoaderDialog> (
-            rig->ctx, [this] (juce::MemoryBlock& b) { b = currentState; },
+            rig->ctx, [this] (juce::MemoryBlock& b) { b.replaceAll (currentState.getData(), currentState.getSize()); },
             [this] (const void* data, int size) { restored.emplace_back (data, (size_t) size); });
         dialog->setPrompts (std::make_unique<ScriptedPrompts> (script));
         return dialog;
@@ -63,6 +65,15 @@ protected:
     }
 
     PresetLoaderDialog& openInWindow() { return openInWindow (makeDialog()); }
+
+    /** The dialog on screen in a window of its own that is not modal, so that cancelling every
+        modal box closes only its prompts. A prompt takes the keyboard focus as it opens, which JUCE
+        grants only to a component on screen. */
+    static void showOnScreen (PresetLoaderDialog& dialog)
+    {
+        dialog.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        dialog.setVisible (true);
+    }
 
     bool windowOpen() const { return window != nullptr && window->isCurrentlyModal(); }
 
@@ -275,6 +286,7 @@ TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheListsAndTheName
     }
 
     // The name prompt's field; the notices and questions, which may quote a name, share its font.
+    showOnScreen (*dialog);
     dialog->setPrompts (std::make_unique<AlertPrompts> (*dialog));
     auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
     dialog->showSaveDialog ({});
@@ -690,6 +702,7 @@ TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
                                                         [] (const void*, int) {});
     auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
     ASSERT_NE (prompts, nullptr);
+    showOnScreen (*dialog);
 
     const auto typeAndSave = [&] (const juce::String& name) {
         ASSERT_NE (prompts->nameWindow.get(), nullptr);

@@ -129,8 +129,11 @@ TEST_F (StandaloneShellTest, AQuitRequestSavesFirstThenClosesWhatIsModalAndWaits
     (blocked in the child until the application installs its handlers), and waits for it to end. */
 int runStandaloneUntilSignal (const juce::File& home, int signal)
 {
+    // Without a DISPLAY JUCE tries ":0", which is somebody's screen on a desktop or a shared
+    // machine: a name without a display number opens none.
     const juce::String homeEntry = "HOME=" + home.getFullPathName();
-    std::vector<char*> environment { const_cast<char*> (homeEntry.toRawUTF8()), nullptr };
+    char displayEntry[] = "DISPLAY=none";
+    std::vector<char*> environment { const_cast<char*> (homeEntry.toRawUTF8()), displayEntry, nullptr };
     char path[] = VELLUMBRA_STANDALONE_PATH;
     char* arguments[] = { path, nullptr };
 
