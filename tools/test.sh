@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test: the threading tests in a
-# ThreadSanitizer build, every suite in a Debug build with AddressSanitizer, UndefinedBehaviorSanitizer
-# and fatal assertions, then the whole suite in the normal build on a virtual display (its summary
-# closes the run).
+# Installs what is needed, checks the format, builds everything and runs every test: the threading
+# tests in a ThreadSanitizer build, every suite in a Debug build with AddressSanitizer,
+# UndefinedBehaviorSanitizer and fatal assertions, then the whole suite in the normal build on a
+# virtual display (its summary closes the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
+
+# One format for every C++ file (.clang-format, Debian's clang-format): a file it would change
+# fails the run before anything is built.
+find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 # Tests labelled "display" and "host" open windows: a suite runs on a virtual display with a window
 # manager, as a desktop would give it. A window opened before the manager has announced itself on

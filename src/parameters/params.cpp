@@ -22,6 +22,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
+    // clang-format off: the table reads as columns.
     // Hosts list and store the parameters in this order: never reorder them.
     // Arguments: minimum, maximum, step, skew, default.
     addFloat (layout, OSC1_WAVE,        0.0f,   1.0f,  0.01f, 1.0f, 0.0f);
@@ -135,6 +136,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
                             &MOD_SLOT_9_POLARITY, &MOD_SLOT_10_POLARITY, &MOD_SLOT_11_POLARITY, &MOD_SLOT_12_POLARITY })
         addFloat (layout, *id, 0.0f, 1.0f, 0.01f, 1.0f, 0.5f);
 
+    // clang-format on
     return layout;
 }
 

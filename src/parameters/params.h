@@ -22,6 +22,7 @@
 */
 
 // ---- Host parameters, in layout order. Never change, reorder or remove any of these. ----
+// clang-format off: the table reads as columns.
 
 // Voice
 inline const juce::ParameterID OSC1_WAVE            { "Osc 1 Wave", 1 };
@@ -167,6 +168,7 @@ inline const juce::ParameterID MIDI_PITCH           { "Midi Pitch", 1 };
 inline const juce::ParameterID TRIGGERS             { "Triggers", 1 };
 inline const juce::ParameterID AMP_ENV_LEVEL        { "Amp Env Level", 1 };
 inline const juce::ParameterID ACCENT_MOD           { "Accent Mod", 1 };
+// clang-format on
 
 /** The ID of instance n (from 1) of a numbered family, given the family's constants in instance
     order: instanceId ({ &LFO1_RATE, &LFO2_RATE }, 2) is "LFO Rate 2". An instance the family lacks
