@@ -26,7 +26,9 @@ struct EditorRig
 
         PartInterface::of (renderer.processor.partManager);
         holder = std::make_unique<PanelHolder> (ContextAdapter { &renderer.processor.matrix,
-                                                                 &renderer.processor.partManager, {}, {} });
+                                                                 &renderer.processor.partManager,
+                                                                 {},
+                                                                 {} });
         holder->setSize (1344, 913);
 
         for (int i = 0; i < 48000 / 256; ++i)

@@ -18,26 +18,22 @@ namespace EnginePatches
 {
 /** (source, target) of slots 1 to 9. "LFO 1" feeds two slots, so one source serves two targets
     in the same sample. */
-inline const std::array<std::pair<const char*, const char*>, 9> routes { {
-    { "Quillet", "Filter Cutoff" },
-    { "Random 1", "Osc 1 Wave" },
-    { "Random 2", "Osc 2 Detune" },
-    { "LFO 1", "Phaser Center" },
-    { "LFO 2", "Delay Time" },
-    { "Sequencer", "Filter Res" },
-    { "Envelope 1", "Shape" },
-    { "Envelope 2", "Delay Filter Cutoff" },
-    { "LFO 1", "Reverb Space" },
-} };
+inline const std::array<std::pair<const char*, const char*>, 9> routes { { { "Quillet", "Filter Cutoff" },
+                                                                           { "Random 1", "Osc 1 Wave" },
+                                                                           { "Random 2", "Osc 2 Detune" },
+                                                                           { "LFO 1", "Phaser Center" },
+                                                                           { "LFO 2", "Delay Time" },
+                                                                           { "Sequencer", "Filter Res" },
+                                                                           { "Envelope 1", "Shape" },
+                                                                           { "Envelope 2", "Delay Filter Cutoff" },
+                                                                           { "LFO 1", "Reverb Space" } } };
 
 /** Parameter values in parameter units. */
-inline const std::array<std::pair<const juce::ParameterID*, float>, 5> settings { {
-    { &DISTORTION_SHAPE, 0.5f },
-    { &PHASER_MIX, 0.5f },
-    { &DELAY_MIX, 0.5f },
-    { &REVERB_MIX, 0.3f },
-    { &OSC2_GAIN, 0.5f },
-} };
+inline const std::array<std::pair<const juce::ParameterID*, float>, 5> settings { { { &DISTORTION_SHAPE, 0.5f },
+                                                                                    { &PHASER_MIX, 0.5f },
+                                                                                    { &DELAY_MIX, 0.5f },
+                                                                                    { &REVERB_MIX, 0.3f },
+                                                                                    { &OSC2_GAIN, 0.5f } } };
 
 inline void setParameter (VellumbraAudioProcessor& processor, const juce::String& id, float valueInUnits)
 {
@@ -71,7 +67,7 @@ inline void applyEffectsTour (VellumbraAudioProcessor& processor)
         { "LFO 1", "Delay Filter Morph" },
         { "Random 1", "Reverb Space" },
         { "LFO 2", "Phaser Center" },
-        { "Envelope 1", "Filter Cutoff" },
+        { "Envelope 1", "Filter Cutoff" }
     };
 
     for (size_t i = 0; i < std::size (tourRoutes); ++i)
@@ -94,7 +90,7 @@ inline void applyEffectsTour (VellumbraAudioProcessor& processor)
         { &PHASER_MIX, 0.7f },
         { &REVERB_SPACE, 0.7f },
         { &REVERB_MIX, 0.5f },
-        { &LFO1_RATE, 0.4f },
+        { &LFO1_RATE, 0.4f }
     };
 
     for (const auto& [id, value] : tourSettings)

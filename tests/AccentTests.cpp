@@ -5,52 +5,51 @@
 #include <cmath>
 #include <set>
 
-using clockrig::Kept;
-using clockrig::Rig;
 using clockrig::afterDraws;
 using clockrig::drop_cases;
+using clockrig::Kept;
 using clockrig::rateValue;
+using clockrig::Rig;
 using clockrig::rowValue;
 
 namespace
 {
-    constexpr int sixtyFourth = 12;
+constexpr int sixtyFourth = 12;
 
-    struct Hit
+struct Hit
+{
+    int step;
+    float output;
+    int accentRegister;
+};
+
+/** Plays from position 0 and notes the accent's output at every trigger's sample. */
+std::vector<Hit> accentsAtTriggers (Rig& rig, juce::int64 numSamples)
+{
+    std::vector<Hit> hits;
+
+    for (juce::int64 done = 0; done < numSamples; done += 512)
     {
-        int step;
-        float output;
-        int accentRegister;
-    };
+        rig.runBlock (512, [&] (int i) {
+            const auto& e = rig.matrix.triggerAt (i);
 
-    /** Plays from position 0 and notes the accent's output at every trigger's sample. */
-    std::vector<Hit> accentsAtTriggers (Rig& rig, juce::int64 numSamples)
-    {
-        std::vector<Hit> hits;
-
-        for (juce::int64 done = 0; done < numSamples; done += 512)
-        {
-            rig.runBlock (512, [&] (int i)
-            {
-                const auto& e = rig.matrix.triggerAt (i);
-
-                if (e.level > 0.0f)
-                    hits.push_back ({ e.step, rig.accent->output, rig.accent->accentRegister });
-            });
-            rig.locate (rig.tempo.position + 512);
-        }
-
-        return hits;
+            if (e.level > 0.0f)
+                hits.push_back ({ e.step, rig.accent->output, rig.accent->accentRegister });
+        });
+        rig.locate (rig.tempo.position + 512);
     }
 
-    void setAccent (Rig& rig, float amount, int patternRow, float chance = 0.0f, float ghost = 0.0f)
-    {
-        rig.set ("Clock Rate 1", rateValue (sixtyFourth));
-        rig.set ("Accent Amount", amount);
-        rig.set ("Accent Pattern", rowValue (patternRow, 29));
-        rig.set ("Accent Chance", chance);
-        rig.set ("Accent Ghost Notes", ghost);
-    }
+    return hits;
+}
+
+void setAccent (Rig& rig, float amount, int patternRow, float chance = 0.0f, float ghost = 0.0f)
+{
+    rig.set ("Clock Rate 1", rateValue (sixtyFourth));
+    rig.set ("Accent Amount", amount);
+    rig.set ("Accent Pattern", rowValue (patternRow, 29));
+    rig.set ("Accent Chance", chance);
+    rig.set ("Accent Ghost Notes", ghost);
+}
 }
 
 TEST (Accent, AmountZeroNeverAccents)
@@ -89,7 +88,7 @@ TEST (Accent, DecayLastsAFractionOfTheStepThatGrowsWithTheRate)
         { "1/4", 7, 22050.0, 0.3221f, 1.0f },
         { "1/4", 7, 22050.0, 0.3221f, 0.5f },
         { "1/64", 12, 1378.125, 0.379f, 1.0f },
-        { "1/64", 12, 1378.125, 0.379f, 0.5f },
+        { "1/64", 12, 1378.125, 0.379f, 0.5f }
     };
 
     for (const auto& c : cases)
@@ -158,7 +157,7 @@ TEST (Accent, GhostNotesFollowTheWanderingRegister)
     for (const auto& c : cases)
     {
         Rig rig (44100.0, 4096);
-        setAccent (rig, c.amount, 27, 0.0f, c.ghost);  // (1, 16): only step numbers 0 mod 16 hit
+        setAccent (rig, c.amount, 27, 0.0f, c.ghost); // (1, 16): only step numbers 0 mod 16 hit
 
         const auto hits = accentsAtTriggers (rig, 1378LL * 2000);
         int previousRegister = 0;
@@ -215,9 +214,12 @@ TEST (Accent, ChanceDropsAccentsAndDrawsFromTheSharedGenerator)
 
         switch (c.kept)
         {
-            case Kept::all:       EXPECT_EQ (keptOdd + keptEven, odd + even); break;
-            case Kept::none:      EXPECT_EQ (keptOdd + keptEven, 0); break;
-            case Kept::evenOnly:  EXPECT_EQ (keptOdd, 0); EXPECT_EQ (keptEven, even); break;
+            case Kept::all: EXPECT_EQ (keptOdd + keptEven, odd + even); break;
+            case Kept::none: EXPECT_EQ (keptOdd + keptEven, 0); break;
+            case Kept::evenOnly:
+                EXPECT_EQ (keptOdd, 0);
+                EXPECT_EQ (keptEven, even);
+                break;
             case Kept::aboutHalf: EXPECT_NEAR (keptOdd + keptEven, (odd + even) / 2, (odd + even) / 5); break;
         }
 
@@ -240,8 +242,7 @@ TEST (Accent, ClosedGateLetsARunningAccentDieAndStartsNoOther)
 
     for (int block = 0; block < 200; ++block)
     {
-        rig.runBlock (512, [&] (int)
-        {
+        rig.runBlock (512, [&] (int) {
             EXPECT_LE (rig.accent->output, last);
             last = rig.accent->output;
         });

@@ -4,70 +4,69 @@
 
 #include <cmath>
 
-using clockrig::Rig;
 using clockrig::rateValue;
+using clockrig::Rig;
 
 namespace
 {
-    constexpr int quarter = 7;
-    constexpr int stepSamples = 22050;  // one beat at 120 bpm and 44.1 kHz
+constexpr int quarter = 7;
+constexpr int stepSamples = 22050; // one beat at 120 bpm and 44.1 kHz
 
-    struct Trace
+struct Trace
+{
+    std::vector<float> value;
+    std::vector<int> state;
+    std::vector<float> output;
+
+    /** First sample at which the envelope is in the state, or -1. */
+    int firstIn (int wanted, int from = 0) const
     {
-        std::vector<float> value;
-        std::vector<int> state;
-        std::vector<float> output;
+        for (int i = from; i < (int) state.size(); ++i)
+            if (state[(size_t) i] == wanted)
+                return i;
 
-        /** First sample at which the envelope is in the state, or -1. */
-        int firstIn (int wanted, int from = 0) const
-        {
-            for (int i = from; i < (int) state.size(); ++i)
-                if (state[(size_t) i] == wanted)
-                    return i;
+        return -1;
+    }
+};
 
-            return -1;
-        }
-    };
+struct Shape
+{
+    float attack;
+    float decay;
+    float sustain;
+    float curve;
+    float length;
+    float swing;
+};
 
-    struct Shape
+void setShape (Rig& rig, const Shape& shape)
+{
+    rig.set ("Clock Rate 1", rateValue (quarter));
+    rig.set ("Clock Swing 1", shape.swing);
+    rig.set ("Clock Len 1", shape.length);
+    rig.set ("Amp Env Attack", shape.attack);
+    rig.set ("Amp Env Decay", shape.decay);
+    rig.set ("Amp Env Sustain", shape.sustain);
+    rig.set ("Amp Env Curve", shape.curve);
+}
+
+/** Plays from position 0 (the clock's restart trigger starts a note at once). */
+Trace record (Rig& rig, int numSamples)
+{
+    Trace trace;
+
+    for (int done = 0; done < numSamples; done += 512)
     {
-        float attack;
-        float decay;
-        float sustain;
-        float curve;
-        float length;
-        float swing;
-    };
-
-    void setShape (Rig& rig, const Shape& shape)
-    {
-        rig.set ("Clock Rate 1", rateValue (quarter));
-        rig.set ("Clock Swing 1", shape.swing);
-        rig.set ("Clock Len 1", shape.length);
-        rig.set ("Amp Env Attack", shape.attack);
-        rig.set ("Amp Env Decay", shape.decay);
-        rig.set ("Amp Env Sustain", shape.sustain);
-        rig.set ("Amp Env Curve", shape.curve);
+        rig.runBlock (512, [&] (int) {
+            trace.value.push_back (rig.envelope->envelopeValue);
+            trace.state.push_back (rig.envelope->state);
+            trace.output.push_back (rig.envelope->output);
+        });
+        rig.locate (rig.tempo.position + 512);
     }
 
-    /** Plays from position 0 (the clock's restart trigger starts a note at once). */
-    Trace record (Rig& rig, int numSamples)
-    {
-        Trace trace;
-
-        for (int done = 0; done < numSamples; done += 512)
-        {
-            rig.runBlock (512, [&] (int)
-            {
-                trace.value.push_back (rig.envelope->envelopeValue);
-                trace.state.push_back (rig.envelope->state);
-                trace.output.push_back (rig.envelope->output);
-            });
-            rig.locate (rig.tempo.position + 512);
-        }
-
-        return trace;
-    }
+    return trace;
+}
 }
 
 // Curve points are computed four samples ahead, so after every fourth sample of the attack the
@@ -111,10 +110,10 @@ TEST (AmpEnvelope, SegmentsTurnAroundWhereTheStepSays)
     {
         const char* name;
         Shape shape;
-        int decayFrom;    // -1: never
-        int sustainFrom;  // -1: never
-        int releaseFrom;  // -1: never
-        int idleFrom;     // -1: not before the next trigger
+        int decayFrom; // -1: never
+        int sustainFrom; // -1: never
+        int releaseFrom; // -1: never
+        int idleFrom; // -1: not before the next trigger
     };
 
     const Case cases[] = {
@@ -126,7 +125,7 @@ TEST (AmpEnvelope, SegmentsTurnAroundWhereTheStepSays)
         { "sustain 0 ends without release", { 0.1f, 0.2f, 0.0f, 0.5f, 1.0f, 0.0f }, 2204, -1, -1, 2204 + 4410 },
         // A length of 0 makes attack and decay times of 0 and a gate of 0 samples: the attack
         // ends at its first sample and the note releases over the rest of the step.
-        { "length 0", { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, -1, -1, 0, stepSamples - 1 },
+        { "length 0", { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f }, -1, -1, 0, stepSamples - 1 }
     };
 
     for (const auto& c : cases)
@@ -143,8 +142,7 @@ TEST (AmpEnvelope, SegmentsTurnAroundWhereTheStepSays)
         for (float v : trace.value)
             ASSERT_TRUE (std::isfinite (v)) << c.name;
 
-        const auto near = [&] (int actual, int expected, int tolerance, const char* what)
-        {
+        const auto near = [&] (int actual, int expected, int tolerance, const char* what) {
             if (expected < 0)
                 EXPECT_EQ (actual, -1) << c.name << ": " << what;
             else

@@ -26,21 +26,21 @@
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define VELLUMBRA_WATCH_ALLOCATOR 0
+#define VELLUMBRA_WATCH_ALLOCATOR 0
 #else
- #define VELLUMBRA_WATCH_ALLOCATOR 1
+#define VELLUMBRA_WATCH_ALLOCATOR 1
 #endif
 
 #if ! defined(__SANITIZE_THREAD__)
- #define VELLUMBRA_WATCH_LIBC 1
- #include <dlfcn.h>
- #include <pthread.h>
- #include <sched.h>
- #include <semaphore.h>
- #include <time.h>
- #include <unistd.h>
+#define VELLUMBRA_WATCH_LIBC 1
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
 #else
- #define VELLUMBRA_WATCH_LIBC 0
+#define VELLUMBRA_WATCH_LIBC 0
 #endif
 
 namespace
@@ -137,7 +137,7 @@ extern "C" void* aligned_alloc (size_t alignment, size_t size) noexcept
 
 #else
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                         void (*) (const volatile void*));
+                                                          void (*) (const volatile void*));
 
 namespace
 {
@@ -176,24 +176,24 @@ Fn nextDefinition (std::atomic<Fn>& cache, const char* name) noexcept
 }
 } // namespace
 
-#define VELLUMBRA_FORWARD(kind, ret, name, params, args)                                \
-    extern "C" ret name params noexcept                                                 \
-    {                                                                                   \
-        kind();                                                                         \
-        static std::atomic<ret (*) params> next { nullptr };                            \
-        return nextDefinition (next, #name) args;                                       \
+#define VELLUMBRA_FORWARD(kind, ret, name, params, args)     \
+    extern "C" ret name params noexcept                      \
+    {                                                        \
+        kind();                                              \
+        static std::atomic<ret (*) params> next { nullptr }; \
+        return nextDefinition (next, #name) args;            \
     }
 
-VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_lock, (pthread_mutex_t* m), (m))
-VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_trylock, (pthread_mutex_t* m), (m))
-VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_timedlock, (pthread_mutex_t* m, const struct timespec* t), (m, t))
-VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_rdlock, (pthread_rwlock_t* l), (l))
-VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_wrlock, (pthread_rwlock_t* l), (l))
-VELLUMBRA_FORWARD (noteLock, int, pthread_spin_lock, (pthread_spinlock_t* l), (l))
-VELLUMBRA_FORWARD (noteWait, int, pthread_cond_wait, (pthread_cond_t* c, pthread_mutex_t* m), (c, m))
-VELLUMBRA_FORWARD (noteWait, int, pthread_cond_timedwait, (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t), (c, m, t))
-VELLUMBRA_FORWARD (noteWait, int, sem_wait, (sem_t* s), (s))
-VELLUMBRA_FORWARD (noteWait, int, sem_timedwait, (sem_t* s, const struct timespec* t), (s, t))
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
+VELLUMBRA_FORWARD (noteLock, int, pthread_mutex_timedlock, (pthread_mutex_t * m, const struct timespec* t), (m, t))
+VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
+VELLUMBRA_FORWARD (noteLock, int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
+VELLUMBRA_FORWARD (noteLock, int, pthread_spin_lock, (pthread_spinlock_t * l), (l))
+VELLUMBRA_FORWARD (noteWait, int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
+VELLUMBRA_FORWARD (noteWait, int, pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t* m, const struct timespec* t), (c, m, t))
+VELLUMBRA_FORWARD (noteWait, int, sem_wait, (sem_t * s), (s))
+VELLUMBRA_FORWARD (noteWait, int, sem_timedwait, (sem_t * s, const struct timespec* t), (s, t))
 VELLUMBRA_FORWARD (noteWait, int, sched_yield, (), ())
 VELLUMBRA_FORWARD (noteWait, int, nanosleep, (const struct timespec* a, struct timespec* b), (a, b))
 VELLUMBRA_FORWARD (noteWait, int, clock_nanosleep, (clockid_t c, int f, const struct timespec* a, struct timespec* b), (c, f, a, b))
@@ -263,22 +263,50 @@ void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAli
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateOrThrow (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateOrThrow (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAlignedOrThrow (size, a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAlignedOrThrow (size, a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 void operator delete (void* p) noexcept { release (p); }

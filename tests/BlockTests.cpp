@@ -7,21 +7,21 @@
 
 namespace
 {
-    using Msg = juce::MidiMessage;
+using Msg = juce::MidiMessage;
 
-    juce::AudioPlayHead::PositionInfo positionAt (std::optional<juce::int64> samples,
-                                                  std::optional<double> bpm = {},
-                                                  std::optional<int> numerator = {})
-    {
-        juce::AudioPlayHead::PositionInfo info;
-        if (samples)
-            info.setTimeInSamples (*samples);
-        if (bpm)
-            info.setBpm (*bpm);
-        if (numerator)
-            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { *numerator, 4 });
-        return info;
-    }
+juce::AudioPlayHead::PositionInfo positionAt (std::optional<juce::int64> samples,
+                                              std::optional<double> bpm = {},
+                                              std::optional<int> numerator = {})
+{
+    juce::AudioPlayHead::PositionInfo info;
+    if (samples)
+        info.setTimeInSamples (*samples);
+    if (bpm)
+        info.setBpm (*bpm);
+    if (numerator)
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { *numerator, 4 });
+    return info;
+}
 }
 
 TEST (BlockMidi, CountsHeldNotesIntoTheGate)
@@ -42,7 +42,7 @@ TEST (BlockMidi, CountsHeldNotesIntoTheGate)
         // A stray note-off must not leave the count below zero, or the next single note would
         // never open the gate.
         { "stray off stays at zero", { Msg::noteOff (1, 60) }, 0, false },
-        { "stray off then one note", { Msg::noteOff (1, 60), Msg::noteOn (1, 62, (juce::uint8) 1) }, 1, true },
+        { "stray off then one note", { Msg::noteOff (1, 60), Msg::noteOn (1, 62, (juce::uint8) 1) }, 1, true }
     };
 
     for (const auto& c : cases)
@@ -94,7 +94,7 @@ TEST (BlockPlayHead, TakesTempoAndMeterOrKeepsTheLastUsableOnes)
         { "negative tempo", positionAt (0, -120.0, 4), 150.0f, 5.0f, 19200.0f },
         { "NaN tempo", positionAt (0, std::nan (""), 4), 150.0f, 5.0f, 19200.0f },
         { "infinite tempo", positionAt (0, INFINITY, 4), 150.0f, 5.0f, 19200.0f },
-        { "numerator 0", positionAt (0, 100.0, 0), 150.0f, 5.0f, 19200.0f },
+        { "numerator 0", positionAt (0, 100.0, 0), 150.0f, 5.0f, 19200.0f }
     };
 
     for (const auto& c : cases)
@@ -133,7 +133,7 @@ TEST (BlockPosition, FollowsTheHostTheCounterOrHolds)
         { "still stopped", 1512, false, false, 1536, 2048 },
         { "no host time", std::nullopt, false, false, 2048, 2560 },
         { "gate closed: held", 5000, false, true, 2048, 2560 },
-        { "gate closed, host moving: still held", 5512, false, false, 2048, 2560 },
+        { "gate closed, host moving: still held", 5512, false, false, 2048, 2560 }
     };
 
     for (const auto& s : steps)

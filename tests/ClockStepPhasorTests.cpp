@@ -11,21 +11,25 @@
 
 namespace
 {
-    TempoClock clockAt (juce::int64 position, float bpm = 120.0f, float sampleRate = 44100.0f)
-    {
-        TempoClock clock;
-        clock.position = position;
-        clock.bpm = bpm;
-        clock.sampleRate = sampleRate;
-        clock.samplesPerBeat = (60.0f / bpm) * sampleRate;
-        clock.beatsPerSample = 1.0f / clock.samplesPerBeat;
-        return clock;
-    }
+TempoClock clockAt (juce::int64 position, float bpm = 120.0f, float sampleRate = 44100.0f)
+{
+    TempoClock clock;
+    clock.position = position;
+    clock.bpm = bpm;
+    clock.sampleRate = sampleRate;
+    clock.samplesPerBeat = (60.0f / bpm) * sampleRate;
+    clock.beatsPerSample = 1.0f / clock.samplesPerBeat;
+    return clock;
+}
 }
 
 TEST (ClockStepPhasor, FreePeriodSpansSixtyFourBeatsToASixteenthOfABeat)
 {
-    struct Case { float rate; float beats; };
+    struct Case
+    {
+        float rate;
+        float beats;
+    };
     const Case cases[] = { { 0.0f, 64.0f }, { 0.5f, 2.0f }, { 1.0f, 0.0625f } };
 
     for (const auto& c : cases)
@@ -38,7 +42,12 @@ TEST (ClockStepPhasor, FreePeriodSpansSixtyFourBeatsToASixteenthOfABeat)
 
 TEST (ClockStepPhasor, PlainSyncedPhaseIsThePositionWithinTheStep)
 {
-    struct Case { float stepBeats; juce::int64 position; float phase; };
+    struct Case
+    {
+        float stepBeats;
+        juce::int64 position;
+        float phase;
+    };
     const Case cases[] = {
         { 1.0f, 0, 0.0f },
         { 1.0f, 11025, 0.5f },
@@ -47,7 +56,7 @@ TEST (ClockStepPhasor, PlainSyncedPhaseIsThePositionWithinTheStep)
         { 1.0f, 22050 * 7 + 5512, 5512.0f / 22050.0f },
         { 0.25f, 5512, 5512.0f / 5512.5f },
         { 0.25f, 5513, 0.5f / 5512.5f },
-        { 4.0f, 88200 + 44100, 0.5f },
+        { 4.0f, 88200 + 44100, 0.5f }
     };
 
     for (const auto& c : cases)
@@ -62,13 +71,18 @@ TEST (ClockStepPhasor, PlainSyncedPhaseStaysExactHoursIntoTheTransport)
 {
     // Past 2^24 samples a float no longer holds every position; the unswung sources must still
     // find their step on the same sample as the clock does, however long the session runs.
-    struct Case { float stepBeats; juce::int64 stepsIn; juce::int64 offset; };
+    struct Case
+    {
+        float stepBeats;
+        juce::int64 stepsIn;
+        juce::int64 offset;
+    };
     const Case cases[] = {
-        { 0.5f, 20000, 0 },     // about 1 h 23 min at 1/8: exactly on a step start
+        { 0.5f, 20000, 0 }, // about 1 h 23 min at 1/8: exactly on a step start
         { 0.5f, 20000, 1 },
         { 0.5f, 20000, 11024 }, // the last sample of the step
         { 2.0f, 3000, 3 },
-        { 1.0f, 9000, 7 },
+        { 1.0f, 9000, 7 }
     };
 
     for (const auto& c : cases)
@@ -113,7 +127,14 @@ TEST (ClockStepPhasor, SwungStepsAlternateLongAndShort)
     StepPhasor::SwingWalk walk;
     walk.setStep (22050.0f, 0.5f);
 
-    struct Case { juce::int64 position; juce::int64 number; juce::int64 start; juce::int64 end; float phase; };
+    struct Case
+    {
+        juce::int64 position;
+        juce::int64 number;
+        juce::int64 start;
+        juce::int64 end;
+        float phase;
+    };
     const Case cases[] = {
         { 0, 0, 0, 33075, 0.0f },
         { 1, 0, 0, 33075, 1.0f / 33075.0f },
@@ -123,7 +144,7 @@ TEST (ClockStepPhasor, SwungStepsAlternateLongAndShort)
         { 44100, 2, 44100, 77175, 0.0f },
         { 77175, 3, 77175, 88200, 0.0f },
         { 44100 * 1000 + 33075 + 5, 2001, 44100 * 1000 + 33075, 44100 * 1001, 5.0f / 11025.0f },
-        { -300, 0, 0, 33075, 0.0f },
+        { -300, 0, 0, 33075, 0.0f }
     };
 
     for (const auto& c : cases)
@@ -154,7 +175,11 @@ TEST (ClockStepPhasor, SwungSyncedUsesTheTempoClock)
 // swing, and every pair of swung steps starts at ceil(2k × s), however far the transport ran.
 TEST (ClockStepPhasor, SwungStartsFollowTheExactRunningTotal)
 {
-    struct Case { float stepSamples; float swing; };
+    struct Case
+    {
+        float stepSamples;
+        float swing;
+    };
     const Case cases[] = { { 5512.5f, 0.0f }, { 5512.5f, 0.3f }, { 7350.0f, 0.5f }, { 6784.615f, -0.2f }, { 1378.125f, 0.9f } };
 
     for (const auto& c : cases)
@@ -176,7 +201,11 @@ TEST (ClockStepPhasor, SwungStartsFollowTheExactRunningTotal)
 
 TEST (ClockStepPhasor, LocatingMatchesWalkingEveryStepFromZero)
 {
-    struct Case { float stepSamples; float swing; };
+    struct Case
+    {
+        float stepSamples;
+        float swing;
+    };
     const Case cases[] = { { 5512.5f, 0.25f }, { 100.3f, -0.7f }, { 33.0f, 0.5f }, { 0.4f, 0.0f } };
 
     for (const auto& c : cases)

@@ -5,35 +5,35 @@
 #include <cmath>
 #include <set>
 
-using clockrig::Kept;
-using clockrig::Rig;
 using clockrig::afterDraws;
 using clockrig::drop_cases;
+using clockrig::Kept;
 using clockrig::rateValue;
+using clockrig::Rig;
 using clockrig::rowValue;
 
 namespace
 {
-    struct Expected
-    {
-        juce::int64 position;
-        int step;
-        int gate;
-    };
+struct Expected
+{
+    juce::int64 position;
+    int step;
+    int gate;
+};
 
-    constexpr int quarter = 7;
-    constexpr int twelfth = 9;
-    constexpr int sixteenth = 10;
-    constexpr int sixtyFourth = 12;
+constexpr int quarter = 7;
+constexpr int twelfth = 9;
+constexpr int sixteenth = 10;
+constexpr int sixtyFourth = 12;
 
-    void setClock (Rig& rig, int rateIndex, float swing, float length = 1.0f, float probability = 0.0f, int patternRow = 0)
-    {
-        rig.set ("Clock Rate 1", rateValue (rateIndex));
-        rig.set ("Clock Swing 1", swing);
-        rig.set ("Clock Len 1", length);
-        rig.set ("Clock Probability 1", probability);
-        rig.set ("Clock Pattern 1", rowValue (patternRow, 21));
-    }
+void setClock (Rig& rig, int rateIndex, float swing, float length = 1.0f, float probability = 0.0f, int patternRow = 0)
+{
+    rig.set ("Clock Rate 1", rateValue (rateIndex));
+    rig.set ("Clock Swing 1", swing);
+    rig.set ("Clock Len 1", length);
+    rig.set ("Clock Probability 1", probability);
+    rig.set ("Clock Pattern 1", rowValue (patternRow, 21));
+}
 }
 
 // The first trigger at position 0 is the restart; from then on a trigger at the start of step n
@@ -51,14 +51,10 @@ TEST (ClockTrigger, TriggersLandOnTheSwungGridWhateverTheBlockSize)
     };
 
     const Case cases[] = {
-        { "1/4 swing 0.5", quarter, 0.5f, 130000,
-          { { 0, 1, 11025 }, { 33075, 1, 11025 }, { 44100, 2, 33075 }, { 77175, 3, 11025 }, { 88200, 4, 33075 }, { 121275, 5, 11025 } } },
-        { "1/4 straight", quarter, 0.0f, 70000,
-          { { 0, 1, 22050 }, { 22050, 1, 22050 }, { 44100, 2, 22050 }, { 66150, 3, 22050 } } },
-        { "1/16 straight, half-sample steps", sixteenth, 0.0f, 23000,
-          { { 0, 1, 5512 }, { 5513, 1, 5512 }, { 11025, 2, 5512 }, { 16538, 3, 5512 }, { 22050, 4, 5512 } } },
-        { "1/16 swing -0.3", sixteenth, -0.3f, 23000,
-          { { 0, 1, 7166 }, { 3859, 1, 7166 }, { 11025, 2, 3858 }, { 14884, 3, 7166 }, { 22050, 4, 3858 } } },
+        { "1/4 swing 0.5", quarter, 0.5f, 130000, { { 0, 1, 11025 }, { 33075, 1, 11025 }, { 44100, 2, 33075 }, { 77175, 3, 11025 }, { 88200, 4, 33075 }, { 121275, 5, 11025 } } },
+        { "1/4 straight", quarter, 0.0f, 70000, { { 0, 1, 22050 }, { 22050, 1, 22050 }, { 44100, 2, 22050 }, { 66150, 3, 22050 } } },
+        { "1/16 straight, half-sample steps", sixteenth, 0.0f, 23000, { { 0, 1, 5512 }, { 5513, 1, 5512 }, { 11025, 2, 5512 }, { 16538, 3, 5512 }, { 22050, 4, 5512 } } },
+        { "1/16 swing -0.3", sixteenth, -0.3f, 23000, { { 0, 1, 7166 }, { 3859, 1, 7166 }, { 11025, 2, 3858 }, { 14884, 3, 7166 }, { 22050, 4, 3858 } } }
     };
 
     for (const auto& c : cases)
@@ -100,7 +96,7 @@ TEST (ClockTrigger, NoDriftAgainstTheBeatOverAnHour)
         { sixteenth, 0.25, 120.0f, 0.0f, 512 },
         { twelfth, 1.0 / 3.0, 128.0f, 0.0f, 441 },
         { sixteenth, 0.25, 120.0f, 0.3f, 4096 },
-        { twelfth, 1.0 / 3.0, 128.0f, -0.5f, 512 },
+        { twelfth, 1.0 / 3.0, 128.0f, -0.5f, 512 }
     };
 
     for (const auto& c : cases)
@@ -183,7 +179,7 @@ TEST (ClockTrigger, RestartTriggerKeepsTheFirstStepsLength)
         { 0.5f, 16384, { 0 }, 1.0f / 33075.0f },
         { 0.5f, 44100, { 0, 33075 }, 1.0f / 33075.0f },
         { 0.25f, 30000, { 0, 27563 }, 1.0f / 27562.5f },
-        { -0.5f, 16384, { 0, 11025 }, 1.0f / 11025.0f },
+        { -0.5f, 16384, { 0, 11025 }, 1.0f / 11025.0f }
     };
 
     for (const auto& c : cases)
@@ -232,10 +228,16 @@ TEST (ClockTrigger, ProbabilityDropsStepsAndDrawsOnlyWhenItMust)
 
         switch (c.kept)
         {
-            case Kept::all:       EXPECT_EQ (keptOdd + keptEven, 200); break;
-            case Kept::none:      EXPECT_EQ (keptOdd + keptEven, 0); break;
-            case Kept::evenOnly:  EXPECT_EQ (keptOdd, 0); EXPECT_EQ (keptEven, 100); break;
-            case Kept::aboutHalf: EXPECT_GT (keptOdd + keptEven, 60); EXPECT_LT (keptOdd + keptEven, 140); break;
+            case Kept::all: EXPECT_EQ (keptOdd + keptEven, 200); break;
+            case Kept::none: EXPECT_EQ (keptOdd + keptEven, 0); break;
+            case Kept::evenOnly:
+                EXPECT_EQ (keptOdd, 0);
+                EXPECT_EQ (keptEven, 100);
+                break;
+            case Kept::aboutHalf:
+                EXPECT_GT (keptOdd + keptEven, 60);
+                EXPECT_LT (keptOdd + keptEven, 140);
+                break;
         }
 
         EXPECT_TRUE (afterDraws (engineAtStart, c, 100, 100) == rig.matrix.getRandom().engine()) << "draws with probability " << c.value;
@@ -279,8 +281,8 @@ TEST (ClockTrigger, GateSpansTheSwungStepTimesTheLength)
         int rateIndex;
         float swing;
         float length;
-        int oddGate;   // step numbers 1, 3, 5 ...
-        int evenGate;  // step numbers 2, 4, 6 ...
+        int oddGate; // step numbers 1, 3, 5 ...
+        int evenGate; // step numbers 2, 4, 6 ...
         float oddIncrement;
         float evenIncrement;
     };
@@ -290,7 +292,7 @@ TEST (ClockTrigger, GateSpansTheSwungStepTimesTheLength)
         { quarter, -0.5f, 1.0f, 33075, 11025, 1.0f / 33075.0f, 1.0f / 11025.0f },
         { quarter, 0.0f, 0.5f, 11025, 11025, 1.0f / 22050.0f, 1.0f / 22050.0f },
         { sixteenth, 0.5f, 1.0f, 2756, 8268, 1.0f / 2756.25f, 1.0f / 8268.75f },
-        { sixteenth, 0.0f, 0.0f, 0, 0, 1.0f / 5512.5f, 1.0f / 5512.5f },
+        { sixteenth, 0.0f, 0.0f, 0, 0, 1.0f / 5512.5f, 1.0f / 5512.5f }
     };
 
     for (const auto& c : cases)
@@ -328,8 +330,7 @@ TEST (ClockTrigger, ClosedGateHidesTheEventsItWrites)
     float written = 0.0f;
     float seen = 0.0f;
 
-    rig.runBlock (512, [&] (int i)
-    {
+    rig.runBlock (512, [&] (int i) {
         written += (*rig.matrix.getTriggerBus().eventToWrite (i)).level;
         seen += rig.matrix.triggerAt (i).level;
     });
@@ -357,7 +358,7 @@ TEST (ClockTrigger, RestartsFireAStepAtTheFirstSample)
         { "back, but past the first block", 2000, false, false, 0 },
         { "reset just after a step start", 22050 * 3 + 1000, true, true, 4 },
         { "reset in the middle of a step", 22050 * 3 + 11025, true, false, 0 },
-        { "jump back, not to the start", 22050 * 3 + 1000, false, false, 0 },
+        { "jump back, not to the start", 22050 * 3 + 1000, false, false, 0 }
     };
 
     for (const auto& c : cases)
@@ -391,8 +392,7 @@ TEST (ClockTrigger, BlocksLongerThanPreparedWriteNothingPastTheBuffer)
 
     // Step 1 starts at 1378, beyond the 512 prepared samples of this 2000-sample block.
     std::vector<int> seenAt;
-    rig.runBlock (2000, [&] (int i)
-    {
+    rig.runBlock (2000, [&] (int i) {
         if (rig.matrix.triggerAt (i).level > 0.0f)
             seenAt.push_back (i);
     });
@@ -421,8 +421,7 @@ TEST (ClockTrigger, ReadersSeeNoTriggersOnceTheClockStops)
         if (midBlockTakeOver)
         {
             // Step 4 fires at 5513, sample 13 of this block; the take-over comes after it.
-            rig.runBlock (512, [&] (int i)
-            {
+            rig.runBlock (512, [&] (int i) {
                 if (i == 100)
                     rig.matrix.routeBackModulation ("Silent", "Triggers");
             });
@@ -438,8 +437,7 @@ TEST (ClockTrigger, ReadersSeeNoTriggersOnceTheClockStops)
 
         for (int block = 0; block < 200; ++block)
         {
-            rig.runBlock (512, [&] (int)
-            {
+            rig.runBlock (512, [&] (int) {
                 if (rig.envelope->samplesSinceTrigger == 1)
                     ++envelopeStarts;
             });

@@ -15,8 +15,8 @@ struct DelaySettings
 {
     double rate = 44100.0;
     bool sync = false;
-    float timeMs = 200.0f;    // free time
-    float rateValue = 0.6f;   // normalised "Delay Time" when synced
+    float timeMs = 200.0f; // free time
+    float rateValue = 0.6f; // normalised "Delay Time" when synced
     int type = 0;
     float feedback = 0.0f;
     float mix = 1.0f;
@@ -86,7 +86,7 @@ TEST (EffectsDelay, EchoesArriveAtTheTimeAndTwiceTheTime)
         { "synced 1/4 at 48 kHz, two lines", { 48000.0, true, 0.0f, 0.6f, 0 }, 120.0f, 24000, 24000, 48000, 48000 },
         { "synced 1/16 at 96 kHz, ping-pong", { 96000.0, true, 0.0f, 0.3f, 1 }, 120.0f, 12000, 24000, 36000, 48000 },
         { "synced 1/8 dotted at 90 bpm, two lines", { 44100.0, true, 0.0f, 0.5f, 0 }, 90.0f, 22050, 22050, 44100, 44100 },
-        { "synced below one sample", { 44100.0, true, 0.0f, 0.0f, 0 }, 1.0e6f, 1, 1, 2, 2 },
+        { "synced below one sample", { 44100.0, true, 0.0f, 0.0f, 0 }, 1.0e6f, 1, 1, 2, 2 }
     };
 
     for (const auto& c : cases)
@@ -147,7 +147,7 @@ TEST (EffectsDelay, TimeIsHeldWithinTheLineAndNeverTakesANonFiniteValue)
         { "infinite tempo", { 44100.0, true, 0.0f, 0.6f, 1 }, 120.0f, inf, 1.0f, 2.0f },
         { "tempo not a number", { 44100.0, true, 0.0f, 0.6f, 1 }, 120.0f, notANumber, 22050.0f, 44100.0f },
         { "negative tempo", { 44100.0, true, 0.0f, 0.6f, 0 }, 120.0f, -120.0f, 1.0f, 1.0f },
-        { "1/64 at a million bpm", { 44100.0, true, 0.0f, 0.0f, 0 }, 120.0f, 1.0e6f, 1.0f, 1.0f },
+        { "1/64 at a million bpm", { 44100.0, true, 0.0f, 0.0f, 0 }, 120.0f, 1.0e6f, 1.0f, 1.0f }
     };
 
     for (const auto& c : cases)
@@ -181,8 +181,7 @@ TEST (EffectsDelay, FilterCutoffIsHeldBelowHalfTheSampleRate)
     {
         double rate;
         float cutoff, held;
-    } cases[] = { { 44100.0, 12000.0f, 12000.0f }, { 22050.0, 12000.0f, 10804.5f }, { 16000.0, 12000.0f, 7840.0f },
-                  { 12000.0, 12000.0f, 5880.0f }, { 22050.0, 8000.0f, 8000.0f }, { 16000.0, 50.0f, 50.0f } };
+    } cases[] = { { 44100.0, 12000.0f, 12000.0f }, { 22050.0, 12000.0f, 10804.5f }, { 16000.0, 12000.0f, 7840.0f }, { 12000.0, 12000.0f, 5880.0f }, { 22050.0, 8000.0f, 8000.0f }, { 16000.0, 50.0f, 50.0f } };
 
     for (const auto& c : cases)
     {
@@ -292,8 +291,7 @@ TEST (EffectsMorphFilter, BetweenLandmarksBlendsTheNeighbouringResponses)
         float morph;
         Type from, to;
         float share;
-    } cases[] = { { 0.25f, Type::lowpass, Type::bandpass, 0.5f }, { 0.1f, Type::lowpass, Type::bandpass, 0.2f },
-                  { 0.75f, Type::bandpass, Type::highpass, 0.5f }, { 0.9f, Type::bandpass, Type::highpass, 0.8f } };
+    } cases[] = { { 0.25f, Type::lowpass, Type::bandpass, 0.5f }, { 0.1f, Type::lowpass, Type::bandpass, 0.2f }, { 0.75f, Type::bandpass, Type::highpass, 0.5f }, { 0.9f, Type::bandpass, Type::highpass, 0.8f } };
 
     for (const auto& c : cases)
     {

@@ -28,8 +28,7 @@ TEST (EffectsDistortion, FoldCeilingIsTakenAfreshAtEveryPreparation)
     {
         double rate;
         float ceiling;
-    } preparations[] = { { 22050.0, 11025.0f }, { 44100.0, 15000.0f }, { 16000.0, 8000.0f },
-                         { 48000.0, 15000.0f }, { 96000.0, 15000.0f }, { 24000.0, 12000.0f } };
+    } preparations[] = { { 22050.0, 11025.0f }, { 44100.0, 15000.0f }, { 16000.0, 8000.0f }, { 48000.0, 15000.0f }, { 96000.0, 15000.0f }, { 24000.0, 12000.0f } };
 
     for (const auto& p : preparations)
     {
@@ -56,7 +55,7 @@ TEST (EffectsDistortion, ShapeCornersGiveTheirFoldSaturationAndGain)
         { 0.0, 44100.0, 1.0f, 15000.0f, 1.0f, 1.0f, 3.8f },
         { 0.0, 22050.0, 1.0f, 11025.0f, 1.0f, 1.0f, 3.8f },
         { 22050.0, 44100.0, 1.0f, 15000.0f, 1.0f, 1.0f, 3.8f },
-        { 0.0, 96000.0, 1.0f, 15000.0f, 1.0f, 1.0f, 3.8f },
+        { 0.0, 96000.0, 1.0f, 15000.0f, 1.0f, 1.0f, 3.8f }
     };
 
     for (const auto& c : cases)

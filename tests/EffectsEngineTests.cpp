@@ -168,7 +168,7 @@ TEST (EffectsEngine, MasterGainChangeRampsOverTwoHundredSamplesFromTheNextBlock)
     const auto gainAt = [&] (size_t i) { return 20.0f * std::log10 (left[i]); }; // the input 0.5 is doubled to 1
 
     EXPECT_NEAR (gainAt (blockSize - 1), -3.0f, 1.0e-4f); // unchanged until the block ends
-    EXPECT_NEAR (gainAt (blockSize), -3.1f, 1.0e-3f);     // first of 200 steps of 0.1 dB
+    EXPECT_NEAR (gainAt (blockSize), -3.1f, 1.0e-3f); // first of 200 steps of 0.1 dB
     EXPECT_NEAR (gainAt (blockSize + 99), -13.0f, 1.0e-3f);
     EXPECT_NEAR (gainAt (blockSize + 199), -23.0f, 1.0e-4f);
     EXPECT_NEAR (gainAt (blockSize + 300), -23.0f, 1.0e-4f);
@@ -182,8 +182,7 @@ TEST (EffectsEngine, ImpulsesThroughTheChainEchoAsEachEffectPlaces)
         float value;
     };
 
-    const std::vector<Setting> pingPong { { &DELAY_MIX, 1.0f }, { &DELAY_TYPE, 1.0f }, { &DELAY_TIME_MS, 10.0f },
-                                          { &DELAY_FEEDBACK, 0.0f } };
+    const std::vector<Setting> pingPong { { &DELAY_MIX, 1.0f }, { &DELAY_TYPE, 1.0f }, { &DELAY_TIME_MS, 10.0f }, { &DELAY_FEEDBACK, 0.0f } };
     const std::vector<Setting> wideReverb { { &REVERB_MIX, 1.0f }, { &REVERB_SPACE, 1.0f } };
 
     const struct
@@ -201,7 +200,10 @@ TEST (EffectsEngine, ImpulsesThroughTheChainEchoAsEachEffectPlaces)
         { "wide reverb at 48 kHz", wideReverb, 48000.0, 2, 1214, 1239 },
         { "delay into reverb",
           { { &DELAY_MIX, 1.0f }, { &DELAY_TIME_MS, 10.0f }, { &REVERB_MIX, 1.0f }, { &REVERB_SPACE, 1.0f } },
-          44100.0, 2, 1557, 1580 },
+          44100.0,
+          2,
+          1557,
+          1580 }
     };
 
     for (const auto& c : cases)

@@ -105,4 +105,3 @@ TEST (EffectsLaneTwins, FilterPairStepsMatchTheOneChannelSteps)
         }
     }
 }
-

@@ -53,7 +53,7 @@ TEST (EffectsPhaser, StageFrequenciesStayWithinTheirRange)
         { 8000.0, 15000.0f, 0.5f, true, false },
         { 48000.0, 20.0f, 0.5f, false, true }, // and falls past 20 Hz
         { 96000.0, 2000.0f, 1.0f, false, false },
-        { 44100.0, 1000.0f, 0.0f, false, false },
+        { 44100.0, 1000.0f, 0.0f, false, false }
     };
 
     for (const auto& c : cases)
@@ -93,8 +93,7 @@ TEST (EffectsPhaser, NonFiniteOrRunawayInputsNeverReachTheStages)
     {
         float bpm;
         float centreNormalised;
-    } cases[] = { { notANumber, 0.5f }, { inf, 0.5f }, { -120.0f, 0.5f }, { 0.0f, 0.5f },
-                  { 1.0e30f, 0.5f }, { 120.0f, notANumber }, { notANumber, notANumber } };
+    } cases[] = { { notANumber, 0.5f }, { inf, 0.5f }, { -120.0f, 0.5f }, { 0.0f, 0.5f }, { 1.0e30f, 0.5f }, { 120.0f, notANumber }, { notANumber, notANumber } };
 
     for (const auto& c : cases)
     {
@@ -136,8 +135,7 @@ TEST (EffectsPhaser, AmountPicksRateAndDepth)
     {
         float amount, bpm, rate;
         bool holdsCentre;
-    } cases[] = { { 0.0f, 120.0f, 32.0f, true }, { 1.0f, 120.0f, 0.0625f, false },
-                  { 0.6f, 90.0f, 0.75f, false }, { 0.0f, 60.0f, 16.0f, true } };
+    } cases[] = { { 0.0f, 120.0f, 32.0f, true }, { 1.0f, 120.0f, 0.0625f, false }, { 0.6f, 90.0f, 0.75f, false }, { 0.0f, 60.0f, 16.0f, true } };
 
     for (const auto& c : cases)
     {

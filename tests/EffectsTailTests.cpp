@@ -60,10 +60,9 @@ struct Case
 
 template <typename Effect>
 std::function<std::pair<Unit, Unit> (ModMatrix&, std::vector<std::shared_ptr<void>>&)>
-    twins (std::function<void (Effect&, int)> begin)
+twins (std::function<void (Effect&, int)> begin)
 {
-    return [begin] (ModMatrix& matrix, std::vector<std::shared_ptr<void>>& keep)
-    {
+    return [begin] (ModMatrix& matrix, std::vector<std::shared_ptr<void>>& keep) {
         auto a = std::make_shared<Effect> (matrix);
         auto b = std::make_shared<Effect> (matrix);
 
@@ -83,18 +82,11 @@ TEST (EffectsTail, TailsEndInZerosAndSkippedSilenceLeavesWhatWorkingThroughItLea
     // line holds 8 seconds), while a source moves the effect's parameters in every sample.
     // Blocks of two lengths, so that the effects' refresh grids fall anywhere in a block.
     const Case cases[] = {
-        { "distortion", { { &DISTORTION_SHAPE, 0.3f } }, { &DISTORTION_SHAPE },
-          twins<Wavefolder> ([] (Wavefolder& e, int) { e.beginBlock(); }) },
-        { "phaser", { { &PHASER_FEEDBACK, 0.9f }, { &PHASER_MIX, 0.7f }, { &PHASER_AMOUNT, 0.3f } }, { &PHASER_CENTER },
-          twins<Phaser> ([] (Phaser& e, int n) { e.beginBlock (120.0f, n); }) },
-        { "delay, two lines", { { &DELAY_FEEDBACK, 0.7f }, { &DELAY_MIX, 0.5f }, { &DELAY_FILT_MORPH, 0.3f } },
-          { &DELAY_TIME_MS, &DELAY_FILT_CUTOFF },
-          twins<Delay> ([] (Delay& e, int) { e.beginBlock (120.0f); }) },
-        { "delay, ping-pong, synced", { { &DELAY_FEEDBACK, 0.6f }, { &DELAY_MIX, 1.0f }, { &DELAY_TYPE, 1.0f }, { &DELAY_SYNC, 1.0f } },
-          { &DELAY_FILT_MORPH, &DELAY_TIME_MS },
-          twins<Delay> ([] (Delay& e, int) { e.beginBlock (100.0f); }) },
-        { "reverb", { { &REVERB_MIX, 0.6f } }, { &REVERB_SPACE },
-          twins<Verb> ([] (Verb& e, int) { e.beginBlock(); }) },
+        { "distortion", { { &DISTORTION_SHAPE, 0.3f } }, { &DISTORTION_SHAPE }, twins<Wavefolder> ([] (Wavefolder& e, int) { e.beginBlock(); }) },
+        { "phaser", { { &PHASER_FEEDBACK, 0.9f }, { &PHASER_MIX, 0.7f }, { &PHASER_AMOUNT, 0.3f } }, { &PHASER_CENTER }, twins<Phaser> ([] (Phaser& e, int n) { e.beginBlock (120.0f, n); }) },
+        { "delay, two lines", { { &DELAY_FEEDBACK, 0.7f }, { &DELAY_MIX, 0.5f }, { &DELAY_FILT_MORPH, 0.3f } }, { &DELAY_TIME_MS, &DELAY_FILT_CUTOFF }, twins<Delay> ([] (Delay& e, int) { e.beginBlock (120.0f); }) },
+        { "delay, ping-pong, synced", { { &DELAY_FEEDBACK, 0.6f }, { &DELAY_MIX, 1.0f }, { &DELAY_TYPE, 1.0f }, { &DELAY_SYNC, 1.0f } }, { &DELAY_FILT_MORPH, &DELAY_TIME_MS }, twins<Delay> ([] (Delay& e, int) { e.beginBlock (100.0f); }) },
+        { "reverb", { { &REVERB_MIX, 0.6f } }, { &REVERB_SPACE }, twins<Verb> ([] (Verb& e, int) { e.beginBlock(); }) }
     };
 
     for (const auto& c : cases)

@@ -75,13 +75,13 @@ struct PinnedRender
 // rate so low that its shortest filters hold a single slot.
 const PinnedRender heavyRenders[] = {
     { &EnginePatches::applyHeavy, 48000.0, 256, 375, 0x63331ecf57420309ull, 0xbfdfd809eaf66c8bull },
-    { &EnginePatches::applyHeavy, 44100.0, 32, 2756, 0xe735deae3cfede4cull, 0xc5f83006f581a3a4ull },
+    { &EnginePatches::applyHeavy, 44100.0, 32, 2756, 0xe735deae3cfede4cull, 0xc5f83006f581a3a4ull }
 };
 
 const PinnedRender tourRenders[] = {
     { &EnginePatches::applyEffectsTour, 48000.0, 256, 375, 0x0e6d6596fbc45058ull, 0xa6e030e06ccc7d0bull },
     { &EnginePatches::applyEffectsTour, 22050.0, 64, 690, 0x94fc9badde373eb9ull, 0xb6fd09254bff4f38ull },
-    { &EnginePatches::applyEffectsTour, 150.0, 16, 40, 0x11b18b34a953d4f1ull, 0x313cbc5c1c8a6f97ull },
+    { &EnginePatches::applyEffectsTour, 150.0, 16, 40, 0x11b18b34a953d4f1ull, 0x313cbc5c1c8a6f97ull }
 };
 
 template <size_t N>

@@ -41,8 +41,7 @@ TEST (FloatPair, EachLaneFollowsTheScalarRules)
         const FloatPair x (a, c), y (b, d);
         const FloatPair ones (1.0f), twos (2.0f);
         const auto pick = [&] (FloatPair::Mask m) { return FloatPair::select (m, ones, twos); };
-        const auto expectLanes = [] (FloatPair p, float left, float right, const char* what)
-        {
+        const auto expectLanes = [] (FloatPair p, float left, float right, const char* what) {
             EXPECT_EQ (bitsOf (p.left()), bitsOf (left)) << what;
             EXPECT_EQ (bitsOf (p.right()), bitsOf (right)) << what;
         };
@@ -106,8 +105,7 @@ TEST (FloatQuad, LanesKeepTheirPlaceAndFollowTheScalarRules)
     const float xs[] = { in[0], in[1], in[3], in[6] };
     const float ys[] = { 0.5f, -4.0f, 0.5f, -4.0f };
 
-    const auto check = [&] (FloatQuad q, auto op, const char* what)
-    {
+    const auto check = [&] (FloatQuad q, auto op, const char* what) {
         float out[] = { 8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 8.0f };
         q.store (&out[5], &out[0], &out[3], &out[1]);
         const float lanes[] = { out[5], out[0], out[3], out[1] };
@@ -129,8 +127,12 @@ TEST (FloatQuad, LanesKeepTheirPlaceAndFollowTheScalarRules)
         EXPECT_EQ (bitsOf (q.high().right()), bitsOf (lanes[3])) << what;
     };
 
-    check (x + y, [] (float a, float b) { return a + b; }, "+");
-    check (x - y, [] (float a, float b) { return a - b; }, "-");
-    check (x * y, [] (float a, float b) { return a * b; }, "*");
-    check (FloatQuad::load (xs) + FloatQuad (0.0f), [] (float a, float) { return a + 0.0f; }, "load");
+    check (
+        x + y, [] (float a, float b) { return a + b; }, "+");
+    check (
+        x - y, [] (float a, float b) { return a - b; }, "-");
+    check (
+        x * y, [] (float a, float b) { return a * b; }, "*");
+    check (
+        FloatQuad::load (xs) + FloatQuad (0.0f), [] (float a, float) { return a + 0.0f; }, "load");
 }

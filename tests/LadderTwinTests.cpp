@@ -28,10 +28,10 @@ float referenceStep (juce::dsp::LadderFilter<float>& ladder, float input)
 
 enum class Schedule
 {
-    fixed,       // one cutoff and resonance for the whole run
+    fixed, // one cutoff and resonance for the whole run
     everySample, // new seeded values every sample, so both smoothers restart every sample
-    steps,       // new values every 3000 samples: glides that run out and settle
-    resets       // steps, with a reset every 1000 samples and the mode changed half way
+    steps, // new values every 3000 samples: glides that run out and settle
+    resets // steps, with a reset every 1000 samples and the mode changed half way
 };
 } // namespace
 
@@ -72,8 +72,7 @@ TEST (LadderTwin, MatchesJucesLadderFilterBitForBit)
                 // Loud enough that both tanh reads reach the table's clamp at +-5.
                 std::uniform_real_distribution<float> inputs (-6.0f, 6.0f);
 
-                auto setBoth = [&] (float cutoff, float resonance)
-                {
+                auto setBoth = [&] (float cutoff, float resonance) {
                     twin.setCutoffFrequencyHz (cutoff);
                     reference.setCutoffFrequencyHz (cutoff);
                     twin.setResonance (resonance);

@@ -59,7 +59,7 @@ TEST (LfoShape, LandmarksOverPhaseShapeDutySlopeAndOffset)
         // offset shifts by the offset and wraps once
         { "offset half at start", 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f },
         { "offset half wraps", at (0.75f), 0.0f, 0.5f, 0.5f, 0.5f, 0.5f },
-        { "offset full wraps to same", at (0.25f), 0.0f, 0.5f, 0.5f, 1.0f, 0.5f },
+        { "offset full wraps to same", at (0.25f), 0.0f, 0.5f, 0.5f, 1.0f, 0.5f }
     };
 
     for (const auto& c : cases)

@@ -47,7 +47,7 @@ TEST (LfoSource, FreePeriodRunsFromSixtyFourBeatsToASixteenth)
         { 0.7f, 120.0f, 44100.0f, 22050.0 / 2.0 },
         { 0.5f, 120.0f, 44100.0f, 22050.0 * 2.0 },
         { 0.0f, 120.0f, 44100.0f, 22050.0 * 64.0 },
-        { 0.7f, 90.0f, 48000.0f, 32000.0 / 2.0 },
+        { 0.7f, 90.0f, 48000.0f, 32000.0 / 2.0 }
     };
 
     for (const auto& c : cases)
@@ -100,7 +100,7 @@ TEST (LfoSource, SyncedCyclesFollowTheSwungGrid)
         { 0.7f, 0.0f, 11025.0 },
         { 0.6f, 0.0f, 22050.0 },
         { 0.7f, 0.5f, 11025.0 },
-        { 0.6f, -0.3f, 22050.0 },
+        { 0.6f, -0.3f, 22050.0 }
     };
 
     for (const auto& c : cases)

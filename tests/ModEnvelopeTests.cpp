@@ -54,7 +54,7 @@ TEST (ModEnvelope, SyncedAttackAndDecayAreFractionsOfTheStep)
         { 0.1f, 0.2f, 0.5f },
         { 0.3f, 0.4f, -0.5f },
         { 0.0f, 0.5f, 0.0f },
-        { 0.5f, 0.0f, 0.0f },
+        { 0.5f, 0.0f, 0.0f }
     };
 
     for (const auto& c : cases)

@@ -64,8 +64,7 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
     std::atomic<bool> done { false };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::mt19937 rng (7);
         auto pitch = rig.matrix.getModulatedParameterGetter ("Midi Pitch");
         float sink = 0.0f;
@@ -97,8 +96,7 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
         EXPECT_TRUE (std::isfinite (sink));
     });
 
-    std::thread editor ([&]
-    {
+    std::thread editor ([&] {
         std::mt19937 rng (11);
 
         while (! done.load())
@@ -187,8 +185,7 @@ TEST (MatrixConcurrency, MarkedSlotsAreEmptiedOnceTheGuardIsFree)
     rig.matrix.prepareToPlay (48000.0, 16);
 
     std::atomic<bool> done { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! done.load())
             rig.runBlock (16);
     });

@@ -32,16 +32,16 @@ TEST (ModMatrixEvaluation, RouteFormulaAtThePolarityLandmarksAndClamping)
     };
 
     const Case cases[] = {
-        { 1.0f, 1.0f, 0.3f, 0.5f, 0.8f },   // upward
-        { 1.0f, 0.0f, 0.3f, 0.5f, 0.2f },   // downward
-        { 1.0f, 0.5f, 0.3f, 0.5f, 0.3f },   // bipolar around the base
+        { 1.0f, 1.0f, 0.3f, 0.5f, 0.8f }, // upward
+        { 1.0f, 0.0f, 0.3f, 0.5f, 0.2f }, // downward
+        { 1.0f, 0.5f, 0.3f, 0.5f, 0.3f }, // bipolar around the base
         { 1.0f, 0.75f, 0.3f, 0.5f, 0.55f }, // base + a (o - 0.25)
         { 1.0f, 0.25f, 0.3f, 0.5f, 0.45f }, // base + a (0.25 - o)
-        { 0.5f, 0.5f, 1.0f, 0.9f, 1.0f },   // 1.15 clamped
-        { 1.0f, 0.0f, 1.0f, 0.2f, 0.0f },   // -0.8 clamped
+        { 0.5f, 0.5f, 1.0f, 0.9f, 1.0f }, // 1.15 clamped
+        { 1.0f, 0.0f, 1.0f, 0.2f, 0.0f }, // -0.8 clamped
         { 0.5f, 1.0f, 0.6f, 0.1f, 0.4f },
-        { 0.0f, 1.0f, 1.0f, 0.4f, 0.4f },   // no amount, no change
-        { 1.0f, 0.49f, 0.0f, 0.5f, 0.99f }, // just below the middle the sign flips
+        { 0.0f, 1.0f, 1.0f, 0.4f, 0.4f }, // no amount, no change
+        { 1.0f, 0.49f, 0.0f, 0.5f, 0.99f } // just below the middle the sign flips
     };
 
     for (const auto& c : cases)
@@ -192,7 +192,7 @@ TEST (ModMatrixEvaluation, TriggerSourcesRunButWriteNothingAndLeaveNoStaleTarget
     const Case cases[] = {
         { "clock alone", { { "Clock", 1 } }, 0.3f, 0.3f },
         { "clock then a route", { { "Clock", 1 }, { "LFO 1", 2 } }, 0.3f, 0.5f },
-        { "a route then clock", { { "LFO 1", 1 }, { "Clock", 2 } }, 0.3f, 0.5f },
+        { "a route then clock", { { "LFO 1", 1 }, { "Clock", 2 } }, 0.3f, 0.5f }
     };
 
     for (const auto& c : cases)
@@ -228,8 +228,7 @@ TEST (ModMatrixEvaluation, QuantiserRunsLastAndWritesItsOutputUnclamped)
     auto pitch = rig.matrix.getModulatedNormalisedParameterGetter ("Midi Pitch", true);
 
     rig.source ("Quillet").output = 0.25f;
-    rig.source ("Quant").onSample = [&] (FakeSource& q)
-    {
+    rig.source ("Quant").onSample = [&] (FakeSource& q) {
         seen.push_back (pitch());
         q.output = 1.2f;
     };
@@ -267,7 +266,7 @@ TEST (ModMatrixEvaluation, PitchChainSettlesOnTheQuantisedNote)
         { 0.0f, { 36, 42, 43, 44, 44, 44 } },
         { 0.25f, { 41, 49, 51, 51, 51 } },
         { 0.5f, { 47, 56, 58, 58, 58 } },
-        { 1.0f, { 60, 60, 60 } },
+        { 1.0f, { 60, 60, 60 } }
     };
 
     for (const auto& c : cases)
@@ -279,8 +278,7 @@ TEST (ModMatrixEvaluation, PitchChainSettlesOnTheQuantisedNote)
         auto voiceNote = rig.matrix.getModulatedParameterGetter ("Midi Pitch");
 
         rig.source ("Quillet").output = c.noteOutput;
-        rig.source ("Quant").onSample = [&] (FakeSource& q)
-        {
+        rig.source ("Quant").onSample = [&] (FakeSource& q) {
             const float from = 36.0f, span = 24.0f;
             const float k = input();
             if (std::abs (k - state.lastInput) > 0.0001f)
@@ -352,7 +350,7 @@ TEST (ModMatrixEvaluation, GettersReadModulatedValueOnlyWhileRouted)
         { 60.0f / 127.0f, 60.0f, 60.0f / 127.0f, 60.0f / 127.0f / 127.0f },
         { 0.5f, 63.0f, 0.5f, 0.5f / 127.0f },
         { 1.0f, 127.0f, 1.0f, 1.0f / 127.0f },
-        { 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0.0f, 0.0f, 0.0f, 0.0f }
     };
 
     // "Accent Mod" has no route slot here: a pseudo target always reads its own value.

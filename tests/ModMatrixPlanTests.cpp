@@ -163,7 +163,8 @@ TEST (ModMatrixPlan, BackRouteWritesMatchThePlainSumBitForBit)
         EXPECT_EQ (bitsOf (rig.target ("Accent Mod").value.load()), bitsOf (plainClamp (0.0f + output))) << output;
         EXPECT_EQ (bitsOf (rig.target ("Midi Pitch").value.load()), bitsOf (plainClamp (pitchBefore + output))) << output;
         EXPECT_EQ (bitsOf (rig.target ("Delay Mix").value.load()),
-                   bitsOf (plainClamp (hostNormalised (rig, "Delay Mix") + output))) << output;
+                   bitsOf (plainClamp (hostNormalised (rig, "Delay Mix") + output)))
+            << output;
         EXPECT_EQ (bitsOf (ModMatrixTestAccess::backSlots (rig.matrix)[2].base), bitsOf (hostNormalised (rig, "Delay Mix")));
     }
 
@@ -284,8 +285,7 @@ TEST (ModMatrixPlan, RouteChangesMadeDuringABlockHoldAtEveryLaterBlock)
 
     rig.runBlock (4);
 
-    const auto runBlockChangingAt = [&rig] (int numSamples, int at, const std::function<void()>& change)
-    {
+    const auto runBlockChangingAt = [&rig] (int numSamples, int at, const std::function<void()>& change) {
         rig.matrix.beginBlock (rig.clock, numSamples);
 
         for (int i = 0; i < numSamples; ++i)

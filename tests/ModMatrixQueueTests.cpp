@@ -65,7 +65,7 @@ TEST (ModMatrixQueues, CopiesWrapAroundBothRings)
         { "source ring wraps", 0, 0, 2040, 20, 20 },
         { "both wrap", 100, 2040, 2044, 20, 12 },
         { "source counts wrap past 2^32", 5, 5, 0xFFFFFFF8u, 20, 25 },
-        { "only what fits", 100, 90, 0, 20, 99 },
+        { "only what fits", 100, 90, 0, 20, 99 }
     };
 
     for (const auto& c : cases)

@@ -81,22 +81,19 @@ TEST (ModMatrixRouting, RefusedRequestsChangeNothingAndReportNothing)
           [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Filter Cutoff", 2); },
           [] (ModMatrix& m) { m.setOrUpdateRouting (false, "LFO 1", "Filter Cutoff", 6); } },
         { "pair held by a slot marked for removal",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.routeModulation ("LFO 1", "Filter Cutoff", -1);
               m.removeRouting ("LFO 1", "Filter Cutoff");
           },
           [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Filter Cutoff", -1); } },
         { "pair held by a slot a replace switched off",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.routeModulation ("LFO 1", "Filter Cutoff", 3);
               m.setOrUpdateRouting (true, "LFO 2", "Filter Cutoff", -1);
           },
           [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Filter Cutoff", 5); } },
         { "no free slot",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               for (auto* t : routeTargets)
                   m.routeModulation ("LFO 1", t, -1);
           },
@@ -107,12 +104,11 @@ TEST (ModMatrixRouting, RefusedRequestsChangeNothingAndReportNothing)
         { "back route from an unknown source", {}, [] (ModMatrix& m) { m.routeBackModulation ("Synth", "Amp Env Level"); } },
         { "back route to an unknown target", {}, [] (ModMatrix& m) { m.setOrUpdateRouting (false, "LFO 1", "Midi Pitch 2", 3); } },
         { "tenth back place",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               for (auto* t : { "Osc 1 Wave", "Osc 2 Gain", "Filter Cutoff", "Delay Mix" })
                   m.routeBackModulation ("LFO 1", t);
           },
-          [] (ModMatrix& m) { m.routeBackModulation ("LFO 2", "Synth Gain"); } },
+          [] (ModMatrix& m) { m.routeBackModulation ("LFO 2", "Synth Gain"); } }
     };
 
     for (const auto& c : cases)
@@ -151,38 +147,34 @@ TEST (ModMatrixRouting, NewRouteTakesFirstFreeSlotOrTheSlotAskedFor)
     const Case cases[] = {
         { "empty matrix", {}, -1, 1 },
         { "after two routes",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
               m.routeModulation ("LFO 1", "Osc 2 Gain", -1);
           },
           -1, 3 },
         { "gap left by a replace",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
               m.routeModulation ("LFO 1", "Osc 2 Gain", -1);
               m.setOrUpdateRouting (true, "LFO 2", "Osc 1 Wave", -1);
           },
           -1, 3 },
-        { "slot emptied at block start", [] (ModMatrix& m)
-          {
-              m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
-              m.routeModulation ("LFO 1", "Osc 2 Gain", -1);
-              m.removeRouting ("LFO 1", "Osc 1 Wave");
-              TempoClock clock;
-              m.beginBlock (clock, 0);
-              m.endBlock();
-          },
+        { "slot emptied at block start", [] (ModMatrix& m) {
+             m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
+             m.routeModulation ("LFO 1", "Osc 2 Gain", -1);
+             m.removeRouting ("LFO 1", "Osc 1 Wave");
+             TempoClock clock;
+             m.beginBlock (clock, 0);
+             m.endBlock();
+         },
           -1, 1 },
-        { "a marked slot still runs, so it is not free", [] (ModMatrix& m)
-          {
-              m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
-              m.removeRouting ("LFO 1", "Osc 1 Wave");
-          },
+        { "a marked slot still runs, so it is not free", [] (ModMatrix& m) {
+             m.routeModulation ("LFO 1", "Osc 1 Wave", -1);
+             m.removeRouting ("LFO 1", "Osc 1 Wave");
+         },
           -1, 2 },
         { "explicit slot", {}, 5, 5 },
-        { "explicit slot 9", {}, 9, 9 },
+        { "explicit slot 9", {}, 9, 9 }
     };
 
     for (const auto& c : cases)
@@ -286,7 +278,7 @@ TEST (ModMatrixRouting, ReplaceMarksOtherRoutesOnTheTargetAndKeepsTheSamePair)
           "LFO 1",
           { "1:LFO 1>Filter Cutoff" },
           { "1:LFO 1>Filter Cutoff" },
-          {} },
+          {} }
     };
 
     for (const auto& c : cases)
@@ -510,8 +502,7 @@ TEST (ModMatrixRouting, PartListenersAreServedInOrderBeforeRoutingListeners)
     rig.matrix.addPartListener (&first);
     rig.matrix.addPartListener (&second);
 
-    auto queued = [] (auto& listener)
-    {
+    auto queued = [] (auto& listener) {
         const juce::ScopedLock sl (listener.lock);
         return listener.events.size();
     };
@@ -584,8 +575,7 @@ TEST (ModMatrixRouting, NoteSourcesAreSortedAndMidiNoteModulatorSkipsTheQuantise
         { "note selector", [] (ModMatrix& m) { m.setOrUpdateRouting (true, "Sequencer", "Midi Pitch", -1); }, "Sequencer" },
         { "marked but not yet emptied", [] (ModMatrix& m) { m.removeRouting ("Quillet", "Midi Pitch"); }, "Quillet" },
         { "emptied at block start",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.removeRouting ("Quillet", "Midi Pitch");
               TempoClock c;
               m.beginBlock (c, 0);
@@ -593,21 +583,19 @@ TEST (ModMatrixRouting, NoteSourcesAreSortedAndMidiNoteModulatorSkipsTheQuantise
           },
           "" },
         { "only the quantiser",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.clearRoutes();
               m.routeBackModulation ("Quant", "Midi Pitch");
           },
           "" },
         { "first in position order",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.clearRoutes();
               m.routeBackModulation ("Quant", "Midi Pitch");
               m.routeBackModulation ("Clock", "Triggers");
               m.routeBackModulation ("LFO 2", "Midi Pitch");
           },
-          "LFO 2" },
+          "LFO 2" }
     };
 
     for (const auto& c : cases)
@@ -635,15 +623,14 @@ TEST (ModMatrixRouting, IsActiveFollowsActiveSlotsAndBackSlotsInUse)
         { "no route", {}, "LFO 1", false },
         { "route slot", [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Delay Mix", -1); }, "LFO 1", true },
         { "route switched off by a replace",
-          [] (ModMatrix& m)
-          {
+          [] (ModMatrix& m) {
               m.routeModulation ("LFO 1", "Delay Mix", -1);
               m.setOrUpdateRouting (true, "LFO 2", "Delay Mix", -1);
           },
           "LFO 1", false },
         { "marked back route still counts", [] (ModMatrix& m) { m.removeRouting ("Quillet", "Midi Pitch"); }, "Quillet", true },
         { "after clearing", [] (ModMatrix& m) { m.clearRoutes(); }, "Quillet", false },
-        { "exact name only", [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Delay Mix", -1); }, "LFO", false },
+        { "exact name only", [] (ModMatrix& m) { m.routeModulation ("LFO 1", "Delay Mix", -1); }, "LFO", false }
     };
 
     for (const auto& c : cases)

@@ -17,8 +17,7 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto add = [&layout] (const juce::String& id, float lo, float hi, float step, float skew, float def)
-    {
+    auto add = [&layout] (const juce::String& id, float lo, float hi, float step, float skew, float def) {
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
                                                                  juce::NormalisableRange<float> (lo, hi, step, skew), def));
     };

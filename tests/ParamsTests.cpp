@@ -20,121 +20,121 @@ struct ExpectedParameter
 
 // What hosts, saved states and preset files rely on, position by position.
 const ExpectedParameter expectedLayout[] = {
-        { &OSC1_WAVE, "Osc 1 Wave", "Osc 1 Wave", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &OSC2_WAVE, "Osc 2 Wave", "Osc 2 Wave", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &OSC2_GAIN, "Osc 2 Gain", "Osc 2 Gain", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &OSC1_DETUNE, "Osc 1 Detune", "Osc 1 Detune", -50.0f, 50.0f, 1.0f, 1.0f, 0.0f },
-        { &OSC2_DETUNE, "Osc 2 Detune", "Osc 2 Detune", -50.0f, 50.0f, 1.0f, 1.0f, 0.0f },
-        { &OSC2_PITCH, "Osc 2 Pitch", "Osc 2 Pitch", -24.0f, 24.0f, 1.0f, 1.0f, 0.0f },
-        { &AMP_ENV_ATTACK, "Amp Env Attack", "Amp Env Attack", 0.01f, 0.99f, 0.01f, 1.0f, 0.01f },
-        { &AMP_ENV_DECAY, "Amp Env Decay", "Amp Env Decay", 0.02f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &AMP_ENV_SUSTAIN, "Amp Env Sustain", "Amp Env Sustain", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &AMP_ENV_CURVE, "Amp Env Curve", "Amp Env Curve", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &FILTER_DRIVE, "Filter Drive", "Filter Drive", 1.0f, 5.0f, 0.01f, 1.0f, 1.0f },
-        { &FILTER_CUTOFF, "Filter Cutoff", "Filter Cutoff", 20.0f, 8000.0f, 1.0f, 0.3f, 1000.0f },
-        { &FILTER_RES, "Filter Res", "Filter Resonance", 0.1f, 3.0f, 0.01f, 1.0f, 0.707f },
-        { &OUTPUT_GAIN, "Synth Gain", "Synth Gain", 0.0f, 3.0f, 0.01f, 1.0f, 1.0f },
-        { &DISTORTION_SHAPE, "Shape", "Shape", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &PHASER_CENTER, "Phaser Center", "Phaser Center", 20.0f, 15000.0f, 1.0f, 0.2f, 200.0f },
-        { &PHASER_AMOUNT, "Phaser Amount", "Phaser Amount", 0.0f, 1.0f, 0.01f, 1.0f, 0.6f },
-        { &PHASER_FEEDBACK, "Phaser Feedback", "Phaser Feedback", 0.0f, 1.0f, 0.01f, 1.0f, 0.25f },
-        { &PHASER_MIX, "Phaser Mix", "Phaser Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &DELAY_SYNC, "Delay Sync", "Delay Sync", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &DELAY_TIME_MS, "Delay Time", "Delay Time", 10.0f, 3000.0f, 1.0f, 1.0f, 200.0f },
-        { &DELAY_FEEDBACK, "Delay Feedback", "Delay Feedback", 0.0f, 1.0f, 0.01f, 1.0f, 0.25f },
-        { &DELAY_TYPE, "Delay Type", "Delay Type", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &DELAY_FILT_MORPH, "Delay Filter Morph", "Delay Filter Morph", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &DELAY_FILT_CUTOFF, "Delay Filter Cutoff", "Delay Filter Cutoff", 50.0f, 12000.0f, 1.0f, 0.3f, 12000.0f },
-        { &DELAY_MIX, "Delay Mix", "Delay Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &REVERB_SPACE, "Reverb Space", "Reverb Space", 0.0f, 1.0f, 0.01f, 1.0f, 0.6f },
-        { &REVERB_MIX, "Reverb Mix", "Reverb Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &MASTER_GAIN, "Master Gain", "Master Gain", -60.0f, 6.0f, 1.0f, 1.0f, -3.0f },
-        { &ACCENT_AMOUNT, "Accent Amount", "Accent Amount", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &ACCENT_PATTERN, "Accent Pattern", "Accent Pattern", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &ACCENT_CHANCE, "Accent Chance", "Accent Chance", -1.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &ACCENT_GHOST_NOTES, "Accent Ghost Notes", "Accent Ghost Notes", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &ROOT_NOTE, "Root Note", "Root Note", 0.0f, 11.0f, 1.0f, 1.0f, 0.0f },
-        { &SCALE, "Scale", "Scale", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &QUANT_USER_MODE, "User Mode", "User Mode", 0.0f, 1.0f, 0.5f, 1.0f, 0.0f },
-        { &QUANT_FROM, "Quant From", "Quant From", 0.0f, 91.0f, 1.0f, 1.0f, 36.0f },
-        { &QUANT_RANGE, "Quant Range", "Quant Range", 0.0f, 48.0f, 1.0f, 1.0f, 24.0f },
-        { &CLOCK_RATE_1, "Clock Rate 1", "Clock Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &CLOCK_LEN_1, "Clock Len 1", "Clock Len 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &CLOCK_SWING_1, "Clock Swing 1", "Clock Swing 1", -0.9f, 0.9f, 0.01f, 1.0f, 0.0f },
-        { &CLOCK_PROBABILITY_1, "Clock Probability 1", "Clock Probability 1", -1.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &CLOCK_PATTERN_1, "Clock Pattern 1", "Clock Pattern 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &T1_FLIP, "Quillet Flip 1", "Quillet Flip 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &T1_CHANGE, "Quillet Change 1", "Quillet Change 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
-        { &T1_SEQLEN, "Quillet Sequence Length 1", "Quillet Sequence Length 1", 1.0f, 64.0f, 1.0f, 1.0f, 7.0f },
-        { &LFO1_RATE, "LFO Rate 1", "LFO Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &LFO1_SHAPE, "Lfo Shape 1", "Lfo Shape 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &LFO1_DUTY, "Lfo Duty 1", "Lfo Duty 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &LFO1_SLOPE, "Lfo Slope 1", "Lfo Slope 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &LFO1_SYNC, "Lfo Sync 1", "Lfo Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &LFO1_PHASE, "Lfo Phase 1", "Lfo Phase 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &LFO2_RATE, "LFO Rate 2", "LFO Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &LFO2_SHAPE, "Lfo Shape 2", "Lfo Shape 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &LFO2_DUTY, "Lfo Duty 2", "Lfo Duty 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &LFO2_SLOPE, "Lfo Slope 2", "Lfo Slope 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &LFO2_SYNC, "Lfo Sync 2", "Lfo Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &LFO2_PHASE, "Lfo Phase 2", "Lfo Phase 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &ENV1_RATE, "Mod Envelope Rate 1", "Mod Envelope Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &ENV2_RATE, "Mod Envelope Rate 2", "Mod Envelope Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &ENV1_SYNC, "Mod Envelope Sync 1", "Mod Envelope Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &ENV2_SYNC, "Mod Envelope Sync 2", "Mod Envelope Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &ENV1_ATTACK, "Mod Envelope Attack 1", "Mod Envelope Attack 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
-        { &ENV2_ATTACK, "Mod Envelope Attack 2", "Mod Envelope Attack 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
-        { &ENV1_DECAY, "Mod Envelope Decay 1", "Mod Envelope Decay 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
-        { &ENV2_DECAY, "Mod Envelope Decay 2", "Mod Envelope Decay 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
-        { &ENV1_ENVELOPE_CURVE, "Mod Envelope Curve 1", "Mod Envelope Curve 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &ENV2_ENVELOPE_CURVE, "Mod Envelope Curve 2", "Mod Envelope Curve 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &ENV1_PROBABILITY, "Envelope Probability 1", "Envelope Probability 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &ENV2_PROBABILITY, "Envelope Probability 2", "Envelope Probability 2", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &SEQ1_RATE, "Seq Rate 1", "Seq Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &SEQ1_STEPS, "Seq Steps 1", "Seq Steps 1", 0.0f, 4.0f, 1.0f, 1.0f, 2.0f },
-        { &SEQ1_SYNC, "Seq Sync 1", "Seq Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &SEQ1_PROBABILITY, "Seq Probability 1", "Seq Probability 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &SEQ1_VALUE_ONE, "Seq Value One 1", "Seq Value One 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
-        { &SEQ1_VALUE_TWO, "Seq Value Two 1", "Seq Value Two 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
-        { &SEQ1_VALUE_THREE, "Seq Value Three 1", "Seq Value Three 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
-        { &SEQ1_VALUE_FOUR, "Seq Value Four 1", "Seq Value Four 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &SEQ1_VALUE_FIVE, "Seq Value Five 1", "Seq Value Five 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
-        { &RANDOM1_RATE, "Random Rate 1", "Random Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &RANDOM1_SYNC, "Random Sync 1", "Random Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &RANDOM1_SPREAD, "Random Spread 1", "Random Spread 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &RANDOM1_MEMORY, "Random Memory 1", "Random Memory 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &RANDOM1_LENGTH, "Random Length 1", "Random Length 1", 2.0f, 32.0f, 1.0f, 1.0f, 24.0f },
-        { &RANDOM1_SMOOTH, "Random Smooth 1", "Random Smooth 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &RANDOM2_RATE, "Random Rate 2", "Random Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &RANDOM2_SYNC, "Random Sync 2", "Random Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-        { &RANDOM2_SPREAD, "Random Spread 2", "Random Spread 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
-        { &RANDOM2_MEMORY, "Random Memory 2", "Random Memory 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &RANDOM2_LENGTH, "Random Length 2", "Random Length 2", 2.0f, 32.0f, 1.0f, 1.0f, 24.0f },
-        { &RANDOM2_SMOOTH, "Random Smooth 2", "Random Smooth 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
-        { &MOD_SLOT_1_AMOUNT, "Mod Slot Amount 1", "Mod Slot Amount 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_2_AMOUNT, "Mod Slot Amount 2", "Mod Slot Amount 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_3_AMOUNT, "Mod Slot Amount 3", "Mod Slot Amount 3", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_4_AMOUNT, "Mod Slot Amount 4", "Mod Slot Amount 4", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_5_AMOUNT, "Mod Slot Amount 5", "Mod Slot Amount 5", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_6_AMOUNT, "Mod Slot Amount 6", "Mod Slot Amount 6", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_7_AMOUNT, "Mod Slot Amount 7", "Mod Slot Amount 7", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_8_AMOUNT, "Mod Slot Amount 8", "Mod Slot Amount 8", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_9_AMOUNT, "Mod Slot Amount 9", "Mod Slot Amount 9", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_10_AMOUNT, "Mod Slot Amount 10", "Mod Slot Amount 10", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_11_AMOUNT, "Mod Slot Amount 11", "Mod Slot Amount 11", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_12_AMOUNT, "Mod Slot Amount 12", "Mod Slot Amount 12", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_1_POLARITY, "Mod Slot Polarity 1", "Mod Slot Polarity 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_2_POLARITY, "Mod Slot Polarity 2", "Mod Slot Polarity 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_3_POLARITY, "Mod Slot Polarity 3", "Mod Slot Polarity 3", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_4_POLARITY, "Mod Slot Polarity 4", "Mod Slot Polarity 4", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_5_POLARITY, "Mod Slot Polarity 5", "Mod Slot Polarity 5", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_6_POLARITY, "Mod Slot Polarity 6", "Mod Slot Polarity 6", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_7_POLARITY, "Mod Slot Polarity 7", "Mod Slot Polarity 7", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_8_POLARITY, "Mod Slot Polarity 8", "Mod Slot Polarity 8", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_9_POLARITY, "Mod Slot Polarity 9", "Mod Slot Polarity 9", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_10_POLARITY, "Mod Slot Polarity 10", "Mod Slot Polarity 10", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_11_POLARITY, "Mod Slot Polarity 11", "Mod Slot Polarity 11", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
-        { &MOD_SLOT_12_POLARITY, "Mod Slot Polarity 12", "Mod Slot Polarity 12", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &OSC1_WAVE, "Osc 1 Wave", "Osc 1 Wave", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &OSC2_WAVE, "Osc 2 Wave", "Osc 2 Wave", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &OSC2_GAIN, "Osc 2 Gain", "Osc 2 Gain", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &OSC1_DETUNE, "Osc 1 Detune", "Osc 1 Detune", -50.0f, 50.0f, 1.0f, 1.0f, 0.0f },
+    { &OSC2_DETUNE, "Osc 2 Detune", "Osc 2 Detune", -50.0f, 50.0f, 1.0f, 1.0f, 0.0f },
+    { &OSC2_PITCH, "Osc 2 Pitch", "Osc 2 Pitch", -24.0f, 24.0f, 1.0f, 1.0f, 0.0f },
+    { &AMP_ENV_ATTACK, "Amp Env Attack", "Amp Env Attack", 0.01f, 0.99f, 0.01f, 1.0f, 0.01f },
+    { &AMP_ENV_DECAY, "Amp Env Decay", "Amp Env Decay", 0.02f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &AMP_ENV_SUSTAIN, "Amp Env Sustain", "Amp Env Sustain", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &AMP_ENV_CURVE, "Amp Env Curve", "Amp Env Curve", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &FILTER_DRIVE, "Filter Drive", "Filter Drive", 1.0f, 5.0f, 0.01f, 1.0f, 1.0f },
+    { &FILTER_CUTOFF, "Filter Cutoff", "Filter Cutoff", 20.0f, 8000.0f, 1.0f, 0.3f, 1000.0f },
+    { &FILTER_RES, "Filter Res", "Filter Resonance", 0.1f, 3.0f, 0.01f, 1.0f, 0.707f },
+    { &OUTPUT_GAIN, "Synth Gain", "Synth Gain", 0.0f, 3.0f, 0.01f, 1.0f, 1.0f },
+    { &DISTORTION_SHAPE, "Shape", "Shape", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &PHASER_CENTER, "Phaser Center", "Phaser Center", 20.0f, 15000.0f, 1.0f, 0.2f, 200.0f },
+    { &PHASER_AMOUNT, "Phaser Amount", "Phaser Amount", 0.0f, 1.0f, 0.01f, 1.0f, 0.6f },
+    { &PHASER_FEEDBACK, "Phaser Feedback", "Phaser Feedback", 0.0f, 1.0f, 0.01f, 1.0f, 0.25f },
+    { &PHASER_MIX, "Phaser Mix", "Phaser Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &DELAY_SYNC, "Delay Sync", "Delay Sync", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &DELAY_TIME_MS, "Delay Time", "Delay Time", 10.0f, 3000.0f, 1.0f, 1.0f, 200.0f },
+    { &DELAY_FEEDBACK, "Delay Feedback", "Delay Feedback", 0.0f, 1.0f, 0.01f, 1.0f, 0.25f },
+    { &DELAY_TYPE, "Delay Type", "Delay Type", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &DELAY_FILT_MORPH, "Delay Filter Morph", "Delay Filter Morph", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &DELAY_FILT_CUTOFF, "Delay Filter Cutoff", "Delay Filter Cutoff", 50.0f, 12000.0f, 1.0f, 0.3f, 12000.0f },
+    { &DELAY_MIX, "Delay Mix", "Delay Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &REVERB_SPACE, "Reverb Space", "Reverb Space", 0.0f, 1.0f, 0.01f, 1.0f, 0.6f },
+    { &REVERB_MIX, "Reverb Mix", "Reverb Mix", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &MASTER_GAIN, "Master Gain", "Master Gain", -60.0f, 6.0f, 1.0f, 1.0f, -3.0f },
+    { &ACCENT_AMOUNT, "Accent Amount", "Accent Amount", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &ACCENT_PATTERN, "Accent Pattern", "Accent Pattern", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &ACCENT_CHANCE, "Accent Chance", "Accent Chance", -1.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &ACCENT_GHOST_NOTES, "Accent Ghost Notes", "Accent Ghost Notes", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &ROOT_NOTE, "Root Note", "Root Note", 0.0f, 11.0f, 1.0f, 1.0f, 0.0f },
+    { &SCALE, "Scale", "Scale", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &QUANT_USER_MODE, "User Mode", "User Mode", 0.0f, 1.0f, 0.5f, 1.0f, 0.0f },
+    { &QUANT_FROM, "Quant From", "Quant From", 0.0f, 91.0f, 1.0f, 1.0f, 36.0f },
+    { &QUANT_RANGE, "Quant Range", "Quant Range", 0.0f, 48.0f, 1.0f, 1.0f, 24.0f },
+    { &CLOCK_RATE_1, "Clock Rate 1", "Clock Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &CLOCK_LEN_1, "Clock Len 1", "Clock Len 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &CLOCK_SWING_1, "Clock Swing 1", "Clock Swing 1", -0.9f, 0.9f, 0.01f, 1.0f, 0.0f },
+    { &CLOCK_PROBABILITY_1, "Clock Probability 1", "Clock Probability 1", -1.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &CLOCK_PATTERN_1, "Clock Pattern 1", "Clock Pattern 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &T1_FLIP, "Quillet Flip 1", "Quillet Flip 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &T1_CHANGE, "Quillet Change 1", "Quillet Change 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
+    { &T1_SEQLEN, "Quillet Sequence Length 1", "Quillet Sequence Length 1", 1.0f, 64.0f, 1.0f, 1.0f, 7.0f },
+    { &LFO1_RATE, "LFO Rate 1", "LFO Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &LFO1_SHAPE, "Lfo Shape 1", "Lfo Shape 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &LFO1_DUTY, "Lfo Duty 1", "Lfo Duty 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &LFO1_SLOPE, "Lfo Slope 1", "Lfo Slope 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &LFO1_SYNC, "Lfo Sync 1", "Lfo Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &LFO1_PHASE, "Lfo Phase 1", "Lfo Phase 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &LFO2_RATE, "LFO Rate 2", "LFO Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &LFO2_SHAPE, "Lfo Shape 2", "Lfo Shape 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &LFO2_DUTY, "Lfo Duty 2", "Lfo Duty 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &LFO2_SLOPE, "Lfo Slope 2", "Lfo Slope 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &LFO2_SYNC, "Lfo Sync 2", "Lfo Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &LFO2_PHASE, "Lfo Phase 2", "Lfo Phase 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &ENV1_RATE, "Mod Envelope Rate 1", "Mod Envelope Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &ENV2_RATE, "Mod Envelope Rate 2", "Mod Envelope Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &ENV1_SYNC, "Mod Envelope Sync 1", "Mod Envelope Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &ENV2_SYNC, "Mod Envelope Sync 2", "Mod Envelope Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &ENV1_ATTACK, "Mod Envelope Attack 1", "Mod Envelope Attack 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
+    { &ENV2_ATTACK, "Mod Envelope Attack 2", "Mod Envelope Attack 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
+    { &ENV1_DECAY, "Mod Envelope Decay 1", "Mod Envelope Decay 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
+    { &ENV2_DECAY, "Mod Envelope Decay 2", "Mod Envelope Decay 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
+    { &ENV1_ENVELOPE_CURVE, "Mod Envelope Curve 1", "Mod Envelope Curve 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &ENV2_ENVELOPE_CURVE, "Mod Envelope Curve 2", "Mod Envelope Curve 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &ENV1_PROBABILITY, "Envelope Probability 1", "Envelope Probability 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &ENV2_PROBABILITY, "Envelope Probability 2", "Envelope Probability 2", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &SEQ1_RATE, "Seq Rate 1", "Seq Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &SEQ1_STEPS, "Seq Steps 1", "Seq Steps 1", 0.0f, 4.0f, 1.0f, 1.0f, 2.0f },
+    { &SEQ1_SYNC, "Seq Sync 1", "Seq Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &SEQ1_PROBABILITY, "Seq Probability 1", "Seq Probability 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &SEQ1_VALUE_ONE, "Seq Value One 1", "Seq Value One 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.1f },
+    { &SEQ1_VALUE_TWO, "Seq Value Two 1", "Seq Value Two 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
+    { &SEQ1_VALUE_THREE, "Seq Value Three 1", "Seq Value Three 1", 0.0f, 1.0f, 0.01f, 1.0f, 1.0f },
+    { &SEQ1_VALUE_FOUR, "Seq Value Four 1", "Seq Value Four 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &SEQ1_VALUE_FIVE, "Seq Value Five 1", "Seq Value Five 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.2f },
+    { &RANDOM1_RATE, "Random Rate 1", "Random Rate 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &RANDOM1_SYNC, "Random Sync 1", "Random Sync 1", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &RANDOM1_SPREAD, "Random Spread 1", "Random Spread 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &RANDOM1_MEMORY, "Random Memory 1", "Random Memory 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &RANDOM1_LENGTH, "Random Length 1", "Random Length 1", 2.0f, 32.0f, 1.0f, 1.0f, 24.0f },
+    { &RANDOM1_SMOOTH, "Random Smooth 1", "Random Smooth 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &RANDOM2_RATE, "Random Rate 2", "Random Rate 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &RANDOM2_SYNC, "Random Sync 2", "Random Sync 2", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    { &RANDOM2_SPREAD, "Random Spread 2", "Random Spread 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.7f },
+    { &RANDOM2_MEMORY, "Random Memory 2", "Random Memory 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &RANDOM2_LENGTH, "Random Length 2", "Random Length 2", 2.0f, 32.0f, 1.0f, 1.0f, 24.0f },
+    { &RANDOM2_SMOOTH, "Random Smooth 2", "Random Smooth 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f },
+    { &MOD_SLOT_1_AMOUNT, "Mod Slot Amount 1", "Mod Slot Amount 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_2_AMOUNT, "Mod Slot Amount 2", "Mod Slot Amount 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_3_AMOUNT, "Mod Slot Amount 3", "Mod Slot Amount 3", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_4_AMOUNT, "Mod Slot Amount 4", "Mod Slot Amount 4", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_5_AMOUNT, "Mod Slot Amount 5", "Mod Slot Amount 5", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_6_AMOUNT, "Mod Slot Amount 6", "Mod Slot Amount 6", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_7_AMOUNT, "Mod Slot Amount 7", "Mod Slot Amount 7", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_8_AMOUNT, "Mod Slot Amount 8", "Mod Slot Amount 8", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_9_AMOUNT, "Mod Slot Amount 9", "Mod Slot Amount 9", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_10_AMOUNT, "Mod Slot Amount 10", "Mod Slot Amount 10", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_11_AMOUNT, "Mod Slot Amount 11", "Mod Slot Amount 11", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_12_AMOUNT, "Mod Slot Amount 12", "Mod Slot Amount 12", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_1_POLARITY, "Mod Slot Polarity 1", "Mod Slot Polarity 1", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_2_POLARITY, "Mod Slot Polarity 2", "Mod Slot Polarity 2", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_3_POLARITY, "Mod Slot Polarity 3", "Mod Slot Polarity 3", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_4_POLARITY, "Mod Slot Polarity 4", "Mod Slot Polarity 4", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_5_POLARITY, "Mod Slot Polarity 5", "Mod Slot Polarity 5", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_6_POLARITY, "Mod Slot Polarity 6", "Mod Slot Polarity 6", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_7_POLARITY, "Mod Slot Polarity 7", "Mod Slot Polarity 7", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_8_POLARITY, "Mod Slot Polarity 8", "Mod Slot Polarity 8", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_9_POLARITY, "Mod Slot Polarity 9", "Mod Slot Polarity 9", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_10_POLARITY, "Mod Slot Polarity 10", "Mod Slot Polarity 10", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_11_POLARITY, "Mod Slot Polarity 11", "Mod Slot Polarity 11", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f },
+    { &MOD_SLOT_12_POLARITY, "Mod Slot Polarity 12", "Mod Slot Polarity 12", 0.0f, 1.0f, 0.01f, 1.0f, 0.5f }
 };
 } // namespace
 
@@ -173,12 +173,16 @@ TEST (ParameterLayout, HostsSeeEveryParameterInOrderWithItsRangeAndDefault)
 
 TEST (ParameterLayout, PseudoTargetsHaveIdentifiersButNoHostParameter)
 {
-    struct Case { const juce::ParameterID* constant; const char* id; };
+    struct Case
+    {
+        const juce::ParameterID* constant;
+        const char* id;
+    };
     const Case cases[] = {
         { &MIDI_PITCH, "Midi Pitch" },
         { &TRIGGERS, "Triggers" },
         { &AMP_ENV_LEVEL, "Amp Env Level" },
-        { &ACCENT_MOD, "Accent Mod" },
+        { &ACCENT_MOD, "Accent Mod" }
     };
 
     TestProcessor host;
@@ -195,7 +199,12 @@ TEST (ParameterLayout, PseudoTargetsHaveIdentifiersButNoHostParameter)
 TEST (ParameterLayout, SteppedParametersSnapHostValuesAndSkewShapesTheTravel)
 {
     // (identifier, normalised value a host sends, value in parameter units afterwards)
-    struct Case { const char* id; float normalised; float expected; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float expected;
+    };
     const Case cases[] = {
         { "User Mode", 0.0f, 0.0f },
         { "User Mode", 0.24f, 0.0f },
@@ -213,7 +222,7 @@ TEST (ParameterLayout, SteppedParametersSnapHostValuesAndSkewShapesTheTravel)
         { "Filter Cutoff", 0.5f, 812.0f },
         { "Phaser Center", 0.5f, 488.0f },
         { "Phaser Center", 0.75f, 3575.0f },
-        { "Delay Filter Cutoff", 0.5f, 1236.0f },
+        { "Delay Filter Cutoff", 0.5f, 1236.0f }
     };
 
     TestProcessor host;
@@ -280,7 +289,11 @@ TEST (ParameterLayout, LfoRateIdentifierIsCaseSensitiveWhenAStateIsRestored)
 
 TEST (ParameterGroups, EachParameterFindsItsGroupAndOthersFindNone)
 {
-    struct Case { const char* id; const char* group; };
+    struct Case
+    {
+        const char* id;
+        const char* group;
+    };
     const Case cases[] = {
         { "Root Note", "Quant" },
         { "Scale", "Quant" },
@@ -312,7 +325,7 @@ TEST (ParameterGroups, EachParameterFindsItsGroupAndOthersFindNone)
         { "Delay Sync", "" },
         { "Lfo Rate 1", "" },
         { "Midi Pitch", "" },
-        { "", "" },
+        { "", "" }
     };
 
     const auto groupsBefore = param_groups.size();
@@ -331,7 +344,11 @@ TEST (ParameterGroups, EachParameterFindsItsGroupAndOthersFindNone)
 
 TEST (ParameterGroups, SyncSwitchOfEachGroupIsARegisteredSwitch)
 {
-    struct Case { const char* group; const char* syncId; };
+    struct Case
+    {
+        const char* group;
+        const char* syncId;
+    };
     const Case cases[] = {
         { "Random 1", "Random Sync 1" },
         { "Random 2", "Random Sync 2" },
@@ -347,7 +364,7 @@ TEST (ParameterGroups, SyncSwitchOfEachGroupIsARegisteredSwitch)
         { "Accent", "" },
         { "LFO 1", "" },
         { "Random", "" },
-        { "", "" },
+        { "", "" }
     };
 
     TestProcessor host;

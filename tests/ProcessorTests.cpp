@@ -9,30 +9,30 @@
 
 namespace
 {
-    /** Counts resets; otherwise a silent source. */
-    struct ResetProbe : ModulationSource
-    {
-        using ModulationSource::ModulationSource;
-        void reset() override { ++resets; }
-        int resets = 0;
-    };
+/** Counts resets; otherwise a silent source. */
+struct ResetProbe : ModulationSource
+{
+    using ModulationSource::ModulationSource;
+    void reset() override { ++resets; }
+    int resets = 0;
+};
 
-    std::vector<std::pair<juce::String, juce::String>> activeBackRoutes (ModMatrix& matrix)
-    {
-        std::vector<std::pair<juce::String, juce::String>> result;
-        for (const auto& [position, active, source, target] : matrix.getBackRoutings())
-            if (active)
-                result.emplace_back (source, target);
-        return result;
-    }
+std::vector<std::pair<juce::String, juce::String>> activeBackRoutes (ModMatrix& matrix)
+{
+    std::vector<std::pair<juce::String, juce::String>> result;
+    for (const auto& [position, active, source, target] : matrix.getBackRoutings())
+        if (active)
+            result.emplace_back (source, target);
+    return result;
+}
 
-    int activeRouteCount (ModMatrix& matrix)
-    {
-        int count = 0;
-        for (const auto& route : matrix.getRoutings())
-            count += std::get<1> (route) ? 1 : 0;
-        return count;
-    }
+int activeRouteCount (ModMatrix& matrix)
+{
+    int count = 0;
+    for (const auto& route : matrix.getRoutings())
+        count += std::get<1> (route) ? 1 : 0;
+    return count;
+}
 }
 
 TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
@@ -49,7 +49,7 @@ TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
         { "Clock", "Triggers" },
         { "Accent", "Accent Mod" },
         { "Amp Envelope", "Amp Env Level" },
-        { "Quillet", "Midi Pitch" },
+        { "Quillet", "Midi Pitch" }
     };
     EXPECT_EQ (activeBackRoutes (processor.matrix), expected);
     EXPECT_EQ (activeRouteCount (processor.matrix), 0);
@@ -109,7 +109,7 @@ TEST (ProcessorIdentity, ProgramsAndBusLayouts)
         { juce::AudioChannelSet::stereo(), true },
         { juce::AudioChannelSet::mono(), true },
         { juce::AudioChannelSet::create5point1(), false },
-        { juce::AudioChannelSet::quadraphonic(), false },
+        { juce::AudioChannelSet::quadraphonic(), false }
     };
     for (const auto& c : cases)
     {

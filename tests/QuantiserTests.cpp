@@ -14,10 +14,10 @@ constexpr int quantPartIndex = 5;
     as the note source's back route leaves it; From = M and Range = 0 map any K onto note M. */
 struct Setting
 {
-    float scale = 0.0f;      // "Scale": 0 "Major Pentatonic", 0.03 "Minor Pentatonic", 0.10 "Major",
-                             // 0.40 "Iwato", 0.57 "Whole Tone", 1 "Chromatic"; in user mode 0.3 is user scale 3
+    float scale = 0.0f; // "Scale": 0 "Major Pentatonic", 0.03 "Minor Pentatonic", 0.10 "Major",
+                        // 0.40 "Iwato", 0.57 "Whole Tone", 1 "Chromatic"; in user mode 0.3 is user scale 3
     float userMode = 0.0f;
-    int userMask = -1;       // stored in every user scale when not -1
+    int userMask = -1; // stored in every user scale when not -1
     int root = 0;
     float from = 36.0f;
     float range = 24.0f;
@@ -86,7 +86,14 @@ std::vector<int> userMasks (const Quantiser& q)
 
 TEST (Quantiser, SnapsMappedNotesToTheNearestDegreeForEachScaleAndRoot)
 {
-    struct Row { const char* label; Setting setting; int scaleIndex; int firstMapped; std::vector<int> expected; };
+    struct Row
+    {
+        const char* label;
+        Setting setting;
+        int scaleIndex;
+        int firstMapped;
+        std::vector<int> expected;
+    };
     const Row rows[] = {
         { "major pentatonic c: c# ties between c and d, the lower bit wins", { 0.0f }, 0, 37, { 36 } },
         { "major c", { 0.10f }, 4, 36, { 36, 36, 38, 38, 40, 41, 41, 43, 43, 45, 45, 47 } },
@@ -97,7 +104,7 @@ TEST (Quantiser, SnapsMappedNotesToTheNearestDegreeForEachScaleAndRoot)
         { "chromatic f: c to e go to the e below the root", { 1.0f, 0.0f, -1, 5 }, 41, 36, { 40, 40, 40, 40, 40, 41, 42 } },
         { "user root only, c", { 0.0f, 1.0f, 1, 0 }, 0, 48, { 48, 48, 48, 48, 48, 48, 48, 60, 60, 60, 60, 60 } },
         { "user mode at 0.5 counts as on", { 0.0f, 0.5f, 1, 0 }, 0, 50, { 48 } },
-        { "user mask 0 gives c whatever the root", { 0.0f, 1.0f, 0, 5 }, 0, 48, { 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48 } },
+        { "user mask 0 gives c whatever the root", { 0.0f, 1.0f, 0, 5 }, 0, 48, { 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48 } }
     };
 
     QuantBench bench;
@@ -131,17 +138,21 @@ TEST (Quantiser, UserModePicksTheUserScaleByTheScaleValue)
 
 TEST (Quantiser, MapsTheInputNoteOntoTheFromRangeWindow)
 {
-    struct Row { Setting setting; float expected; };
+    struct Row
+    {
+        Setting setting;
+        float expected;
+    };
     const Row rows[] = {
-        { { 0.0f, 0.0f, -1, 0, 36, 24, 0 }, 36 },      // defaults
+        { { 0.0f, 0.0f, -1, 0, 36, 24, 0 }, 36 }, // defaults
         { { 0.0f, 0.0f, -1, 0, 36, 24, 127 }, 60 },
-        { { 0.0f, 0.0f, -1, 0, 36, 24, 64 }, 48 },     // trunc (36 + 24 * 64 / 127)
+        { { 0.0f, 0.0f, -1, 0, 36, 24, 64 }, 48 }, // trunc (36 + 24 * 64 / 127)
         { { 1.0f, 0.0f, -1, 0, 36, 24, 6 }, 37 },
-        { { 1.0f, 0.0f, -1, 0, 91, 48, 0 }, 91 },      // the span shrinks to 36 so the window ends at 127
+        { { 1.0f, 0.0f, -1, 0, 91, 48, 0 }, 91 }, // the span shrinks to 36 so the window ends at 127
         { { 1.0f, 0.0f, -1, 0, 91, 48, 64 }, 109 },
         { { 1.0f, 0.0f, -1, 0, 91, 48, 127 }, 127 },
         { { 1.0f, 0.0f, -1, 0, 0, 48, 127 }, 48 },
-        { { 1.0f, 0.0f, -1, 0, 0, 0, 127 }, 0 },
+        { { 1.0f, 0.0f, -1, 0, 0, 0, 127 }, 0 }
     };
 
     QuantBench bench;
@@ -175,14 +186,19 @@ TEST (Quantiser, HoldsTheMappedNoteUntilTheInputNoteChanges)
 
 TEST (Quantiser, QuantisedNoteStaysWithinMidiNoteRange)
 {
-    struct Row { const char* label; Setting setting; float expected; };
+    struct Row
+    {
+        const char* label;
+        Setting setting;
+        float expected;
+    };
     const Row rows[] = {
         { "major b at 127: a# 130 drops an octave", { 0.10f, 0.0f, -1, 11, 91, 36, 127 }, 118 },
         { "root only b at 127: b 131 drops an octave", { 0.0f, 1.0f, 1, 11, 91, 36, 127 }, 119 },
         { "root only b at 120 stays", { 0.0f, 1.0f, 1, 11, 91, 36, 103 }, 119 },
         { "only b above c at 0: b -1 rises an octave", { 0.0f, 1.0f, 1 << 11, 0, 0, 0, 0 }, 11 },
         { "only b above c at 1", { 0.0f, 1.0f, 1 << 11, 0, 1, 0, 0 }, 11 },
-        { "only b above c at 5 stays", { 0.0f, 1.0f, 1 << 11, 0, 5, 0, 0 }, 11 },
+        { "only b above c at 5 stays", { 0.0f, 1.0f, 1 << 11, 0, 5, 0, 0 }, 11 }
     };
 
     QuantBench bench;
@@ -283,7 +299,12 @@ TEST (Quantiser, StateRoundTripRestoresEveryUserScale)
 
 TEST (Quantiser, SetStateReadsScaleChildrenAndSkipsTheRest)
 {
-    struct Row { const char* child; int index; int mask; };   // index -1: nothing changes
+    struct Row
+    {
+        const char* child;
+        int index;
+        int mask;
+    }; // index -1: nothing changes
     const Row rows[] = {
         { R"(<scale name="3" scaledata="77"/>)", 3, 77 },
         { R"(<SCALE name=" +4" scaledata=" 9"/>)", 4, 9 },
@@ -295,7 +316,7 @@ TEST (Quantiser, SetStateReadsScaleChildrenAndSkipsTheRest)
         { R"(<Scale name="-1" scaledata="5"/>)", -1, 0 },
         { R"(<Scale name="4294967299" scaledata="5"/>)", -1, 0 },
         { R"(<Scale Name="2" scaledata="5"/>)", 0, 5 },
-        { R"(<Note name="2" scaledata="5"/>)", -1, 0 },
+        { R"(<Note name="2" scaledata="5"/>)", -1, 0 }
     };
 
     QuantBench bench;
@@ -318,7 +339,11 @@ TEST (Quantiser, SetStateReadsScaleChildrenAndSkipsTheRest)
 
 TEST (Quantiser, RestoredScaleDataKeepsOnlyTheTwelvePitchClassBits)
 {
-    struct Row { const char* scaledata; int mask; };
+    struct Row
+    {
+        const char* scaledata;
+        int mask;
+    };
     const Row rows[] = {
         { "4096", 0 },
         { "4097", 1 },
@@ -327,7 +352,7 @@ TEST (Quantiser, RestoredScaleDataKeepsOnlyTheTwelvePitchClassBits)
         { "-1", 4095 },
         { "-4096", 0 },
         { "123456789012345678901", 3125 },
-        { "2741", 2741 },
+        { "2741", 2741 }
     };
 
     QuantBench bench;
@@ -366,12 +391,16 @@ public:
 
 TEST (Quantiser, PitchChainAddsTheNoteSourceToThePreviousQuantisedNote)
 {
-    struct Row { float noteOutput; std::vector<float> notes; };
+    struct Row
+    {
+        float noteOutput;
+        std::vector<float> notes;
+    };
     const Row rows[] = {
         { 0.0f, { 36, 42, 43, 44, 44, 44 } },
         { 0.25f, { 41, 49, 51, 51, 51 } },
         { 0.5f, { 47, 56, 58, 58, 58 } },
-        { 1.0f, { 60, 60, 60 } },
+        { 1.0f, { 60, 60, 60 } }
     };
 
     for (const auto& row : rows)

@@ -90,11 +90,15 @@ double fullScale (int length)
 
 TEST (QuilletSequencer, RegisterFollowsRotationAndChangeDrawsForEveryLengthAndFlip)
 {
-    struct Case { int length; bool flip; float change; std::uint32_t seed; };
+    struct Case
+    {
+        int length;
+        bool flip;
+        float change;
+        std::uint32_t seed;
+    };
     const Case cases[] = {
-        { 1, false, 0.5f, 11 },  { 1, true, 0.9f, 12 },   { 3, true, 0.3f, 13 },  { 7, false, 0.1f, 14 },
-        { 7, true, 1.0f, 15 },   { 16, false, 0.7f, 16 }, { 33, true, 0.5f, 17 }, { 64, false, 0.5f, 18 },
-        { 64, true, 0.25f, 19 }, { 5, false, 0.0f, 20 },
+        { 1, false, 0.5f, 11 }, { 1, true, 0.9f, 12 }, { 3, true, 0.3f, 13 }, { 7, false, 0.1f, 14 }, { 7, true, 1.0f, 15 }, { 16, false, 0.7f, 16 }, { 33, true, 0.5f, 17 }, { 64, false, 0.5f, 18 }, { 64, true, 0.25f, 19 }, { 5, false, 0.0f, 20 }
     };
 
     for (const auto& c : cases)
@@ -162,14 +166,20 @@ TEST (QuilletSequencer, TopBitReentersAtBitZeroAtEveryLength)
 
 TEST (QuilletSequencer, LengthChangeTakesEffectAtTheNextStep)
 {
-    struct Case { int from; int stepsBefore; int to; std::vector<std::uint64_t> registersAfter; };
+    struct Case
+    {
+        int from;
+        int stepsBefore;
+        int to;
+        std::vector<std::uint64_t> registersAfter;
+    };
     const Case cases[] = {
-        { 8, 2, 4, { 8, 1, 2, 4 } },                 // bit 3 becomes the top and comes round
-        { 8, 6, 4, { 0, 0, 0 } },                    // the set bit lies above the new length and is dropped
-        { 3, 2, 6, { 8, 16, 32, 1 } },               // the bit moves on into the added positions
+        { 8, 2, 4, { 8, 1, 2, 4 } }, // bit 3 becomes the top and comes round
+        { 8, 6, 4, { 0, 0, 0 } }, // the set bit lies above the new length and is dropped
+        { 3, 2, 6, { 8, 16, 32, 1 } }, // the bit moves on into the added positions
         { 64, 5, 1, { 0, 0 } },
         { 5, 4, 64, { 32, 64, 128 } },
-        { 1, 3, 2, { 2, 1, 2 } },                    // the added position starts at 0
+        { 1, 3, 2, { 2, 1, 2 } } // the added position starts at 0
     };
 
     for (const auto& c : cases)
@@ -227,13 +237,18 @@ TEST (QuilletSequencer, StepsLandOnTheFirstSampleOfEachUnswungGridStep)
 TEST (QuilletSequencer, TransportJumpFiresAStepOnlyWhenThePhaseDropsByMoreThanFourFifths)
 {
     // 512-sample steps, 64-sample blocks. The phase before the jump is (from mod 512) / 512.
-    struct Case { juce::int64 from; juce::int64 to; bool fires; };
+    struct Case
+    {
+        juce::int64 from;
+        juce::int64 to;
+        bool fires;
+    };
     const Case cases[] = {
-        { 480, 32, true },     // 0.9375 -> 0.0625
-        { 960, 0, true },      // 0.875 -> 0
-        { 448, 64, false },    // 0.875 -> 0.125: a drop of exactly 0.75
-        { 1280, 0, false },    // 0.5 -> 0: lands on a step start without a large enough drop
-        { 256, 1984, false },  // forward jump: the phase rises
+        { 480, 32, true }, // 0.9375 -> 0.0625
+        { 960, 0, true }, // 0.875 -> 0
+        { 448, 64, false }, // 0.875 -> 0.125: a drop of exactly 0.75
+        { 1280, 0, false }, // 0.5 -> 0: lands on a step start without a large enough drop
+        { 256, 1984, false } // forward jump: the phase rises
     };
 
     for (const auto& c : cases)
@@ -255,12 +270,19 @@ TEST (QuilletSequencer, TransportJumpFiresAStepOnlyWhenThePhaseDropsByMoreThanFo
 
 TEST (QuilletSequencer, DisplayCellsCarryTheOutputAndTheUnflippedLowRegisterBits)
 {
-    struct Case { int length; bool flip; int steps; int value; int extra; };
+    struct Case
+    {
+        int length;
+        bool flip;
+        int steps;
+        int value;
+        int extra;
+    };
     const Case cases[] = {
-        { 7, false, 1, 157, 2 },       // 2 / 127
-        { 7, true, 1, 9842, 2 },       // 125 / 127; the register itself is shown unflipped
-        { 20, false, 17, 1250, 0 },    // 2^17 / (2^20 - 1): bit 17 lies above the low 16 bits
-        { 20, false, 15, 312, 32768 },
+        { 7, false, 1, 157, 2 }, // 2 / 127
+        { 7, true, 1, 9842, 2 }, // 125 / 127; the register itself is shown unflipped
+        { 20, false, 17, 1250, 0 }, // 2^17 / (2^20 - 1): bit 17 lies above the low 16 bits
+        { 20, false, 15, 312, 32768 }
     };
 
     for (const auto& c : cases)

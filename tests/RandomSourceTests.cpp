@@ -104,7 +104,7 @@ TEST (RandomSource, WalkReflectsRemembersAndLoopsLikeTheSeededModel)
         { 0.0f, 0.0f, 24.0f, 11 },
         { 0.5f, 0.5f, 5.0f, 13 },
         { 0.9f, 1.0f, 4.0f, 17 },
-        { 0.8f, 0.3f, 32.0f, 19 },
+        { 0.8f, 0.3f, 32.0f, 19 }
     };
 
     for (const auto& c : cases)
@@ -192,7 +192,7 @@ TEST (RandomSource, SmoothGlidesOverALengthSetByRateSwingAndPosition)
         { 0.5f, 0.5f, 25050, 1.0f, 6614 },
         { 0.5f, 0.5f, 22050 * 5 + 6000, 1.0f, 2204 },
         { 0.5f, -0.5f, 0, 1.0f, 2204 },
-        { 0.5f, 0.0f, 0, 0.0f, 1 },
+        { 0.5f, 0.0f, 0, 0.0f, 1 }
     };
 
     for (const auto& c : cases)

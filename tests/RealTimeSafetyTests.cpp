@@ -16,7 +16,12 @@
 // The watch itself: a quiet result below means nothing only if these are seen.
 TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
 {
-    enum Kind { allocates, locks, waits };
+    enum Kind
+    {
+        allocates,
+        locks,
+        waits
+    };
 
     struct Case
     {
@@ -40,7 +45,7 @@ TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
         { "std::mutex", locks, [&] { const std::lock_guard<std::mutex> g (mutex); } },
         { "try-lock", locks, [&] { const juce::ScopedTryLock sl (criticalSection); } },
         { "yield", waits, [] { std::this_thread::yield(); } },
-        { "sleep", waits, [] { juce::Thread::sleep (1); } },
+        { "sleep", waits, [] { juce::Thread::sleep (1); } }
     };
 
     for (const auto& c : cases)
@@ -52,16 +57,21 @@ TEST (RealTimeSafety, WatchSeesEveryKindOfAllocationLockAndWait)
 
         switch (c.kind)
         {
-            case allocates: EXPECT_GT (t.allocations, 0) << c.name; EXPECT_GT (t.releases, 0) << c.name; break;
-            case locks:     EXPECT_GT (t.locks, 0) << c.name; break;
-            case waits:     EXPECT_GT (t.waits + t.locks, 0) << c.name; break;
+            case allocates:
+                EXPECT_GT (t.allocations, 0) << c.name;
+                EXPECT_GT (t.releases, 0) << c.name;
+                break;
+            case locks: EXPECT_GT (t.locks, 0) << c.name; break;
+            case waits: EXPECT_GT (t.waits + t.locks, 0) << c.name; break;
         }
     }
 
     // Only the flagged thread counts.
     const auto before = tally();
     delete new int (3);
-    { const juce::ScopedLock sl (criticalSection); }
+    {
+        const juce::ScopedLock sl (criticalSection);
+    }
     const auto after = tally() - before;
     EXPECT_EQ (after.allocations, 0);
     EXPECT_EQ (after.locks, 0);
@@ -91,7 +101,8 @@ struct WatchedRenderer
             {
                 const auto strike = (blockCount / period) % 2 == 0;
                 renderer.midi.addEvent (strike ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90)
-                                               : juce::MidiMessage::noteOff (1, 60), 0);
+                                               : juce::MidiMessage::noteOff (1, 60),
+                                        0);
             }
 
             audio = audio + whileOnAudioThread ([this] { renderer.render(); });
@@ -122,7 +133,7 @@ TEST (RealTimeSafety, HeavyPatchBlocksNeitherAllocateNorLockNorWait)
         { 48000.0, 256, 256 },
         { 48000.0, 1024, 1024 },
         { 44100.0, 512, 100 },
-        { 48000.0, 64, 300 },
+        { 48000.0, 64, 300 }
     };
 
     for (const auto& c : cases)
@@ -174,8 +185,7 @@ TEST (RealTimeConcurrency, RoutingWhileRenderingKeepsTheAudioThreadQuiet)
 
     // The audio thread keeps rendering until every change has been made, and for a while longer.
     std::atomic<bool> rewiring { true };
-    std::thread audioThread ([&]
-    {
+    std::thread audioThread ([&] {
         while (rewiring.load() || watched.blockCount < 2000)
             watched.render (1);
     });

@@ -22,7 +22,7 @@ TEST (GridLayout, DerivesRowsColumnsAndFirstRowCells)
         { { { 0, 1 }, { 1, 1 } }, 2, 2, 1 },
         { { { 1, 1, 1 }, { 1, 0, 0 } }, 2, 3, 3 },
         { { { 0, 2, 1, -1 } }, 1, 4, 2 }, // any value above 0 counts in the first row
-        { {}, 0, 0, 0 },
+        { {}, 0, 0, 0 }
     };
 
     for (const auto& c : cases)
@@ -60,7 +60,7 @@ TEST (CellCursor, YieldsCellsOfValueOneInRowMajorOrderThenMinusOne)
         { { { 1, 0, 0 }, { 0, 0, 1 } }, { { 0, 0 }, { 2, 1 } } },
         { { { 2, 1 }, { 1, 0 } }, { { 1, 0 }, { 0, 1 } } }, // only the value 1 counts
         { { { 0, 0 }, { 0, 0 } }, {} },
-        { {}, {} },
+        { {}, {} }
     };
 
     for (const auto& c : cases)

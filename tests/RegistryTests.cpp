@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 /** Points HOME at a folder of the test's own for its length, so that the settings file the
@@ -54,7 +53,8 @@ struct ProbeSource : ModulationSource
     int preparedBlockSize = 0;
 };
 
-struct ProbeMaker {};
+struct ProbeMaker
+{};
 
 /** A maker that tells when it is destroyed and what createModulator was handed. */
 struct WatchedMaker : baseMaker
@@ -220,16 +220,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
     };
 
     const Module modules[] = {
-        { "Oscillators", 1, 10, false, 0, 0, false },  { "Amp Envelope", 1, 6, false, 10, 0, true },
-        { "Filter", 1, 6, false, 16, 0, false },       { "Clock", 1, 8, false, 0, 1, true },
-        { "Quillet", 1, 8, true, 8, 1, true },         { "Quant", 3, 6, false, 16, 1, true },
-        { "Random 1", 3, 4, true, 0, 2, true },        { "Random 2", 3, 4, true, 4, 2, true },
-        { "LFO 1", 3, 4, true, 8, 2, true },           { "LFO 2", 3, 4, true, 12, 2, true },
-        { "Accent", 1, 6, false, 16, 4, true },        { "Sequencer", 2, 10, true, 0, 5, true },
-        { "Envelope 1", 1, 12, true, 10, 5, true },    { "Envelope 2", 1, 12, true, 10, 6, true },
-        { "ModControls", 7, 4, false, 22, 0, false },  { "Distortion", 1, 2, false, 0, 7, false },
-        { "Phaser", 1, 6, false, 2, 7, false },        { "Delay", 1, 10, false, 8, 7, false },
-        { "Reverb", 1, 3, false, 18, 7, false },       { "Control", 1, 5, false, 21, 7, false },
+        { "Oscillators", 1, 10, false, 0, 0, false }, { "Amp Envelope", 1, 6, false, 10, 0, true }, { "Filter", 1, 6, false, 16, 0, false }, { "Clock", 1, 8, false, 0, 1, true }, { "Quillet", 1, 8, true, 8, 1, true }, { "Quant", 3, 6, false, 16, 1, true }, { "Random 1", 3, 4, true, 0, 2, true }, { "Random 2", 3, 4, true, 4, 2, true }, { "LFO 1", 3, 4, true, 8, 2, true }, { "LFO 2", 3, 4, true, 12, 2, true }, { "Accent", 1, 6, false, 16, 4, true }, { "Sequencer", 2, 10, true, 0, 5, true }, { "Envelope 1", 1, 12, true, 10, 5, true }, { "Envelope 2", 1, 12, true, 10, 6, true }, { "ModControls", 7, 4, false, 22, 0, false }, { "Distortion", 1, 2, false, 0, 7, false }, { "Phaser", 1, 6, false, 2, 7, false }, { "Delay", 1, 10, false, 8, 7, false }, { "Reverb", 1, 3, false, 18, 7, false }, { "Control", 1, 5, false, 21, 7, false }
     };
 
     // The sources read the plug-in's parameters as they are made.
@@ -295,7 +286,7 @@ TEST_F (Registry, ConfigurePartsRegistersTheTwentyModulesTilingTheGrid)
         { "Accent", [] (ModulationSource* s) { return dynamic_cast<Accent*> (s) != nullptr; } },
         { "Sequencer", [] (ModulationSource* s) { return dynamic_cast<Sequence*> (s) != nullptr; } },
         { "Envelope 1", [] (ModulationSource* s) { return dynamic_cast<ModEnvelope*> (s) != nullptr; } },
-        { "Envelope 2", [] (ModulationSource* s) { return dynamic_cast<ModEnvelope*> (s) != nullptr; } },
+        { "Envelope 2", [] (ModulationSource* s) { return dynamic_cast<ModEnvelope*> (s) != nullptr; } }
     };
 
     for (auto [name, isKind] : kinds)
@@ -322,8 +313,7 @@ TEST_F (Registry, ConfiguredSourcesServeTheFixedBackRoutes)
     configureParts (registry);
 
     const std::pair<const char*, const char*> backRoutes[] = {
-        { "Quant", "Midi Pitch" }, { "Clock", "Triggers" }, { "Accent", "Accent Mod" },
-        { "Amp Envelope", "Amp Env Level" }, { "Quillet", "Midi Pitch" },
+        { "Quant", "Midi Pitch" }, { "Clock", "Triggers" }, { "Accent", "Accent Mod" }, { "Amp Envelope", "Amp Env Level" }, { "Quillet", "Midi Pitch" }
     };
 
     for (auto [source, target] : backRoutes)

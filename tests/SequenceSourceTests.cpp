@@ -81,7 +81,7 @@ TEST (SequenceSource, StepsSetHowManyValuesArePlayed)
         { 0.0f, { 0, 0, 0, 0, 0, 0, 0 } },
         { 1.0f, { 0, 1, 0, 1, 0, 1, 0 } },
         { 2.0f, { 0, 1, 2, 0, 1, 2, 0 } },
-        { 4.0f, { 0, 1, 2, 3, 4, 0, 1 } },
+        { 4.0f, { 0, 1, 2, 3, 4, 0, 1 } }
     };
 
     for (const auto& c : cases)

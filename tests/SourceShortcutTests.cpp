@@ -62,8 +62,7 @@ TEST (SourceShortcuts, CurvePowerGivesStdPowsBits)
     const float bases[] = { 0.0f, -0.0f, denormal(), -denormal(), std::numeric_limits<float>::min(),
                             1.0e-30f, 0.25f, 0.5f, 0.99999994f, 1.0f, 1.00000012f, -0.5f, nan(), inf() };
 
-    withAndWithoutDenormals ([&]
-    {
+    withAndWithoutDenormals ([&] {
         for (const auto e : exponents)
             for (const auto b : bases)
                 ASSERT_EQ (bitsOf (curvePower (b, e)), bitsOf (std::pow (b, e))) << b << " ^ " << e;
@@ -182,11 +181,10 @@ TEST (SourceShortcuts, EnvelopeCurveIsThePowerOfTheStraightEnvelope)
         { false, 0.1f, 0.2f, 0.5f },
         { false, 0.0f, 0.3f, 1.0f },
         { true, 0.1f, 0.2f, 0.7f },
-        { true, 0.8f, 0.6f, 1.0f },
+        { true, 0.8f, 0.6f, 1.0f }
     };
 
-    const auto render = [] (const Case& c, float curve)
-    {
+    const auto render = [] (const Case& c, float curve) {
         sourcerig::Rig rig (71);
         auto& env = rig.add<ModEnvelope> ("Envelope 1", 1);
         rig.set (ENV1_RATE, 0.8f);

@@ -14,34 +14,34 @@ using namespace statetest;
 
 namespace
 {
-    juce::MemoryBlock initChunk()
-    {
-        return { VellumbraData::init_vlpre, (size_t) VellumbraData::init_vlpreSize };
-    }
+juce::MemoryBlock initChunk()
+{
+    return { VellumbraData::init_vlpre, (size_t) VellumbraData::init_vlpreSize };
+}
 
-    juce::StringArray childTags (const juce::XmlElement& e)
-    {
-        juce::StringArray tags;
-        for (auto* child : e.getChildIterator())
-            tags.add (child->getTagName());
-        return tags;
-    }
+juce::StringArray childTags (const juce::XmlElement& e)
+{
+    juce::StringArray tags;
+    for (auto* child : e.getChildIterator())
+        tags.add (child->getTagName());
+    return tags;
+}
 
-    juce::StringArray attributeNames (const juce::XmlElement& e)
-    {
-        juce::StringArray names;
-        for (int i = 0; i < e.getNumAttributes(); ++i)
-            names.add (e.getAttributeName (i));
-        return names;
-    }
+juce::StringArray attributeNames (const juce::XmlElement& e)
+{
+    juce::StringArray names;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        names.add (e.getAttributeName (i));
+    return names;
+}
 
-    int activeSlotCount (VellumbraAudioProcessor& processor)
-    {
-        int count = 0;
-        for (auto& slot : ModMatrixTestAccess::slots (processor.matrix))
-            count += slot.active.load() ? 1 : 0;
-        return count;
-    }
+int activeSlotCount (VellumbraAudioProcessor& processor)
+{
+    int count = 0;
+    for (auto& slot : ModMatrixTestAccess::slots (processor.matrix))
+        count += slot.active.load() ? 1 : 0;
+    return count;
+}
 }
 
 //==============================================================================
@@ -84,7 +84,7 @@ TEST (StateChunk, SavedStateIsOneLineXmlInTheWrappedChunk)
     const std::vector<std::array<juce::String, 4>> routes {
         { "2", "true", "LFO 1", "Filter Cutoff" },
         { "5", "true", "Random 1", "Delay Mix" },
-        { "9", "true", "Envelope 2", "Phaser Mix" },
+        { "9", "true", "Envelope 2", "Phaser Mix" }
     };
     auto* routesElement = xml->getChildByName ("Routes");
     ASSERT_EQ (routesElement->getNumChildElements(), (int) routes.size());
@@ -102,7 +102,7 @@ TEST (StateChunk, SavedStateIsOneLineXmlInTheWrappedChunk)
         { "Clock", "Triggers" },
         { "Accent", "Accent Mod" },
         { "Amp Envelope", "Amp Env Level" },
-        { "Sequencer", "Midi Pitch" },
+        { "Sequencer", "Midi Pitch" }
     };
     auto* backElement = xml->getChildByName ("BackRoutes");
     ASSERT_EQ (backElement->getNumChildElements(), (int) back.size());
@@ -174,14 +174,15 @@ TEST (StateLoad, LegacyNamesAreRenamedExactlyWhereListed)
         { "route from Quillet 1", route ("3", "Quillet 1", "Filter Cutoff"), {}, { { 3, "Quillet", "Filter Cutoff" } }, {} },
         { "route to Env Decay", route ("4", "LFO 1", "Env Decay"), {}, { { 4, "LFO 1", "Amp Env Decay" } }, {} },
         { "route to Output Gain", route ("1", "LFO 2", "Output Gain"), {}, { { 1, "LFO 2", "Synth Gain" } }, {} },
-        { "back route from Quillet 1", {}, backRoute (0, "Quant", "Midi Pitch") + backRoute (1, "Quillet 1", "Midi Pitch"),
-          {}, { { "Quant", "Midi Pitch" }, { "Quillet", "Midi Pitch" } } },
+        { "back route from Quillet 1", {}, backRoute (0, "Quant", "Midi Pitch") + backRoute (1, "Quillet 1", "Midi Pitch"), {}, { { "Quant", "Midi Pitch" }, { "Quillet", "Midi Pitch" } } },
         { "back route from Synth", {}, backRoute (0, "Synth", "Amp Env Level"), {}, { { "Amp Envelope", "Amp Env Level" } } },
         { "renames are case-sensitive",
           route ("2", "quillet 1", "Filter Cutoff") + route ("3", "LFO 1", "env decay") + route ("5", "LFO 1", "output gain"),
-          backRoute (0, "synth", "Amp Env Level") + backRoute (1, "quillet 1", "Midi Pitch"), {}, {} },
+          backRoute (0, "synth", "Amp Env Level") + backRoute (1, "quillet 1", "Midi Pitch"),
+          {},
+          {} },
         { "a route from Synth is not renamed", route ("2", "Synth", "Filter Cutoff"), {}, {}, {} },
-        { "a back route's target is never renamed", {}, backRoute (0, "LFO 1", "Output Gain"), {}, {} },
+        { "a back route's target is never renamed", {}, backRoute (0, "LFO 1", "Output Gain"), {}, {} }
     };
 
     for (const auto& c : cases)
@@ -201,7 +202,8 @@ TEST (StateLoad, ElementNamesMatchWithoutCaseButSourceNamesWithCase)
                           "<quant><Scale name=\"3\" scaledata=\"9\"/></quant></MATRIXSTATES>"
                           "<routes><Anything index=\"6\" occupied=\"true\" from=\"LFO 1\" to=\"Filter Drive\"/></routes>"
                           "<backroutes><backroute index=\"0\" occupied=\"true\" from=\"Clock\" to=\"Triggers\"/></backroutes>"
-                          "<parameters>" + param ("Filter Drive", "2.5") + "</parameters>"));
+                          "<parameters>"
+                          + param ("Filter Drive", "2.5") + "</parameters>"));
 
     EXPECT_EQ (h.routes(), (Routes { { 6, "LFO 1", "Filter Drive" } }));
     EXPECT_EQ (h.backRoutes(), (BackRoutes { { "Clock", "Triggers" } }));
@@ -233,7 +235,7 @@ TEST (StateLoad, RoutesNeedTheWordTrueAndASlotFromOneToNine)
         { "<ROUTE index=\"3\" from=\"LFO 1\" to=\"Filter Cutoff\"/>", {}, {} },
         // A target fed through back routes ignores the slot, whatever it is.
         { route ("0", "LFO 1", "Midi Pitch"), {}, { { "LFO 1", "Midi Pitch" } } },
-        { route ("-1", "Random 2", "Triggers"), {}, { { "Random 2", "Triggers" } } },
+        { route ("-1", "Random 2", "Triggers"), {}, { { "Random 2", "Triggers" } } }
     };
 
     for (const auto& c : cases)
@@ -295,7 +297,7 @@ TEST (StateLoad, StoredValuesAreHeldAndSavedWithinTheirRanges)
         { "Seq Steps 1", "0.7", 1.0f },
         { "Random Length 1", "0.7", 2.0f },
         { "Master Gain", "-1e38", -60.0f },
-        { "Filter Cutoff", "1234.4", 1234.0f },
+        { "Filter Cutoff", "1234.4", 1234.0f }
     };
 
     for (const auto& c : cases)
@@ -353,7 +355,7 @@ TEST (StateLoad, AnyRootNameAndAnyVersionLoad)
         { "Vellumbra", "" },
         { "SomethingElse", "<Version version=\"1\"/>" },
         { "Vellumbra", "<Version version=\"99\"/>" },
-        { "x", "<Version/>" },
+        { "x", "<Version/>" }
     };
 
     for (const auto& [root, version] : cases)
@@ -422,9 +424,7 @@ TEST (InitPreset, ResourceHoldsEveryParameterAtItsDefaultSaveTheInitSound)
     // What the init sound keeps away from the defaults; everything else must follow the layout,
     // so a changed default shows up here until the resource is generated again.
     const std::map<juce::String, float> initValues {
-        { "Amp Env Sustain", 0.48f }, { "Filter Res", 0.71f },      { "Delay Time", 201.0f },
-        { "Seq Steps 1", 0.7f },      { "Random Length 1", 0.7f }, { "Random Length 2", 0.7f },
-        { "Output Gain", 1.0f },
+        { "Amp Env Sustain", 0.48f }, { "Filter Res", 0.71f }, { "Delay Time", 201.0f }, { "Seq Steps 1", 0.7f }, { "Random Length 1", 0.7f }, { "Random Length 2", 0.7f }, { "Output Gain", 1.0f }
     };
 
     std::map<juce::String, float> expected;
@@ -460,8 +460,7 @@ TEST (InitPreset, RestoresExactlyItsValues)
 
     // The three stored as 0.7 lie outside their ranges and snap into them.
     const std::map<juce::String, float> initValues {
-        { "Amp Env Sustain", 0.48f }, { "Filter Res", 0.71f },    { "Delay Time", 201.0f },
-        { "Seq Steps 1", 1.0f },      { "Random Length 1", 2.0f }, { "Random Length 2", 2.0f },
+        { "Amp Env Sustain", 0.48f }, { "Filter Res", 0.71f }, { "Delay Time", 201.0f }, { "Seq Steps 1", 1.0f }, { "Random Length 1", 2.0f }, { "Random Length 2", 2.0f }
     };
 
     for (const auto& [id, value] : h.allValues())
@@ -476,14 +475,14 @@ TEST (InitPreset, RestoresExactlyItsValues)
 //==============================================================================
 namespace
 {
-    /** The document's bytes with raw bytes put in at a byte offset, in a chunk whose length field
-        counts them all: how a damaged file or a broken host stream delivers text. */
-    juce::MemoryBlock withText (const juce::String& document, size_t at, const std::string& inserted)
-    {
-        std::string text (document.toRawUTF8(), document.getNumBytesAsUTF8());
-        text.insert (at, inserted);
-        return wrapBytes (text);
-    }
+/** The document's bytes with raw bytes put in at a byte offset, in a chunk whose length field
+    counts them all: how a damaged file or a broken host stream delivers text. */
+juce::MemoryBlock withText (const juce::String& document, size_t at, const std::string& inserted)
+{
+    std::string text (document.toRawUTF8(), document.getNumBytesAsUTF8());
+    text.insert (at, inserted);
+    return wrapBytes (text);
+}
 }
 
 TEST (StateFaults, BytesThatAreNoStateChangeNothing)
@@ -525,7 +524,7 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
         // Names JUCE's parser takes but asserts on: none of them is a name the writer makes.
         { "element named from a digit", wrap (document ("<1Routes/>" + element ("Parameters", ""))) },
         { "attribute named from a dash", wrap (document ("<Routes -index=\"1\"/>")) },
-        { "element named in another script", wrap (document (juce::String (juce::CharPointer_UTF8 ("<R\xc3\xa9/>")))) },
+        { "element named in another script", wrap (document (juce::String (juce::CharPointer_UTF8 ("<R\xc3\xa9/>")))) }
     };
 
     for (const auto& [name, chunk] : cases)
@@ -546,11 +545,11 @@ TEST (StateFaults, BytesThatAreNoStateChangeNothing)
 
 namespace
 {
-    juce::MemoryBlock oneRouteState()
-    {
-        return wrap (document (element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
-                               + element ("BackRoutes", fixedBackRoutes())));
-    }
+juce::MemoryBlock oneRouteState()
+{
+    return wrap (document (element ("Routes", route ("3", "LFO 1", "Filter Cutoff"))
+                           + element ("BackRoutes", fixedBackRoutes())));
+}
 }
 
 TEST (StateConcurrency, HandOversWhileBlocksRunNeverLeaveABlockWithoutTheRoutes)
@@ -560,8 +559,7 @@ TEST (StateConcurrency, HandOversWhileBlocksRunNeverLeaveABlockWithoutTheRoutes)
     h.load (state);
 
     std::atomic<bool> stop { false };
-    std::thread caller ([&]
-    {
+    std::thread caller ([&] {
         for (int i = 0; i < 3000 && ! stop.load(); ++i)
             h.handOver (state);
     });
@@ -586,8 +584,7 @@ TEST (StateConcurrency, ParameterSetAfterEachLoadSurvivesTheBlockThatAppliesIt)
     Harness h (64);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
             h.runBlock();
     });
@@ -627,16 +624,16 @@ TEST (StateConcurrency, SavesMadeWhileStatesAreAppliedAreWholeStates)
         wrap (document (element ("MatrixStates", element ("Quant", scale (5, 0x222)))
                         + element ("Routes", route ("7", "LFO 2", "Delay Mix"))
                         + element ("BackRoutes", backRoute (0, "Quant", "Midi Pitch") + backRoute (1, "Clock", "Triggers"))
-                        + element ("Parameters", param ("Filter Res", "1.0")))),
+                        + element ("Parameters", param ("Filter Res", "1.0"))))
     };
 
-    auto whichState = [] (const juce::MemoryBlock& saved)
-    {
+    auto whichState = [] (const juce::MemoryBlock& saved) {
         auto xml = StateChunk::decode (saved.getData(), saved.getSize());
         if (xml == nullptr)
             return -1;
         const auto routes = xml->getChildByName ("Routes")->getNumChildElements() == 1
-                                ? xml->getChildByName ("Routes")->getChildElement (0)->getIntAttribute ("index") : 0;
+                                ? xml->getChildByName ("Routes")->getChildElement (0)->getIntAttribute ("index")
+                                : 0;
         const auto backRoutes = xml->getChildByName ("BackRoutes")->getNumChildElements();
         const auto res = (float) xml->getChildByName ("Parameters")->getChildByAttribute ("id", "Filter Res")->getDoubleAttribute ("value");
         const auto mask = xml->getChildByName ("MatrixStates")->getChildByName ("Quant")->getChildByAttribute ("name", "5")->getIntAttribute ("scaledata");
@@ -652,8 +649,7 @@ TEST (StateConcurrency, SavesMadeWhileStatesAreAppliedAreWholeStates)
     h.load (states[0]);
 
     std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
             h.runBlock();
     });
@@ -700,16 +696,14 @@ TEST (StateFaults, SaveWhileAStateIsPendingHoldsItsRoutesAndTheRunningParameters
     const auto second = wrap (document (element ("Routes", route ("8", "LFO 2", "Delay Mix"))
                                         + element ("Parameters", param ("Filter Res", "2.0"))));
 
-    auto savedRoutes = [&h]
-    {
+    auto savedRoutes = [&h] {
         Routes routes;
         const auto xml = h.savedXml();
         for (auto* r : xml->getChildByName ("Routes")->getChildIterator())
             routes.emplace_back (r->getIntAttribute ("index"), r->getStringAttribute ("from"), r->getStringAttribute ("to"));
         return routes;
     };
-    auto savedValue = [&h] (const juce::String& id)
-    {
+    auto savedValue = [&h] (const juce::String& id) {
         auto xml = h.savedXml();
         return (float) xml->getChildByName ("Parameters")->getChildByAttribute ("id", id)->getDoubleAttribute ("value");
     };
@@ -780,11 +774,17 @@ TEST (StateLoad, WithoutBlocksToRunTheWholeStateAppliesAtOnce)
     const Routes expectedRoutes { { 6, "Random 1", "Delay Mix" } };
     const BackRoutes expectedBackRoutes { { "Clock", "Triggers" } };
 
-    enum class Life { neverPrepared, released, releasedWithTheStatePending };
+    enum class Life
+    {
+        neverPrepared,
+        released,
+        releasedWithTheStatePending
+    };
 
     for (const auto life : { Life::neverPrepared, Life::released, Life::releasedWithTheStatePending })
     {
-        const auto name = life == Life::neverPrepared ? "never prepared" : life == Life::released ? "released" : "released while pending";
+        const auto name = life == Life::neverPrepared ? "never prepared" : life == Life::released ? "released"
+                                                                                                  : "released while pending";
         VellumbraAudioProcessor processor;
 
         if (life != Life::neverPrepared)
@@ -854,10 +854,7 @@ TEST (StateChunk, ParametersAreWrittenByIdentifierWhateverCameBefore)
 TEST (StateFaults, BackRoutesBeyondTheNinthAreIgnored)
 {
     const BackRoutes named {
-        { "Quant", "Midi Pitch" },   { "Clock", "Triggers" },          { "Accent", "Accent Mod" },
-        { "Amp Envelope", "Amp Env Level" }, { "Quillet", "Midi Pitch" }, { "LFO 1", "Filter Cutoff" },
-        { "LFO 2", "Filter Res" },   { "Random 1", "Delay Mix" },      { "Random 2", "Phaser Mix" },
-        { "Envelope 1", "Reverb Mix" }, { "Envelope 2", "Osc 2 Gain" }, { "Sequencer", "Shape" },
+        { "Quant", "Midi Pitch" }, { "Clock", "Triggers" }, { "Accent", "Accent Mod" }, { "Amp Envelope", "Amp Env Level" }, { "Quillet", "Midi Pitch" }, { "LFO 1", "Filter Cutoff" }, { "LFO 2", "Filter Res" }, { "Random 1", "Delay Mix" }, { "Random 2", "Phaser Mix" }, { "Envelope 1", "Reverb Mix" }, { "Envelope 2", "Osc 2 Gain" }, { "Sequencer", "Shape" }
     };
 
     juce::String xml;
@@ -889,8 +886,7 @@ TEST (StateFaults, DeeplyNestedChunkIsRefusedOnASmallStack)
 
     // The hand-over and the block run where a host's audio thread would, with a small stack:
     // a parser that recursed ten thousand levels would overflow it and take the host down.
-    SmallStackThread::execute ([&]
-    {
+    SmallStackThread::execute ([&] {
         h.handOver (chunk);
         h.runBlock();
     });

@@ -42,16 +42,16 @@ struct Run
 struct Case
 {
     const char* name;
-    std::function<ModulationSource& (Rig&)> make;
-    const char* target;       // a route slot's target, or "Triggers" for the clock's back route
+    std::function<ModulationSource&(Rig&)> make;
+    const char* target; // a route slot's target, or "Triggers" for the clock's back route
     const char* displayQueue; // "" when the source has none
 };
 
 enum class Drive
 {
     sampleBySample, // prepared for 0 samples: every sample works its phase out itself
-    everySample,    // prepared for the block, called at every sample
-    throughMatrix   // prepared for the block, run by the matrix on its step samples only
+    everySample, // prepared for the block, called at every sample
+    throughMatrix // prepared for the block, run by the matrix on its step samples only
 };
 
 Run render (const Case& c, Drive drive)
@@ -85,7 +85,7 @@ Run render (const Case& c, Drive drive)
         { 0, { 1050 } },
         { 1100, { 200 } },
         { 9000, { 512, 512, 512, 512, 512, 512, 3, 512 } },
-        { 700, { 17, 512, 256, 1500, 1500 } },
+        { 700, { 17, 512, 256, 1500, 1500 } }
     };
 
     Run run;
@@ -150,52 +150,52 @@ Run render (const Case& c, Drive drive)
 TEST (StepSourceSchedule, RunOnlyOnTheirStepsTheSourcesGiveWhatEverySampleGives)
 {
     const Case cases[] = {
-        { "clock with swing, every step a hit", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (CLOCK_RATE_1, 1.0f);
-              rig.set (CLOCK_SWING_1, 0.4f);
-              return rig.add<ClockTrigger> ("Clock", 1);
-          }, "Triggers", "" },
-        { "clock with probability, swing and a pattern", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (CLOCK_RATE_1, 1.0f);
-              rig.set (CLOCK_SWING_1, 0.4f);
-              rig.set (CLOCK_PROBABILITY_1, 0.3f);
-              rig.set (CLOCK_PATTERN_1, 0.6f);
-              return rig.add<ClockTrigger> ("Clock", 1);
-          }, "Triggers", "" },
-        { "Quillet", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (CLOCK_RATE_1, 0.95f);
-              rig.set (T1_CHANGE, 0.5f);
-              return rig.add<QuilletM> ("Quillet", 1);
-          }, "Osc 1 Wave", "" },
-        { "sequencer, free", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (SEQ1_RATE, 1.0f);
-              rig.set (SEQ1_PROBABILITY, 0.6f);
-              return rig.add<Sequence> ("Sequencer", 1, 7);
-          }, "Osc 1 Wave", "" },
-        { "sequencer, synced", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (SEQ1_RATE, 1.0f);
-              rig.set (SEQ1_SYNC, 1.0f);
-              return rig.add<Sequence> ("Sequencer", 1, 7);
-          }, "Osc 1 Wave", "" },
-        { "random, free, remembering", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (RANDOM1_RATE, 0.9f);
-              rig.set (RANDOM1_MEMORY, 0.5f);
-              rig.set (RANDOM1_LENGTH, 4.0f);
-              return rig.add<RandomSource> ("Random 1", 1, 3);
-          }, "Osc 1 Wave", "Random1" },
-        { "random, synced, gliding", [] (Rig& rig) -> ModulationSource&
-          {
-              rig.set (RANDOM2_RATE, 0.8f);
-              rig.set (RANDOM2_SYNC, 1.0f);
-              rig.set (RANDOM2_SMOOTH, 0.3f);
-              return rig.add<RandomSource> ("Random 2", 2, 4);
-          }, "Osc 1 Wave", "Random2" },
+        { "clock with swing, every step a hit", [] (Rig& rig) -> ModulationSource& {
+             rig.set (CLOCK_RATE_1, 1.0f);
+             rig.set (CLOCK_SWING_1, 0.4f);
+             return rig.add<ClockTrigger> ("Clock", 1);
+         },
+          "Triggers", "" },
+        { "clock with probability, swing and a pattern", [] (Rig& rig) -> ModulationSource& {
+             rig.set (CLOCK_RATE_1, 1.0f);
+             rig.set (CLOCK_SWING_1, 0.4f);
+             rig.set (CLOCK_PROBABILITY_1, 0.3f);
+             rig.set (CLOCK_PATTERN_1, 0.6f);
+             return rig.add<ClockTrigger> ("Clock", 1);
+         },
+          "Triggers", "" },
+        { "Quillet", [] (Rig& rig) -> ModulationSource& {
+             rig.set (CLOCK_RATE_1, 0.95f);
+             rig.set (T1_CHANGE, 0.5f);
+             return rig.add<QuilletM> ("Quillet", 1);
+         },
+          "Osc 1 Wave", "" },
+        { "sequencer, free", [] (Rig& rig) -> ModulationSource& {
+             rig.set (SEQ1_RATE, 1.0f);
+             rig.set (SEQ1_PROBABILITY, 0.6f);
+             return rig.add<Sequence> ("Sequencer", 1, 7);
+         },
+          "Osc 1 Wave", "" },
+        { "sequencer, synced", [] (Rig& rig) -> ModulationSource& {
+             rig.set (SEQ1_RATE, 1.0f);
+             rig.set (SEQ1_SYNC, 1.0f);
+             return rig.add<Sequence> ("Sequencer", 1, 7);
+         },
+          "Osc 1 Wave", "" },
+        { "random, free, remembering", [] (Rig& rig) -> ModulationSource& {
+             rig.set (RANDOM1_RATE, 0.9f);
+             rig.set (RANDOM1_MEMORY, 0.5f);
+             rig.set (RANDOM1_LENGTH, 4.0f);
+             return rig.add<RandomSource> ("Random 1", 1, 3);
+         },
+          "Osc 1 Wave", "Random1" },
+        { "random, synced, gliding", [] (Rig& rig) -> ModulationSource& {
+             rig.set (RANDOM2_RATE, 0.8f);
+             rig.set (RANDOM2_SYNC, 1.0f);
+             rig.set (RANDOM2_SMOOTH, 0.3f);
+             return rig.add<RandomSource> ("Random 2", 2, 4);
+         },
+          "Osc 1 Wave", "Random2" }
     };
 
     for (const auto& c : cases)

@@ -7,11 +7,13 @@
 
 TEST (RateTables, RatesAndTheirNamesHoldEveryEntryInOrder)
 {
-    struct Row { float beats; const char* name; };
+    struct Row
+    {
+        float beats;
+        const char* name;
+    };
     const Row expected[] = {
-        { 64.0f, "16 bar" }, { 32.0f, "8 bar" }, { 16.0f, "4 bar" }, { 8.0f, "2 bar" }, { 4.0f, "1 bar" },
-        { 2.0f, "1/2" }, { 1.3333334f, "1/3" }, { 1.0f, "1/4" }, { 0.5f, "1/8" }, { 0.33333334f, "1/12" },
-        { 0.25f, "1/16" }, { 0.125f, "1/32" }, { 0.0625f, "1/64" },
+        { 64.0f, "16 bar" }, { 32.0f, "8 bar" }, { 16.0f, "4 bar" }, { 8.0f, "2 bar" }, { 4.0f, "1 bar" }, { 2.0f, "1/2" }, { 1.3333334f, "1/3" }, { 1.0f, "1/4" }, { 0.5f, "1/8" }, { 0.33333334f, "1/12" }, { 0.25f, "1/16" }, { 0.125f, "1/32" }, { 0.0625f, "1/64" }
     };
     ASSERT_EQ (rates.size(), std::size (expected));
     ASSERT_EQ (rate_names.size(), std::size (expected));
@@ -26,11 +28,13 @@ TEST (RateTables, RatesAndTheirNamesHoldEveryEntryInOrder)
 
 TEST (RateTables, PhaserRatesHalveFromASixteenthAtEachStep)
 {
-    struct Row { float hertzPerBpm; const char* name; };
+    struct Row
+    {
+        float hertzPerBpm;
+        const char* name;
+    };
     const Row expected[] = {
-        { 0.26666668f, "1/64" }, { 0.13333334f, "1/32" }, { 0.06666667f, "1/16" }, { 0.033333335f, "1/8" },
-        { 0.016666668f, "1/4" }, { 0.008333334f, "1/2" }, { 0.004166667f, "1 bar" }, { 0.0020833334f, "2 bars" },
-        { 0.0010416667f, "4 bars" }, { 0.00052083336f, "8 bars" },
+        { 0.26666668f, "1/64" }, { 0.13333334f, "1/32" }, { 0.06666667f, "1/16" }, { 0.033333335f, "1/8" }, { 0.016666668f, "1/4" }, { 0.008333334f, "1/2" }, { 0.004166667f, "1 bar" }, { 0.0020833334f, "2 bars" }, { 0.0010416667f, "4 bars" }, { 0.00052083336f, "8 bars" }
     };
     ASSERT_EQ (phaserRates.size(), std::size (expected));
     ASSERT_EQ (phaser_rate_names.size(), std::size (expected));
@@ -45,12 +49,13 @@ TEST (RateTables, PhaserRatesHalveFromASixteenthAtEachStep)
 
 TEST (RateTables, DelayRatesHoldStraightAndDottedValues)
 {
-    struct Row { float entry; const char* name; };
+    struct Row
+    {
+        float entry;
+        const char* name;
+    };
     const Row expected[] = {
-        { 3.75f, "1/64" }, { 5.625f, "1/64 dot" }, { 7.5f, "1/32" }, { 11.25f, "1/32 dot" },
-        { 15.0f, "1/16" }, { 22.5f, "1/16 dot" }, { 30.0f, "1/8" }, { 45.0f, "1/8 dot" },
-        { 60.0f, "1/4" }, { 90.0f, "1/4 dot" }, { 120.0f, "1/2" }, { 180.0f, "1/2 dot" },
-        { 240.0f, "1 bar" }, { 360.0f, "1 bar dot" }, { 480.0f, "2 bars" },
+        { 3.75f, "1/64" }, { 5.625f, "1/64 dot" }, { 7.5f, "1/32" }, { 11.25f, "1/32 dot" }, { 15.0f, "1/16" }, { 22.5f, "1/16 dot" }, { 30.0f, "1/8" }, { 45.0f, "1/8 dot" }, { 60.0f, "1/4" }, { 90.0f, "1/4 dot" }, { 120.0f, "1/2" }, { 180.0f, "1/2 dot" }, { 240.0f, "1 bar" }, { 360.0f, "1 bar dot" }, { 480.0f, "2 bars" }
     };
     ASSERT_EQ (delayRates.size(), std::size (expected));
     ASSERT_EQ (delay_rate_names.size(), std::size (expected));
@@ -66,17 +71,13 @@ TEST (RateTables, DelayRatesHoldStraightAndDottedValues)
 TEST (PatternTables, ClockAndAccentPatternsHoldEveryPairInOrder)
 {
     const std::vector<std::pair<int, int>> clock {
-        { 1, 1 }, { 3, 4 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 4, 6 }, { 5, 6 }, { 4, 7 }, { 5, 7 }, { 3, 8 }, { 5, 8 },
-        { 7, 8 }, { 4, 9 }, { 4, 11 }, { 7, 11 }, { 8, 11 }, { 9, 11 }, { 7, 12 }, { 11, 15 }, { 13, 15 }, { 9, 16 },
+        { 1, 1 }, { 3, 4 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 4, 6 }, { 5, 6 }, { 4, 7 }, { 5, 7 }, { 3, 8 }, { 5, 8 }, { 7, 8 }, { 4, 9 }, { 4, 11 }, { 7, 11 }, { 8, 11 }, { 9, 11 }, { 7, 12 }, { 11, 15 }, { 13, 15 }, { 9, 16 }
     };
     const std::vector<std::pair<int, int>> accent {
-        { 1, 1 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 1, 6 }, { 4, 6 },
-        { 1, 7 }, { 3, 7 }, { 4, 7 }, { 5, 7 }, { 1, 8 }, { 3, 8 }, { 5, 8 }, { 7, 8 }, { 1, 9 }, { 4, 9 },
-        { 1, 11 }, { 4, 11 }, { 7, 11 }, { 1, 12 }, { 7, 12 }, { 1, 15 }, { 7, 15 }, { 1, 16 }, { 9, 16 },
+        { 1, 1 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 1, 6 }, { 4, 6 }, { 1, 7 }, { 3, 7 }, { 4, 7 }, { 5, 7 }, { 1, 8 }, { 3, 8 }, { 5, 8 }, { 7, 8 }, { 1, 9 }, { 4, 9 }, { 1, 11 }, { 4, 11 }, { 7, 11 }, { 1, 12 }, { 7, 12 }, { 1, 15 }, { 7, 15 }, { 1, 16 }, { 9, 16 }
     };
 
-    auto check = [] (const auto& table, const std::vector<std::pair<int, int>>& expected)
-    {
+    auto check = [] (const auto& table, const std::vector<std::pair<int, int>>& expected) {
         ASSERT_EQ (table.size(), expected.size());
 
         for (size_t i = 0; i < table.size(); ++i)
@@ -104,7 +105,7 @@ TEST (PatternTables, EuclideanRuleMarksItsStepsInEveryCycle)
     struct Case
     {
         EuclideanPattern pattern;
-        std::vector<int> hits;  // in the first cycle, step numbers 0 to steps - 1
+        std::vector<int> hits; // in the first cycle, step numbers 0 to steps - 1
     };
 
     const Case cases[] = {
@@ -114,7 +115,7 @@ TEST (PatternTables, EuclideanRuleMarksItsStepsInEveryCycle)
         { { 3, 8 }, { 0, 3, 6 } },
         { { 5, 8 }, { 0, 2, 4, 5, 7 } },
         { { 7, 12 }, { 0, 2, 4, 6, 7, 9, 11 } },
-        { { 9, 16 }, { 0, 2, 4, 6, 8, 9, 11, 13, 15 } },
+        { { 9, 16 }, { 0, 2, 4, 6, 8, 9, 11, 13, 15 } }
     };
 
     for (const auto& c : cases)
@@ -136,8 +137,7 @@ TEST (PatternTables, EuclideanRuleMarksItsStepsInEveryCycle)
 // cycle, any two neighbours (across the cycle's end too) steps / pulses apart, rounded either way.
 TEST (PatternTables, EveryPatternSpreadsItsPulsesEvenly)
 {
-    auto check = [] (const EuclideanPattern& p)
-    {
+    auto check = [] (const EuclideanPattern& p) {
         std::vector<int> hits;
 
         for (int step = 0; step < p.steps; ++step)
@@ -164,7 +164,12 @@ TEST (PatternTables, EveryPatternSpreadsItsPulsesEvenly)
 
 TEST (ScaleTables, NamedScalesHoldTheirNamesMasksAndDegrees)
 {
-    struct Row { const char* name; int mask; std::vector<int> degrees; };
+    struct Row
+    {
+        const char* name;
+        int mask;
+        std::vector<int> degrees;
+    };
     const std::vector<Row> expected {
         { "Major Pentatonic", 661, { 0, 2, 4, 7, 9 } },
         { "Minor Pentatonic", 1193, { 0, 3, 5, 7, 10 } },
@@ -207,7 +212,7 @@ TEST (ScaleTables, NamedScalesHoldTheirNamesMasksAndDegrees)
         { "Messiaen Mode 5 1", 3185, { 0, 4, 5, 6, 10, 11 } },
         { "Messiaen Mode 5 2", 455, { 0, 1, 2, 6, 7, 8 } },
         { "Vellumbra Blues", 3553, { 0, 5, 6, 7, 8, 10, 11 } },
-        { "Chromatic", 4095, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "Chromatic", 4095, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } }
     };
     ASSERT_EQ (scales_init_list.size(), expected.size());
 
@@ -245,14 +250,20 @@ TEST (TableIndexing, KnobPositionsSelectTheEntriesTheyShow)
 {
     auto index = [] (float v, size_t count) { return (size_t) int (v * float (count - 1)); };
 
-    struct RateCase { float v; size_t index; float beats; const char* name; };
+    struct RateCase
+    {
+        float v;
+        size_t index;
+        float beats;
+        const char* name;
+    };
     const RateCase rateCases[] = {
         { 0.0f, 0, 64.0f, "16 bar" },
         { 0.0833f, 0, 64.0f, "16 bar" },
         { 0.0834f, 1, 32.0f, "8 bar" },
         { 0.5f, 6, 1.3333334f, "1/3" },
         { 0.7f, 8, 0.5f, "1/8" },
-        { 1.0f, 12, 0.0625f, "1/64" },
+        { 1.0f, 12, 0.0625f, "1/64" }
     };
 
     for (const auto& c : rateCases)

@@ -106,14 +106,12 @@ TEST (TargetReader, GivesTheGettersReadingOfTheBlockStartOrOfEachSampleTheMatrix
         TargetReader reader;
     };
 
-    std::vector<Read> reads { { "Filter Cutoff", false, {} }, { "Synth Gain", false, {} },
-                              { "Midi Pitch", false, {} }, { "Amp Env Level", true, {} } };
+    std::vector<Read> reads { { "Filter Cutoff", false, {} }, { "Synth Gain", false, {} }, { "Midi Pitch", false, {} }, { "Amp Env Level", true, {} } };
 
     for (auto& r : reads)
         r.reader = rig.matrix.getTargetReader (r.id, r.normalised);
 
-    const auto getter = [&rig] (const Read& r)
-    {
+    const auto getter = [&rig] (const Read& r) {
         return r.normalised ? rig.matrix.getModulatedNormalisedParameterGetter (r.id, true)()
                             : rig.matrix.getModulatedParameterGetter (r.id)();
     };

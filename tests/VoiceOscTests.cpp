@@ -51,13 +51,10 @@ struct ShapeCase
 TEST (VoiceOsc, WaveMorphsBetweenBandLimitedSawSineAndSquare)
 {
     const ShapeCase cases[] = {
-        { 0.0f, 0.0, 1024.0f },          { 0.25f, 0.5, 1024.0f },
-        { 0.5f, 1.0, 1024.0f },          { 0.505f, -0.0102041, 1024.0f },
-        { 0.75f, 0.4897959, 1024.0f },   { 1.0f, 1.0, 1024.0f },
-        { 0.0f, 0.0, 10240.0f },         { 1.0f, 1.0, 10240.0f },
-        { 0.3f, 0.6, 10240.0f },
+        { 0.0f, 0.0, 1024.0f }, { 0.25f, 0.5, 1024.0f }, { 0.5f, 1.0, 1024.0f }, { 0.505f, -0.0102041, 1024.0f }, { 0.75f, 0.4897959, 1024.0f }, { 1.0f, 1.0, 1024.0f }, { 0.0f, 0.0, 10240.0f }, { 1.0f, 1.0, 10240.0f }, { 0.3f, 0.6, 10240.0f },
         // Increments of 1.5 and 2.25: notes above the sample rate must keep the edge phase in 0..1.
-        { 0.0f, 0.0, 98304.0f },         { 1.0f, 1.0, 147456.0f },
+        { 0.0f, 0.0, 98304.0f },
+        { 1.0f, 1.0, 147456.0f }
     };
 
     for (const auto& c : cases)
@@ -185,8 +182,7 @@ TEST (VoiceOsc, EdgeRampsFollowAPitchStepAtOnceWhileTheSineGlides)
 {
     // Sample gaps between successive downward zero crossings (the saw's edges) or upward ones
     // (the sine's cycle starts), measured from the first crossing after the call.
-    auto crossingGaps = [] (Osc& osc, float frequency, bool downward, int count)
-    {
+    auto crossingGaps = [] (Osc& osc, float frequency, bool downward, int count) {
         std::vector<int> gaps;
         float previous = osc.processSample (frequency);
         int last = -1;

@@ -164,9 +164,7 @@ TEST (VoiceSynth, NoteAndDetuneSetTheFirstOscillatorsFrequency)
     };
 
     const Case cases[] = {
-        { 69.0f, 0.0f, 440.0 },     { 0.0f, 0.0f, 8.1758 },      { 127.0f, 0.0f, 12543.85 },
-        { 60.0f, 0.0f, 261.6256 },  { 69.0f, 50.0f, 452.8930 },  { 69.0f, -50.0f, 427.4741 },
-        { 33.0f, -23.0f, 54.2741 }, { 100.0f, 17.0f, 2663.0425 },
+        { 69.0f, 0.0f, 440.0 }, { 0.0f, 0.0f, 8.1758 }, { 127.0f, 0.0f, 12543.85 }, { 60.0f, 0.0f, 261.6256 }, { 69.0f, 50.0f, 452.8930 }, { 69.0f, -50.0f, 427.4741 }, { 33.0f, -23.0f, 54.2741 }, { 100.0f, 17.0f, 2663.0425 }
     };
 
     for (const auto& c : cases)
@@ -201,9 +199,7 @@ TEST (VoiceSynth, PitchOffsetAndDetuneSetTheSecondOscillatorsFrequency)
     };
 
     const Case cases[] = {
-        { 69.0f, 12.0f, 0.0f, 880.0 },     { 69.0f, -24.0f, 0.0f, 110.0 },
-        { 57.0f, 7.0f, 0.0f, 329.6276 },   { 69.0f, 0.0f, 50.0f, 452.8930 },
-        { 100.0f, -24.0f, -50.0f, 640.4874 }, { 40.0f, 24.0f, 35.0f, 336.3594 },
+        { 69.0f, 12.0f, 0.0f, 880.0 }, { 69.0f, -24.0f, 0.0f, 110.0 }, { 57.0f, 7.0f, 0.0f, 329.6276 }, { 69.0f, 0.0f, 50.0f, 452.8930 }, { 100.0f, -24.0f, -50.0f, 640.4874 }, { 40.0f, 24.0f, 35.0f, 336.3594 }
     };
 
     for (const auto& c : cases)
@@ -240,8 +236,7 @@ TEST (VoiceSynth, SettingsThatMustSoundAlikeOrApart)
     plain.note = 57.0f;
     plain.drive = 2.0f;
 
-    auto with = [plain] (auto change)
-    {
+    auto with = [plain] (auto change) {
         auto s = plain;
         change (s);
         return s;
@@ -278,7 +273,7 @@ TEST (VoiceSynth, SettingsThatMustSoundAlikeOrApart)
         { "a closed gate hides the triggers", closedTriggersAccent1, closedTriggersAccent1, closedAccent0, closedAccent0, true },
         { "an open gate lets them through", openTriggersAccent1, openTriggersAccent1, closedAccent0, closedAccent0, false },
         { "the held accent outlives the gate and the accent", triggeredAccent1, closedAccent0, triggeredAccent1, closedAccent1, true },
-        { "the held accent is heard", triggeredAccent1, closedAccent0, closedAccent0, closedAccent0, false },
+        { "the held accent is heard", triggeredAccent1, closedAccent0, closedAccent0, closedAccent0, false }
     };
 
     for (const auto& c : cases)
@@ -356,8 +351,7 @@ TEST (VoiceSynth, ChainFollowsItsParametersThroughSaturatorHighPassAndLadder)
     };
 
     auto make = [] (float wave1, float wave2, float gain2, float drive, float cutoff, float res,
-                    float accent, bool triggers, float synthGain, float level)
-    {
+                    float accent, bool triggers, float synthGain, float level) {
         VoiceSettings s;
         s.wave1 = wave1;
         s.wave2 = wave2;
@@ -379,7 +373,7 @@ TEST (VoiceSynth, ChainFollowsItsParametersThroughSaturatorHighPassAndLadder)
         { make (1.0f, 0.7f, 0.5f, 2.5f, 1000.0f, 0.1f, 0.4f, true, 1.5f, 1.0f), 3000.0f, 0.02f, 0.4f },
         { make (0.5f, 0.0f, 0.25f, 1.0f, 4000.0f, 1.5f, 1.0f, true, 2.0f, 0.8f), 8000.0f, 0.3f, 1.0f },
         { make (0.5f, 0.5f, 1.0f, 3.0f, 6000.0f, 0.71f, 0.6f, false, 1.0f, 1.0f), 8000.0f, 0.142f, 0.0f },
-        { make (0.8f, 0.2f, 0.7f, 4.2f, 300.0f, 2.2f, 0.25f, true, 0.5f, 0.25f), 1550.0f, 0.44f, 0.25f },
+        { make (0.8f, 0.2f, 0.7f, 4.2f, 300.0f, 2.2f, 0.25f, true, 0.5f, 0.25f), 1550.0f, 0.44f, 0.25f }
     };
 
     const double rate = 48000.0;
@@ -503,10 +497,10 @@ TEST (VoiceSynth, ExtremeAndChangingSettingsStayFinite)
         {
             VoiceSettings s;
             // Corners of every range half of the time, anywhere in between otherwise.
-            auto pick = [&] (float lo, float hi)
-            {
+            auto pick = [&] (float lo, float hi) {
                 const auto u = unit (random);
-                return u < 0.25f ? lo : u < 0.5f ? hi : lo + unit (random) * (hi - lo);
+                return u < 0.25f ? lo : u < 0.5f ? hi
+                                                 : lo + unit (random) * (hi - lo);
             };
 
             s.note = std::floor (pick (0.0f, 127.0f));

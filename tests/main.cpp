@@ -4,7 +4,7 @@
 #include "ScratchFolder.h"
 
 #if VELLUMBRA_TESTS_USE_DISPLAY
- #include "XErrors.h"
+#include "XErrors.h"
 #endif
 
 #include <cstdio>

@@ -87,7 +87,8 @@ void TxtButton::resized()
 {
     const auto w = (float) getWidth();
     const auto third = (float) getHeight() / 3.0f;
-    const auto bandY = location == ButtonLocation::Top ? 0.0f : location == ButtonLocation::Middle ? third : 2.0f * third;
+    const auto bandY = location == ButtonLocation::Top ? 0.0f : location == ButtonLocation::Middle ? third
+                                                                                                   : 2.0f * third;
 
     box = { 0.4f, bandY + 0.4f, juce::jmax (0.0f, w - 0.8f), juce::jmax (0.0f, third - 0.8f) };
     font.setHeight (box.getHeight() / 1.95f);

@@ -75,7 +75,7 @@ void Connection::resized()
         { box.getX() + 0.5f, box.getY() + 0.5f, box.getWidth() - 1.0f, 1.5f },
         { box.getX() + 0.5f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f },
         { box.getX() + 0.5f, box.getBottom() - 2.0f, box.getWidth() - 1.0f, 1.5f },
-        { box.getRight() - 2.0f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f },
+        { box.getRight() - 2.0f, box.getY() + 0.5f, 1.5f, box.getHeight() - 1.0f }
     };
 
     for (size_t i = 0; i < strips.size(); ++i)

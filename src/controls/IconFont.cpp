@@ -17,7 +17,7 @@ constexpr IconMapping icon_mappings[] = {
     { 0xe12e, 0xf00d },
     { 0xf068, 0xf068 },
     { '+', 0xf067 },
-    { 0x25cf, 0xf111 },
+    { 0x25cf, 0xf111 }
 };
 
 /** A fixed face of a few glyphs copied from another face.
@@ -135,8 +135,7 @@ private:
 
 const juce::Typeface::Ptr& fontawesome()
 {
-    static const juce::Typeface::Ptr typeface = []
-    {
+    static const juce::Typeface::Ptr typeface = [] {
         auto source = juce::Typeface::createSystemTypefaceFor (VellumbraData::fontawesomewebfont_ttf,
                                                                (size_t) VellumbraData::fontawesomewebfont_ttfSize);
         jassert (source != nullptr);

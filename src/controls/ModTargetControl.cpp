@@ -180,7 +180,7 @@ void ModTargetControl::resized()
 
     const auto a = juce::jmax (0.0f, W - 6.0f);
     const auto b = 0.6f * a; // the left column
-    const auto r = a - b;    // what is left for the knob
+    const auto r = a - b; // what is left for the knob
 
     place (sourceBox, 0.12f * b + 2.0f, H / 3.0f + 2.0f, b - 4.0f, 0.3f * H - 4.0f);
     place (targetBox, 0.12f * b + 2.0f, 0.6f * H + 2.0f, b - 4.0f, 0.3f * H - 4.0f);

@@ -20,14 +20,14 @@ constexpr juce::juce_wchar unmapped = 0x10ffff;
 bool isInvisible (juce::juce_wchar c) noexcept
 {
     return c == 0x200b || c == 0x200c || c == 0x200d || c == 0x2060 || c == 0xfeff || (c >= 0xfe00 && c <= 0xfe0f)
-        || (c >= 0xe0100 && c <= 0xe01ef);
+           || (c >= 0xe0100 && c <= 0xe01ef);
 }
 
 /** The blank characters that take room: the space separators and the tab. */
 bool isSpace (juce::juce_wchar c) noexcept
 {
     return c == 0x09 || c == 0x20 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) || c == 0x202f
-        || c == 0x205f || c == 0x3000;
+           || c == 0x205f || c == 0x3000;
 }
 
 /** What a face draws for one character: its outline and its advance, in the face's units. */

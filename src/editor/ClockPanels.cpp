@@ -41,7 +41,7 @@ void ClockPanel::createControls (PanelHolder& holder, juce::String name, int num
         { &CLOCK_SWING_1, "Swing", swingHelper, false, { 1.95f, -0.15f } },
         { &CLOCK_LEN_1, "Len", percentText, false, { 3.7f, -0.15f } },
         { &CLOCK_PROBABILITY_1, "Skip Chance", clockProbHelper, true, { 5.45f, -0.15f } },
-        { &CLOCK_PATTERN_1, "Pattern", euclidPatternHelper, false, { 7.2f, -0.15f } },
+        { &CLOCK_PATTERN_1, "Pattern", euclidPatternHelper, false, { 7.2f, -0.15f } }
     };
 
     for (const auto& knob : knobs)

@@ -39,4 +39,3 @@ public:
     int partIndex = -1;
     ContextAdapter ctx;
 };
-

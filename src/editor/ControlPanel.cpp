@@ -18,98 +18,96 @@
 
 namespace
 {
-    // Stored in users' settings files; must never change.
-    const juce::String themeSettingKey { "theme" };
+// Stored in users' settings files; must never change.
+const juce::String themeSettingKey { "theme" };
 
-    // Panel fill kept between the Options frame and the panel's outline, in pixels, where the
-    // Presets text leaves room for it.
-    constexpr float frameClearance = 1.0f;
-    // Finer than JUCE's default flattening, which may be off by more than that clearance.
-    constexpr float flatness = 0.05f;
+// Panel fill kept between the Options frame and the panel's outline, in pixels, where the
+// Presets text leaves room for it.
+constexpr float frameClearance = 1.0f;
+// Finer than JUCE's default flattening, which may be off by more than that clearance.
+constexpr float flatness = 0.05f;
 
-    /** The points of the frame that `button` draws (its box's outline stroked), relative to the
-        button. */
-    std::vector<juce::Point<float>> framePointsOf (const TxtButton& button)
+/** The points of the frame that `button` draws (its box's outline stroked), relative to the
+    button. */
+std::vector<juce::Point<float>> framePointsOf (const TxtButton& button)
+{
+    juce::Path frame;
+    button.outlineStroke.createStrokedPath (frame, button.boxPath, {},
+                                            juce::Path::defaultToleranceForMeasurement / flatness);
+    std::vector<juce::Point<float>> points;
+    for (juce::PathFlatteningIterator point (frame, {}, flatness); point.next();)
+        points.push_back ({ point.x2, point.y2 });
+    return points;
+}
+
+/** The pieces of the middle of the panel's outline that come within `area`. */
+std::vector<juce::Line<float>> outlineWithin (const juce::Path& outline, juce::Rectangle<float> area)
+{
+    std::vector<juce::Line<float>> pieces;
+    for (juce::PathFlatteningIterator piece (outline, {}, flatness); piece.next();)
     {
-        juce::Path frame;
-        button.outlineStroke.createStrokedPath (frame, button.boxPath, {},
-                                                juce::Path::defaultToleranceForMeasurement / flatness);
-        std::vector<juce::Point<float>> points;
-        for (juce::PathFlatteningIterator point (frame, {}, flatness); point.next();)
-            points.push_back ({ point.x2, point.y2 });
-        return points;
+        const juce::Line<float> line (piece.x1, piece.y1, piece.x2, piece.y2);
+        if (area.intersects (juce::Rectangle<float> (line.getStart(), line.getEnd())))
+            pieces.push_back (line);
     }
+    return pieces;
+}
 
-    /** The pieces of the middle of the panel's outline that come within `area`. */
-    std::vector<juce::Line<float>> outlineWithin (const juce::Path& outline, juce::Rectangle<float> area)
-    {
-        std::vector<juce::Line<float>> pieces;
-        for (juce::PathFlatteningIterator piece (outline, {}, flatness); piece.next();)
-        {
-            const juce::Line<float> line (piece.x1, piece.y1, piece.x2, piece.y2);
-            if (area.intersects (juce::Rectangle<float> (line.getStart(), line.getEnd())))
-                pieces.push_back (line);
-        }
-        return pieces;
-    }
+/** How near the frame's points, moved to `origin`, come to the outline's pieces. */
+float closestApproach (const std::vector<juce::Point<float>>& frame, juce::Point<float> origin,
+                       const std::vector<juce::Line<float>>& outline)
+{
+    auto closest = std::numeric_limits<float>::max();
+    juce::Point<float> onLine;
+    for (const auto& point : frame)
+        for (const auto& piece : outline)
+            closest = juce::jmin (closest, piece.getDistanceFromPoint (point + origin, onLine));
+    return closest;
+}
 
-    /** How near the frame's points, moved to `origin`, come to the outline's pieces. */
-    float closestApproach (const std::vector<juce::Point<float>>& frame, juce::Point<float> origin,
-                           const std::vector<juce::Line<float>>& outline)
-    {
-        auto closest = std::numeric_limits<float>::max();
-        juce::Point<float> onLine;
-        for (const auto& point : frame)
-            for (const auto& piece : outline)
-                closest = juce::jmin (closest, piece.getDistanceFromPoint (point + origin, onLine));
-        return closest;
-    }
+/** Where the ink of the text of `button` ends below, relative to the button. */
+float textBottomOf (const TxtButton& button)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (button.font, button.onText, 0.0f, 0.0f, button.box.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), button.box.getX(), button.box.getY(), button.box.getWidth(),
+                          button.box.getHeight(), juce::Justification::centred);
+    juce::Path ink;
+    glyphs.createPath (ink);
+    return ink.getBounds().getBottom();
+}
 
-    /** Where the ink of the text of `button` ends below, relative to the button. */
-    float textBottomOf (const TxtButton& button)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addCurtailedLineOfText (button.font, button.onText, 0.0f, 0.0f, button.box.getWidth(), true);
-        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), button.box.getX(), button.box.getY(), button.box.getWidth(),
-                              button.box.getHeight(), juce::Justification::centred);
-        juce::Path ink;
-        glyphs.createPath (ink);
-        return ink.getBounds().getBottom();
-    }
+/** Lifts `button`, which the holder placed too low, by whole pixels as little as keeps its
+    drawn frame inside the panel's outline, which the holder draws over the controls. Both
+    strokes keep their pixel widths at every editor size while the layout scales, so no place
+    in panel units is just enough at every size. The frame keeps `frameClearance` pixels of
+    panel above the outline's stroke, less down to none where that would put it over the text
+    of `above`, whose frame it covers the lower edge of. */
+void liftInsideOutline (TxtButton& button, const TxtButton& above, const Shape& panel, float outlineThickness)
+{
+    const auto halfOutline = outlineThickness / 2.0f;
+    const auto overhang = button.outlineStroke.getStrokeThickness() / 2.0f;
+    const auto frame = framePointsOf (button);
+    const auto outline = outlineWithin (panel.outline, button.getBounds().toFloat().withTop ((float) (button.getY() - button.getHeight())).expanded (outlineThickness + frameClearance + 1.0f));
+    const auto bottomEdge = panel.outline.getBounds().getBottom();
 
-    /** Lifts `button`, which the holder placed too low, by whole pixels as little as keeps its
-        drawn frame inside the panel's outline, which the holder draws over the controls. Both
-        strokes keep their pixel widths at every editor size while the layout scales, so no place
-        in panel units is just enough at every size. The frame keeps `frameClearance` pixels of
-        panel above the outline's stroke, less down to none where that would put it over the text
-        of `above`, whose frame it covers the lower edge of. */
-    void liftInsideOutline (TxtButton& button, const TxtButton& above, const Shape& panel, float outlineThickness)
-    {
-        const auto halfOutline = outlineThickness / 2.0f;
-        const auto overhang = button.outlineStroke.getStrokeThickness() / 2.0f;
-        const auto frame = framePointsOf (button);
-        const auto outline = outlineWithin (panel.outline, button.getBounds().toFloat()
-                                                               .withTop ((float) (button.getY() - button.getHeight()))
-                                                               .expanded (outlineThickness + frameClearance + 1.0f));
-        const auto bottomEdge = panel.outline.getBounds().getBottom();
+    const auto topKeeping = [&] (float clearance) {
+        // Under the outline's straight lower edge; its rounded corner, rising where it begins,
+        // may come nearer the frame's corner.
+        auto top = juce::jmin (button.getY(),
+                               (int) std::floor (bottomEdge - halfOutline - clearance - button.box.getBottom() - overhang));
+        for (int more = 0; more < button.getHeight(); ++more, --top)
+            if (closestApproach (frame, { (float) button.getX(), (float) top }, outline) >= halfOutline + clearance)
+                break;
+        return top;
+    };
 
-        const auto topKeeping = [&] (float clearance) {
-            // Under the outline's straight lower edge; its rounded corner, rising where it begins,
-            // may come nearer the frame's corner.
-            auto top = juce::jmin (button.getY(),
-                                   (int) std::floor (bottomEdge - halfOutline - clearance - button.box.getBottom() - overhang));
-            for (int more = 0; more < button.getHeight(); ++more, --top)
-                if (closestApproach (frame, { (float) button.getX(), (float) top }, outline) >= halfOutline + clearance)
-                    break;
-            return top;
-        };
+    const auto withClearance = topKeeping (frameClearance);
+    const auto touching = topKeeping (0.0f);
+    const auto clearOfText = (int) std::ceil ((float) above.getY() + textBottomOf (above) - button.box.getY() + overhang);
 
-        const auto withClearance = topKeeping (frameClearance);
-        const auto touching = topKeeping (0.0f);
-        const auto clearOfText = (int) std::ceil ((float) above.getY() + textBottomOf (above) - button.box.getY() + overhang);
-
-        button.setTopLeftPosition (button.getX(), juce::jmax (withClearance, juce::jmin (clearOfText, touching)));
-    }
+    button.setTopLeftPosition (button.getX(), juce::jmax (withClearance, juce::jmin (clearOfText, touching)));
+}
 }
 
 ControlUpdater::ControlUpdater (ContextAdapter contextToUse) : context (std::move (contextToUse)) {}

@@ -9,7 +9,7 @@ namespace
 using Kind = PanelRowEntry::Kind;
 
 const PanelRowEntry distortion_row[] = {
-    { Kind::knob, &DISTORTION_SHAPE, "Shape", false, nullptr, false, 0.2f },
+    { Kind::knob, &DISTORTION_SHAPE, "Shape", false, nullptr, false, 0.2f }
 };
 
 // Knobs at x = 0.1 + 1.625 k. The amount knob names the rate the engine derives from it, so the
@@ -18,7 +18,7 @@ const PanelRowEntry phaser_row[] = {
     { Kind::knob, &PHASER_CENTER, "Center", true, nullptr, false, 0.1f },
     { Kind::knob, &PHASER_AMOUNT, "Amount", true, phaserRateHelper, false, 1.725f },
     { Kind::knob, &PHASER_FEEDBACK, "Feedback", true, nullptr, false, 3.35f },
-    { Kind::knob, &PHASER_MIX, "Mix", true, nullptr, false, 4.975f },
+    { Kind::knob, &PHASER_MIX, "Mix", true, nullptr, false, 4.975f }
 };
 
 // Controls at x = 0.18 + 1.574 k. The time knob names a synced delay only while "Delay Sync" is
@@ -30,12 +30,12 @@ const PanelRowEntry delay_row[] = {
     { Kind::toggle, &DELAY_TYPE, "Delay Type", false, nullptr, false, 4.902f },
     { Kind::knob, &DELAY_FILT_MORPH, "Filter Morph", true, nullptr, false, 6.476f },
     { Kind::knob, &DELAY_FILT_CUTOFF, "Filter Cutoff", true, nullptr, false, 8.05f },
-    { Kind::knob, &DELAY_MIX, "Mix", true, nullptr, false, 9.624f },
+    { Kind::knob, &DELAY_MIX, "Mix", true, nullptr, false, 9.624f }
 };
 
 const PanelRowEntry verb_row[] = {
     { Kind::knob, &REVERB_SPACE, "Space", true, nullptr, false, 0.0f },
-    { Kind::knob, &REVERB_MIX, "Mix", true, nullptr, false, 1.6f },
+    { Kind::knob, &REVERB_MIX, "Mix", true, nullptr, false, 1.6f }
 };
 } // namespace
 

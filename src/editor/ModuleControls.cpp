@@ -34,7 +34,7 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
         { "Phaser", createPhaserControls },
         { "Delay", createDelayControls },
         { "Reverb", createVerbControls },
-        { "Control", createControlPanel },
+        { "Control", createControlPanel }
     };
     return table;
 }

@@ -98,10 +98,22 @@ std::vector<juce::Point<float>> traceOutlineCorners (const GridLayout& grid)
 
         switch (direction)
         {
-            case 0: left = cellBelongs (grid, x, y - 1); right = cellBelongs (grid, x, y); break;
-            case 1: left = cellBelongs (grid, x, y); right = cellBelongs (grid, x - 1, y); break;
-            case 2: left = cellBelongs (grid, x - 1, y); right = cellBelongs (grid, x - 1, y - 1); break;
-            default: left = cellBelongs (grid, x - 1, y - 1); right = cellBelongs (grid, x, y - 1); break;
+            case 0:
+                left = cellBelongs (grid, x, y - 1);
+                right = cellBelongs (grid, x, y);
+                break;
+            case 1:
+                left = cellBelongs (grid, x, y);
+                right = cellBelongs (grid, x - 1, y);
+                break;
+            case 2:
+                left = cellBelongs (grid, x - 1, y);
+                right = cellBelongs (grid, x - 1, y - 1);
+                break;
+            default:
+                left = cellBelongs (grid, x - 1, y - 1);
+                right = cellBelongs (grid, x, y - 1);
+                break;
         }
 
         if (left)

@@ -95,7 +95,7 @@ void QuantPanel::createControls (PanelHolder& holder, juce::String name, int, Co
         { &QUANT_FROM, "From", noteWithOctaveHelper, 0.255f },
         { &QUANT_RANGE, "Range", noteRangeHelper, 1.78f },
         { &ROOT_NOTE, "Root", rootHelper, 3.305f },
-        { &SCALE, "Scale", nullptr, 4.83f },
+        { &SCALE, "Scale", nullptr, 4.83f }
     };
 
     for (const auto& knob : knobs)

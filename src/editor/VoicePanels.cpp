@@ -15,7 +15,7 @@ const PanelRowEntry osc_row[] = {
     { Kind::knob, &OSC2_WAVE, "Osc 2 Wave", false, nullptr, false, 3.94f },
     { Kind::knob, &OSC2_PITCH, "Osc 2 Transpose", true, oscPitchHelper, false, 5.81f },
     { Kind::knob, &OSC2_DETUNE, "Osc 2 Detune", true, oscDetuneHelper, false, 7.68f },
-    { Kind::knob, &OSC2_GAIN, "Osc 2 Gain", false, nullptr, false, 9.55f },
+    { Kind::knob, &OSC2_GAIN, "Osc 2 Gain", false, nullptr, false, 9.55f }
 };
 
 // Knobs at x = 0.1 + 1.625 k across the six cells.
@@ -23,7 +23,7 @@ const PanelRowEntry amp_env_row[] = {
     { Kind::knob, &AMP_ENV_ATTACK, "Attack", false, nullptr, false, 0.1f },
     { Kind::knob, &AMP_ENV_DECAY, "Decay", false, nullptr, false, 1.725f },
     { Kind::knob, &AMP_ENV_SUSTAIN, "Sustain", false, nullptr, false, 3.35f },
-    { Kind::knob, &AMP_ENV_CURVE, "Curve", false, nullptr, false, 4.975f },
+    { Kind::knob, &AMP_ENV_CURVE, "Curve", false, nullptr, false, 4.975f }
 };
 
 // The last knob is the voice's output gain: it sits here because it follows the filter in the
@@ -32,7 +32,7 @@ const PanelRowEntry filter_row[] = {
     { Kind::knob, &FILTER_DRIVE, "Drive", false, nullptr, false, 0.1f },
     { Kind::knob, &FILTER_CUTOFF, "Cutoff", false, nullptr, false, 1.725f },
     { Kind::knob, &FILTER_RES, "Resonance", false, nullptr, false, 3.35f },
-    { Kind::knob, &OUTPUT_GAIN, "Gain", true, nullptr, false, 4.975f },
+    { Kind::knob, &OUTPUT_GAIN, "Gain", true, nullptr, false, 4.975f }
 };
 } // namespace
 

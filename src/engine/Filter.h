@@ -39,12 +39,30 @@ public:
 
         switch (newMode)
         {
-            case Mode::LPF12: A = { { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f } }; comp = 0.5f; break;
-            case Mode::HPF12: A = { { 1.0f, -2.0f, 1.0f, 0.0f, 0.0f } }; comp = 0.0f; break;
-            case Mode::BPF12: A = { { 0.0f, 0.0f, -1.0f, 1.0f, 0.0f } }; comp = 0.5f; break;
-            case Mode::LPF24: A = { { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } }; comp = 0.5f; break;
-            case Mode::HPF24: A = { { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f } }; comp = 0.0f; break;
-            case Mode::BPF24: A = { { 0.0f, 0.0f, 1.0f, -2.0f, 1.0f } }; comp = 0.5f; break;
+            case Mode::LPF12:
+                A = { { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f } };
+                comp = 0.5f;
+                break;
+            case Mode::HPF12:
+                A = { { 1.0f, -2.0f, 1.0f, 0.0f, 0.0f } };
+                comp = 0.0f;
+                break;
+            case Mode::BPF12:
+                A = { { 0.0f, 0.0f, -1.0f, 1.0f, 0.0f } };
+                comp = 0.5f;
+                break;
+            case Mode::LPF24:
+                A = { { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } };
+                comp = 0.5f;
+                break;
+            case Mode::HPF24:
+                A = { { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f } };
+                comp = 0.0f;
+                break;
+            case Mode::BPF24:
+                A = { { 0.0f, 0.0f, 1.0f, -2.0f, 1.0f } };
+                comp = 0.5f;
+                break;
             default: jassertfalse; break;
         }
 

@@ -8,14 +8,14 @@
 // Defining VELLUMBRA_FLOAT_PAIR_SCALAR (to 1) forces the plain two-float version, so that it can
 // be built and checked on a machine that has SSE2.
 #ifndef VELLUMBRA_FLOAT_PAIR_SCALAR
- #define VELLUMBRA_FLOAT_PAIR_SCALAR 0
+#define VELLUMBRA_FLOAT_PAIR_SCALAR 0
 #endif
 
-#if ! VELLUMBRA_FLOAT_PAIR_SCALAR && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
- #define VELLUMBRA_FLOAT_PAIR_SSE2 1
- #include <emmintrin.h>
+#if ! VELLUMBRA_FLOAT_PAIR_SCALAR && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define VELLUMBRA_FLOAT_PAIR_SSE2 1
+#include <emmintrin.h>
 #else
- #define VELLUMBRA_FLOAT_PAIR_SSE2 0
+#define VELLUMBRA_FLOAT_PAIR_SSE2 0
 #endif
 
 /** A left and a right float that step together.
@@ -35,78 +35,80 @@ public:
     class Mask
     {
     public:
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
-        explicit Mask (__m128 m) noexcept : bits (m) {}
-       #else
-        Mask (bool l, bool r) noexcept : left (l), right (r) {}
-       #endif
+#if VELLUMBRA_FLOAT_PAIR_SSE2
+        explicit Mask (__m128 m) noexcept : bits (m)
+        {}
+#else
+        Mask (bool l, bool r) noexcept : left (l), right (r)
+        {}
+#endif
 
         friend Mask operator& (Mask a, Mask b) noexcept
         {
-           #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
             return Mask (_mm_and_ps (a.bits, b.bits));
-           #else
+#else
             return Mask (a.left && b.left, a.right && b.right);
-           #endif
+#endif
         }
 
         friend Mask operator| (Mask a, Mask b) noexcept
         {
-           #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
             return Mask (_mm_or_ps (a.bits, b.bits));
-           #else
+#else
             return Mask (a.left || b.left, a.right || b.right);
-           #endif
+#endif
         }
 
         /** Whether it holds in both lanes. */
         bool both() const noexcept
         {
-           #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
             return (_mm_movemask_ps (bits) & 3) == 3;
-           #else
+#else
             return left && right;
-           #endif
+#endif
         }
 
     private:
         friend class FloatPair;
 
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         __m128 bits;
-       #else
+#else
         bool left, right;
-       #endif
+#endif
     };
 
     /** Both lanes 0. */
     FloatPair() noexcept : FloatPair (0.0f, 0.0f) {}
 
     FloatPair (float left, float right) noexcept
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         : v (_mm_setr_ps (left, right, 0.0f, 0.0f))
-       #else
+#else
         : l (left), r (right)
-       #endif
+#endif
     {}
 
     /** The same value in both lanes. */
     explicit FloatPair (float both) noexcept
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         : v (_mm_set1_ps (both))
-       #else
+#else
         : l (both), r (both)
-       #endif
+#endif
     {}
 
     /** Reads two adjacent floats, left first. */
     static FloatPair load (const float* leftThenRight) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (leftThenRight)));
-       #else
+#else
         return { leftThenRight[0], leftThenRight[1] };
-       #endif
+#endif
     }
 
     static FloatPair load (const std::array<float, 2>& values) noexcept { return load (values.data()); }
@@ -114,22 +116,22 @@ public:
     /** Reads two floats that lie apart. */
     static FloatPair load (const float* left, const float* right) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right)));
-       #else
+#else
         return { *left, *right };
-       #endif
+#endif
     }
 
     /** Writes the lanes to two adjacent floats, left first. */
     void store (float* leftThenRight) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         _mm_storel_pi (reinterpret_cast<__m64*> (leftThenRight), v);
-       #else
+#else
         leftThenRight[0] = l;
         leftThenRight[1] = r;
-       #endif
+#endif
     }
 
     void store (std::array<float, 2>& values) const noexcept { store (values.data()); }
@@ -137,158 +139,158 @@ public:
     /** Writes the lanes to two floats that lie apart. */
     void store (float* left, float* right) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         _mm_store_ss (left, v);
         _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
-       #else
+#else
         *left = l;
         *right = r;
-       #endif
+#endif
     }
 
     float left() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return _mm_cvtss_f32 (v);
-       #else
+#else
         return l;
-       #endif
+#endif
     }
 
     float right() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
-       #else
+#else
         return r;
-       #endif
+#endif
     }
 
     /** The right value in the left lane and the left value in the right lane. */
     FloatPair swapped() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 0, 1)));
-       #else
+#else
         return { r, l };
-       #endif
+#endif
     }
 
     friend FloatPair operator+ (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_add_ps (a.v, b.v));
-       #else
+#else
         return { a.l + b.l, a.r + b.r };
-       #endif
+#endif
     }
 
     friend FloatPair operator- (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_sub_ps (a.v, b.v));
-       #else
+#else
         return { a.l - b.l, a.r - b.r };
-       #endif
+#endif
     }
 
     friend FloatPair operator* (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_mul_ps (a.v, b.v));
-       #else
+#else
         return { a.l * b.l, a.r * b.r };
-       #endif
+#endif
     }
 
     // Comparisons are false on a lane holding a NaN.
     friend Mask operator> (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return Mask (_mm_cmpgt_ps (a.v, b.v));
-       #else
+#else
         return { a.l > b.l, a.r > b.r };
-       #endif
+#endif
     }
 
     friend Mask operator>= (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return Mask (_mm_cmpge_ps (a.v, b.v));
-       #else
+#else
         return { a.l >= b.l, a.r >= b.r };
-       #endif
+#endif
     }
 
     friend Mask operator<= (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return Mask (_mm_cmple_ps (a.v, b.v));
-       #else
+#else
         return { a.l <= b.l, a.r <= b.r };
-       #endif
+#endif
     }
 
     /** Per lane a > b ? a : b, as the SSE instruction has it: b whenever either is a NaN, and
         b when they are zeros of either sign (std::max would return a for those). */
     static FloatPair max (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_max_ps (a.v, b.v));
-       #else
+#else
         return { a.l > b.l ? a.l : b.l, a.r > b.r ? a.r : b.r };
-       #endif
+#endif
     }
 
     /** Per lane a < b ? a : b, with the same NaN and zero rules as max. */
     static FloatPair min (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_min_ps (a.v, b.v));
-       #else
+#else
         return { a.l < b.l ? a.l : b.l, a.r < b.r ? a.r : b.r };
-       #endif
+#endif
     }
 
     /** Per lane the bits of ifTrue where the mask is set, else those of ifFalse. */
     static FloatPair select (Mask mask, FloatPair ifTrue, FloatPair ifFalse) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_or_ps (_mm_and_ps (mask.bits, ifTrue.v), _mm_andnot_ps (mask.bits, ifFalse.v)));
-       #else
+#else
         return { mask.left ? ifTrue.l : ifFalse.l, mask.right ? ifTrue.r : ifFalse.r };
-       #endif
+#endif
     }
 
     /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
     FloatPair flushedBelow (float magnitude) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
         return FloatPair (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
-       #else
+#else
         return { std::abs (l) >= magnitude ? l : 0.0f, std::abs (r) >= magnitude ? r : 0.0f };
-       #endif
+#endif
     }
 
     /** The union of the two pairs' bits, lane by lane: all zero only where both are +0. */
     static FloatPair unionOfBits (FloatPair a, FloatPair b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_or_ps (a.v, b.v));
-       #else
+#else
         return { bitsUnion (a.l, b.l), bitsUnion (a.r, b.r) };
-       #endif
+#endif
     }
 
     /** Whether both lanes are +0. */
     bool isPositiveZero() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) & 3) == 3;
-       #else
+#else
         return isPositiveZero (l) && isPositiveZero (r);
-       #endif
+#endif
     }
 
     /** Whether x is +0 (not -0, whose sign a later sum can keep). */
@@ -314,12 +316,13 @@ public:
 private:
     friend class FloatQuad;
 
-   #if VELLUMBRA_FLOAT_PAIR_SSE2
-    explicit FloatPair (__m128 lanes) noexcept : v (lanes) {}
+#if VELLUMBRA_FLOAT_PAIR_SSE2
+    explicit FloatPair (__m128 lanes) noexcept : v (lanes)
+    {}
     __m128 v;
-   #else
+#else
     float l, r;
-   #endif
+#endif
 };
 
 /** Two FloatPairs that step together: lanes 0 and 1 are the first pair's left and right, lanes
@@ -335,176 +338,178 @@ class FloatQuad
 public:
     /** The same value in all four lanes. */
     explicit FloatQuad (float all) noexcept
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         : v (_mm_set1_ps (all))
-       #else
+#else
         : lanes { all, all, all, all }
-       #endif
+#endif
     {}
 
     /** The pair in lanes 0 and 1 and again in lanes 2 and 3. */
     static FloatQuad twice (FloatPair pair) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_movelh_ps (pair.v, pair.v));
-       #else
+#else
         return FloatQuad (pair.l, pair.r, pair.l, pair.r);
-       #endif
+#endif
     }
 
     /** Reads four adjacent floats. */
     static FloatQuad load (const float* four) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_loadu_ps (four));
-       #else
+#else
         return FloatQuad (four[0], four[1], four[2], four[3]);
-       #endif
+#endif
     }
 
     /** Reads four floats that lie apart, lane 0 first. */
     static FloatQuad load (const float* a, const float* b, const float* c, const float* d) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_movelh_ps (_mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)),
                                          _mm_unpacklo_ps (_mm_load_ss (c), _mm_load_ss (d))));
-       #else
+#else
         return FloatQuad (*a, *b, *c, *d);
-       #endif
+#endif
     }
 
     /** Writes the lanes to four adjacent floats. */
     void store (float* four) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         _mm_storeu_ps (four, v);
-       #else
+#else
         for (int i = 0; i < 4; ++i)
             four[i] = lanes[i];
-       #endif
+#endif
     }
 
     /** Writes the lanes to four floats that lie apart, lane 0 first. */
     void store (float* a, float* b, float* c, float* d) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         _mm_store_ss (a, v);
         _mm_store_ss (b, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
         _mm_store_ss (c, _mm_movehl_ps (v, v));
         _mm_store_ss (d, _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
-       #else
+#else
         *a = lanes[0];
         *b = lanes[1];
         *c = lanes[2];
         *d = lanes[3];
-       #endif
+#endif
     }
 
     /** Lanes 0 and 1. */
     FloatPair low() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_movelh_ps (v, _mm_setzero_ps()));
-       #else
+#else
         return { lanes[0], lanes[1] };
-       #endif
+#endif
     }
 
     /** Lanes 2 and 3. */
     FloatPair high() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatPair (_mm_movehl_ps (_mm_setzero_ps(), v));
-       #else
+#else
         return { lanes[2], lanes[3] };
-       #endif
+#endif
     }
 
     friend FloatQuad operator+ (FloatQuad a, FloatQuad b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_add_ps (a.v, b.v));
-       #else
+#else
         return { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1], a.lanes[2] + b.lanes[2], a.lanes[3] + b.lanes[3] };
-       #endif
+#endif
     }
 
     friend FloatQuad operator- (FloatQuad a, FloatQuad b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_sub_ps (a.v, b.v));
-       #else
+#else
         return { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1], a.lanes[2] - b.lanes[2], a.lanes[3] - b.lanes[3] };
-       #endif
+#endif
     }
 
     friend FloatQuad operator* (FloatQuad a, FloatQuad b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_mul_ps (a.v, b.v));
-       #else
+#else
         return { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1], a.lanes[2] * b.lanes[2], a.lanes[3] * b.lanes[3] };
-       #endif
+#endif
     }
 
     /** Per lane the value, or +0 where its magnitude is below `magnitude` or it is a NaN. */
     FloatQuad flushedBelow (float magnitude) const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         const auto size = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
         return FloatQuad (_mm_and_ps (_mm_cmpge_ps (size, _mm_set1_ps (magnitude)), v));
-       #else
+#else
         FloatQuad q (0.0f);
 
         for (int i = 0; i < 4; ++i)
             q.lanes[i] = std::abs (lanes[i]) >= magnitude ? lanes[i] : 0.0f;
 
         return q;
-       #endif
+#endif
     }
 
     /** The union of the two quads' bits, lane by lane: all zero only where both are +0. */
     static FloatQuad unionOfBits (FloatQuad a, FloatQuad b) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_or_ps (a.v, b.v));
-       #else
+#else
         FloatQuad q (0.0f);
 
         for (int i = 0; i < 4; ++i)
             q.lanes[i] = FloatPair::bitsUnion (a.lanes[i], b.lanes[i]);
 
         return q;
-       #endif
+#endif
     }
 
     /** The pair's bits in lanes 0 and 1, +0 in lanes 2 and 3. */
     static FloatQuad fromPair (FloatPair pair) noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return FloatQuad (_mm_movelh_ps (pair.v, _mm_setzero_ps()));
-       #else
+#else
         return FloatQuad (pair.l, pair.r, 0.0f, 0.0f);
-       #endif
+#endif
     }
 
     /** Whether all four lanes are +0. */
     bool isPositiveZero() const noexcept
     {
-       #if VELLUMBRA_FLOAT_PAIR_SSE2
+#if VELLUMBRA_FLOAT_PAIR_SSE2
         return _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_castps_si128 (v), _mm_setzero_si128()))) == 15;
-       #else
+#else
         return FloatPair::isPositiveZero (lanes[0]) && FloatPair::isPositiveZero (lanes[1])
                && FloatPair::isPositiveZero (lanes[2]) && FloatPair::isPositiveZero (lanes[3]);
-       #endif
+#endif
     }
 
 private:
-   #if VELLUMBRA_FLOAT_PAIR_SSE2
-    explicit FloatQuad (__m128 four) noexcept : v (four) {}
+#if VELLUMBRA_FLOAT_PAIR_SSE2
+    explicit FloatQuad (__m128 four) noexcept : v (four)
+    {}
     __m128 v;
-   #else
-    FloatQuad (float a, float b, float c, float d) noexcept : lanes { a, b, c, d } {}
+#else
+    FloatQuad (float a, float b, float c, float d) noexcept : lanes { a, b, c, d }
+    {}
     float lanes[4];
-   #endif
+#endif
 };

@@ -67,7 +67,7 @@ public:
     template <typename... Ramps>
     static void advanceTogether (int numSteps, Ramps&... ramps) noexcept
     {
-        constexpr auto count = sizeof... (Ramps);
+        constexpr auto count = sizeof...(Ramps);
         LinearRamp* list[] = { &ramps... };
         float values[count], steps[count];
         bool moving[count];

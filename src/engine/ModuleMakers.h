@@ -53,6 +53,7 @@ public:
     on, with the instance number (0 for the slot panel and the control panel) that the numbered
     modules append to their parameter IDs.
 */
+// clang-format off
 struct OscMaker {};
 struct AmpEnvMaker {};
 struct FilterMaker {};
@@ -69,6 +70,7 @@ struct DistortionMaker {};
 struct PhaserMaker {};
 struct DelayMaker {};
 struct VerbMaker {};
+// clang-format on
 
 class PanelHolder;
 

@@ -6,7 +6,7 @@
 
 namespace
 {
-    bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
+bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
 }
 
 VellumbraAudioProcessor::VellumbraAudioProcessor()
@@ -112,8 +112,7 @@ void VellumbraAudioProcessor::reset()
 
     matrix.getTriggerBus().setLatch (false);
 
-    matrix.forEachSource ([this] (const juce::String& name, ModulationSource& source)
-    {
+    matrix.forEachSource ([this] (const juce::String& name, ModulationSource& source) {
         if (matrix.isActive (name))
             source.reset();
     });
@@ -288,8 +287,7 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             routings = matrix.getRoutings();
             backRoutings = matrix.getBackRoutings();
 
-            matrix.forEachSource ([&matrixStates] (const juce::String&, ModulationSource& source)
-            {
+            matrix.forEachSource ([&matrixStates] (const juce::String&, ModulationSource& source) {
                 if (source.hasState())
                     matrixStates.appendChild (source.getState(), nullptr);
             });
@@ -320,8 +318,7 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 
     // One child per active slot, ids or positions as they stand; empty slots are not written.
-    const auto routeList = [] (const char* listName, const char* entryName, const std::vector<ModMatrix::Routing>& slots)
-    {
+    const auto routeList = [] (const char* listName, const char* entryName, const std::vector<ModMatrix::Routing>& slots) {
         juce::ValueTree list (listName);
         for (const auto& [index, active, source, target] : slots)
         {

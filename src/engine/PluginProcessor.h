@@ -58,7 +58,7 @@ public:
 
     /** Builds the editor; set by whoever joins the interface to the processor (the plug-in
         target). Without one the processor has no editor. Message thread. */
-    std::function<juce::AudioProcessorEditor* (VellumbraAudioProcessor&)> editorFactory;
+    std::function<juce::AudioProcessorEditor*(VellumbraAudioProcessor&)> editorFactory;
 
 private:
     // JUCE's parameter tree starts its flush timer before it has made its table of parameters

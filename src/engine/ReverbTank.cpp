@@ -84,8 +84,7 @@ void ReverbTank::skip (int numSamples) noexcept
 
 void ReverbTank::reset()
 {
-    const auto clear = [] (RingPair& ring)
-    {
+    const auto clear = [] (RingPair& ring) {
         for (auto& buffer : ring.buffer)
             std::fill (buffer.begin(), buffer.end(), 0.0f);
     };
@@ -104,8 +103,7 @@ void ReverbTank::rewindCursors() noexcept
 {
     stepsToWrap = std::numeric_limits<int>::max();
 
-    const auto rewind = [this] (RingPair& ring)
-    {
+    const auto rewind = [this] (RingPair& ring) {
         for (size_t ch = 0; ch < 2; ++ch)
         {
             // A buffer holds at least one slot once sized: a filter of length 0 is a ring of one.

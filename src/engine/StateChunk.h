@@ -18,16 +18,16 @@
 */
 namespace StateChunk
 {
-    /** Deeper than a state tree ever goes ("Vellumbra" > "MatrixStates" > "Quant" > "Scale"). */
-    constexpr int maxNesting = 8;
+/** Deeper than a state tree ever goes ("Vellumbra" > "MatrixStates" > "Quant" > "Scale"). */
+constexpr int maxNesting = 8;
 
-    /** Far above a real state (a few kilobytes of parameters, routes and scales). */
-    constexpr size_t maxTextBytes = 1 << 20;
+/** Far above a real state (a few kilobytes of parameters, routes and scales). */
+constexpr size_t maxTextBytes = 1 << 20;
 
-    /** True when the text's element nesting stays within maxNesting, it has no DOCTYPE, and every
-        element and attribute name is plain ASCII as the writer makes them. */
-    bool isPlainXml (const char* text, size_t length);
+/** True when the text's element nesting stays within maxNesting, it has no DOCTYPE, and every
+    element and attribute name is plain ASCII as the writer makes them. */
+bool isPlainXml (const char* text, size_t length);
 
-    /** The state's root element, or null when the bytes are not a valid state chunk. */
-    std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes);
+/** The state's root element, or null when the bytes are not a valid state chunk. */
+std::unique_ptr<juce::XmlElement> decode (const void* data, size_t sizeInBytes);
 }

@@ -13,24 +13,23 @@ Synth::Synth (ModMatrix& modMatrix) : matrix (&modMatrix)
 void Synth::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // Parameter units, except the two pseudo targets read normalised and raw.
-    const auto bind = [this] (const juce::ParameterID& id, bool normalised)
-    {
+    const auto bind = [this] (const juce::ParameterID& id, bool normalised) {
         return matrix->getTargetReader (id.getParamID(), normalised);
     };
 
-    midiPitch    = bind (MIDI_PITCH, false);
-    osc1Wave     = bind (OSC1_WAVE, false);
-    osc2Wave     = bind (OSC2_WAVE, false);
-    osc2Pitch    = bind (OSC2_PITCH, false);
-    osc1Detune   = bind (OSC1_DETUNE, false);
-    osc2Detune   = bind (OSC2_DETUNE, false);
-    osc2Gain     = bind (OSC2_GAIN, false);
-    ampEnvLevel  = bind (AMP_ENV_LEVEL, true);
-    filterDrive  = bind (FILTER_DRIVE, false);
+    midiPitch = bind (MIDI_PITCH, false);
+    osc1Wave = bind (OSC1_WAVE, false);
+    osc2Wave = bind (OSC2_WAVE, false);
+    osc2Pitch = bind (OSC2_PITCH, false);
+    osc1Detune = bind (OSC1_DETUNE, false);
+    osc2Detune = bind (OSC2_DETUNE, false);
+    osc2Gain = bind (OSC2_GAIN, false);
+    ampEnvLevel = bind (AMP_ENV_LEVEL, true);
+    filterDrive = bind (FILTER_DRIVE, false);
     filterCutoff = bind (FILTER_CUTOFF, false);
-    filterRes    = bind (FILTER_RES, false);
-    synthGain    = bind (OUTPUT_GAIN, false);
-    accentMod    = bind (ACCENT_MOD, true);
+    filterRes = bind (FILTER_RES, false);
+    synthGain = bind (OUTPUT_GAIN, false);
+    accentMod = bind (ACCENT_MOD, true);
 
     sampleRate = (float) spec.sampleRate;
     osc1.prepare (spec);

@@ -8,7 +8,6 @@
 #include "engine/TptFilter.h"
 #include "modulation/TargetParameterInfo.h"
 
-
 class ModMatrix;
 
 /** The one monophonic voice: two morphing oscillators into a tanh saturator, a 5 Hz high-pass
@@ -50,7 +49,7 @@ private:
     static float noteFrequency (float note) noexcept;
 
     Getter midiPitch, osc1Wave, osc2Wave, osc2Pitch, osc1Detune, osc2Detune, osc2Gain,
-           ampEnvLevel, filterDrive, filterCutoff, filterRes, synthGain, accentMod;
+        ampEnvLevel, filterDrive, filterCutoff, filterRes, synthGain, accentMod;
 
     ModMatrix* matrix = nullptr;
 

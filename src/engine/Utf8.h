@@ -35,6 +35,7 @@ inline bool isValidUtf8 (const char* text, size_t length) noexcept
         size_t extra = 0;
         std::uint8_t low = 0x80, high = 0xbf;
 
+        // clang-format off
         if (lead >= 0xc2 && lead <= 0xdf)       extra = 1;
         else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
         else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
@@ -44,6 +45,7 @@ inline bool isValidUtf8 (const char* text, size_t length) noexcept
         else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
         else
             return false;
+        // clang-format on
 
         if (length - i <= extra)
             return false;

@@ -94,8 +94,7 @@ void Verb::skipBlock (int numSamples) noexcept
 {
     // The parameters are read at every sample as processing reads them; the ramps step up to
     // each change and on to the end.
-    const auto advanceRamps = [this] (int steps)
-    {
+    const auto advanceRamps = [this] (int steps) {
         LinearRamp::advanceTogether (steps, dampingRamp, feedbackRamp, dryGain, wetGain1, wetGain2);
     };
 

@@ -301,7 +301,6 @@ private:
     double sampleRate = 0.0;
     int blockSize = 0;
 
-
     /** Mutual exclusion over slot changes. The message thread may spin on it (its holders only
         run a few stores); the audio thread tries it at block start and moves on when it is held. */
     class RouteGuard
@@ -419,9 +418,9 @@ private:
         ModSlot* slot = nullptr;
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr; // none for a trigger source, which only runs
-        bool runsSource = false;               // the first step of the sample that uses the source
-        bool addsToValue = false;              // a pseudo target that keeps its value
-        float base = 0.0f;                     // otherwise: the host parameter's value this block, or 0
+        bool runsSource = false; // the first step of the sample that uses the source
+        bool addsToValue = false; // a pseudo target that keeps its value
+        float base = 0.0f; // otherwise: the host parameter's value this block, or 0
         OutputMemo memo;
     };
 
@@ -445,7 +444,7 @@ private:
     {
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr;
-        const TargetParameterInfo* amount = nullptr;   // read per sample only when scaleMoves
+        const TargetParameterInfo* amount = nullptr; // read per sample only when scaleMoves
         const TargetParameterInfo* polarity = nullptr;
         RouteScale scale;
         float base = 0.0f;

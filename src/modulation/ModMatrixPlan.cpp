@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #endif
 
 // The audio thread's side of the matrix: which sources run in a block, the plan compiled from the
@@ -17,11 +17,11 @@ namespace
 // lane 0 counts: a broadcast loads v without a round trip through an integer register.
 float clamp01 (float v) noexcept
 {
-   #if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     return _mm_cvtss_f32 (_mm_min_ss (_mm_set1_ps (1.0f), _mm_max_ss (_mm_setzero_ps(), _mm_set1_ps (v))));
-   #else
+#else
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-   #endif
+#endif
 }
 } // namespace
 
@@ -187,8 +187,7 @@ void ModMatrix::compilePlan() noexcept
     std::array<const ModulationSource*, numSlots + numBackSlots> ran {};
     size_t numRan = 0;
 
-    const auto claim = [&] (const ModulationSource* source)
-    {
+    const auto claim = [&] (const ModulationSource* source) {
         for (size_t i = 0; i < numRan; ++i)
             if (ran[i] == source)
                 return false;
@@ -271,8 +270,7 @@ void ModMatrix::compilePlan() noexcept
 
     // A step may leave out a write that repeats its last one only while it is the one step that
     // writes its target and nothing but its source's output can change what it writes.
-    const auto writers = [this] (const TargetParameterInfo* target)
-    {
+    const auto writers = [this] (const TargetParameterInfo* target) {
         int steps = quantiserStep.target == target ? 1 : 0;
 
         for (int i = 0; i < numBackSteps; ++i)
@@ -280,7 +278,9 @@ void ModMatrix::compilePlan() noexcept
 
         for (int i = 0; i < numRouteSteps; ++i)
             steps += routeSteps[(size_t) i].target == target
-                     && (! routeSteps[(size_t) i].generatesTriggers || routeSteps[(size_t) i].startsFromParameter) ? 1 : 0;
+                             && (! routeSteps[(size_t) i].generatesTriggers || routeSteps[(size_t) i].startsFromParameter)
+                         ? 1
+                         : 0;
 
         return steps;
     };

@@ -34,7 +34,6 @@ void ModMatrix::RouteGuard::enter() noexcept
         std::this_thread::yield();
 }
 
-
 //==============================================================================
 bool ModMatrix::isBackTarget (const juce::String& target)
 {
@@ -422,8 +421,7 @@ void ModMatrix::updateListeners (const juce::String& source, const juce::String&
 {
     const bool connected = event == ModSourceEvent::connected;
 
-    display.partListeners.call ([&] (PartListener& l)
-    {
+    display.partListeners.call ([&] (PartListener& l) {
         if (connected)
             l.partConnected (source);
         else

@@ -10,48 +10,48 @@
 
 namespace
 {
-    constexpr int numUserScales = 12;
-    constexpr int maskBits = 0xfff;
+constexpr int numUserScales = 12;
+constexpr int maskBits = 0xfff;
 
-    // The saved text may be anything a user or an older build wrote. Reads the integer at the
-    // start of `text` (leading blanks and a sign allowed, 0 when there is none) and keeps only
-    // bits 0 to 11 of its two's complement, taken modulo 4096 digit by digit so that no length
-    // of text can overflow.
-    int parseMaskBits (const juce::String& text)
+// The saved text may be anything a user or an older build wrote. Reads the integer at the
+// start of `text` (leading blanks and a sign allowed, 0 when there is none) and keeps only
+// bits 0 to 11 of its two's complement, taken modulo 4096 digit by digit so that no length
+// of text can overflow.
+int parseMaskBits (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+
+    int bits = 0;
+    while (p.isDigit())
+        bits = (bits * 10 + (int) (p.getAndAdvance() - '0')) & maskBits;
+
+    return negative ? (-bits) & maskBits : bits;
+}
+
+// Same reading rule as above for a user-scale number; any value beyond an int's reach is
+// held at -1 so that it is ignored like every other number outside 0..11.
+int parseIndex (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+
+    juce::int64 value = 0;
+    while (p.isDigit())
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        bool negative = false;
-
-        if (*p == '-' || *p == '+')
-            negative = (p.getAndAdvance() == '-');
-
-        int bits = 0;
-        while (p.isDigit())
-            bits = (bits * 10 + (int) (p.getAndAdvance() - '0')) & maskBits;
-
-        return negative ? (-bits) & maskBits : bits;
+        value = value * 10 + (juce::int64) (p.getAndAdvance() - '0');
+        if (value > numUserScales)
+            return -1;
     }
 
-    // Same reading rule as above for a user-scale number; any value beyond an int's reach is
-    // held at -1 so that it is ignored like every other number outside 0..11.
-    int parseIndex (const juce::String& text)
-    {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        bool negative = false;
-
-        if (*p == '-' || *p == '+')
-            negative = (p.getAndAdvance() == '-');
-
-        juce::int64 value = 0;
-        while (p.isDigit())
-        {
-            value = value * 10 + (juce::int64) (p.getAndAdvance() - '0');
-            if (value > numUserScales)
-                return -1;
-        }
-
-        return negative ? (int) -value : (int) value;
-    }
+    return negative ? (int) -value : (int) value;
+}
 }
 
 Quantiser::Quantiser (juce::String sourceName, int /*number*/, ModMatrix* owner, int displayIndex)

@@ -22,7 +22,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout getParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    // clang-format off: the table reads as columns.
+    // The table reads as columns.
+    // clang-format off
     // Hosts list and store the parameters in this order: never reorder them.
     // Arguments: minimum, maximum, step, skew, default.
     addFloat (layout, OSC1_WAVE,        0.0f,   1.0f,  0.01f, 1.0f, 0.0f);
@@ -164,7 +165,7 @@ const std::map<juce::String, juce::String> param_groups {
     { ENV1_RATE.getParamID(), "Env 1" },
     { ENV2_RATE.getParamID(), "Env 2" },
     { SEQ1_RATE.getParamID(), "Seq 1" },
-    { DELAY_TIME_MS.getParamID(), "Delay" },
+    { DELAY_TIME_MS.getParamID(), "Delay" }
 };
 
 const std::unordered_map<juce::String, juce::String> module_sync_ids {
@@ -175,7 +176,7 @@ const std::unordered_map<juce::String, juce::String> module_sync_ids {
     { "Env 1", ENV1_SYNC.getParamID() },
     { "Env 2", ENV2_SYNC.getParamID() },
     { "Seq 1", SEQ1_SYNC.getParamID() },
-    { "Delay", DELAY_SYNC.getParamID() },
+    { "Delay", DELAY_SYNC.getParamID() }
 };
 
 juce::String getParamGroup (const juce::String& parameterId)

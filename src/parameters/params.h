@@ -22,7 +22,8 @@
 */
 
 // ---- Host parameters, in layout order. Never change, reorder or remove any of these. ----
-// clang-format off: the table reads as columns.
+// The table reads as columns.
+// clang-format off
 
 // Voice
 inline const juce::ParameterID OSC1_WAVE            { "Osc 1 Wave", 1 };

@@ -8,7 +8,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto processor = std::make_unique<VellumbraAudioProcessor>();
     PartInterface::of (processor->partManager);
-    processor->editorFactory = [] (VellumbraAudioProcessor& p) -> juce::AudioProcessorEditor*
-    { return new VellumbraAudioProcessorEditor (p); };
+    processor->editorFactory = [] (VellumbraAudioProcessor& p) -> juce::AudioProcessorEditor* { return new VellumbraAudioProcessorEditor (p); };
     return processor.release();
 }

@@ -12,37 +12,37 @@
 
 namespace
 {
-    const juce::String notAState = "The preset file is damaged: it holds no valid state.";
-    const juce::String fileWildcard = juce::String ("*.") + PresetLibrary::extension;
+const juce::String notAState = "The preset file is damaged: it holds no valid state.";
+const juce::String fileWildcard = juce::String ("*.") + PresetLibrary::extension;
 
-    bool isWordBreak (juce::juce_wchar c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '_' || c == '-';
-    }
+bool isWordBreak (juce::juce_wchar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '_' || c == '-';
+}
 
-    // Names Windows keeps for devices whatever the extension: a preset called "aux" could not be
-    // written there, and the notice should say so before anything is tried.
-    bool isReservedDeviceName (const juce::String& name)
-    {
-        static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
-                                                  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                                  "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
-        return reserved.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
-    }
+// Names Windows keeps for devices whatever the extension: a preset called "aux" could not be
+// written there, and the notice should say so before anything is tried.
+bool isReservedDeviceName (const juce::String& name)
+{
+    static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL",
+                                              "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                              "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    return reserved.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
+}
 
-    // A folder or file name is whatever bytes the file system holds; JUCE keeps them as they are,
-    // and a name that is not UTF-8 would make every later walk through its text run past the end.
-    // Such an entry is passed over: it cannot be shown or typed anyway.
-    bool hasReadableName (const juce::File& file)
-    {
-        const auto* path = file.getFullPathName().toRawUTF8();
-        return isValidUtf8 (path, std::strlen (path));
-    }
+// A folder or file name is whatever bytes the file system holds; JUCE keeps them as they are,
+// and a name that is not UTF-8 would make every later walk through its text run past the end.
+// Such an entry is passed over: it cannot be shown or typed anyway.
+bool hasReadableName (const juce::File& file)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    return isValidUtf8 (path, std::strlen (path));
+}
 
-    juce::File userFolder()
-    {
-        return PresetLibrary::getPresetDirectory().getChildFile (PresetLibrary::userGroup);
-    }
+juce::File userFolder()
+{
+    return PresetLibrary::getPresetDirectory().getChildFile (PresetLibrary::userGroup);
+}
 }
 
 juce::String toDisplayName (const juce::String& folderName)

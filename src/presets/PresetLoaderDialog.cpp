@@ -4,7 +4,7 @@
 
 namespace
 {
-    constexpr int rowHeight = 24;
+constexpr int rowHeight = 24;
 }
 
 PresetLoaderDialog::PresetLoaderDialog (ContextAdapter contextToUse, std::function<void (juce::MemoryBlock&)> writeState,

@@ -4,21 +4,21 @@
 
 namespace
 {
-    // What a box returns when something other than one of its buttons closes it (all modal
-    // components cancelled, as when the application quits): the flow it belongs to goes no further.
-    constexpr int dismissed = 0;
+// What a box returns when something other than one of its buttons closes it (all modal
+// components cancelled, as when the application quits): the flow it belongs to goes no further.
+constexpr int dismissed = 0;
 
-    juce::MessageBoxIconType toJuce (PresetPrompts::Icon icon)
+juce::MessageBoxIconType toJuce (PresetPrompts::Icon icon)
+{
+    switch (icon)
     {
-        switch (icon)
-        {
-            case PresetPrompts::Icon::information: return juce::MessageBoxIconType::InfoIcon;
-            case PresetPrompts::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
-            case PresetPrompts::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
-            case PresetPrompts::Icon::none: break;
-        }
-        return juce::MessageBoxIconType::NoIcon;
+        case PresetPrompts::Icon::information: return juce::MessageBoxIconType::InfoIcon;
+        case PresetPrompts::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
+        case PresetPrompts::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case PresetPrompts::Icon::none: break;
     }
+    return juce::MessageBoxIconType::NoIcon;
+}
 }
 
 juce::Font AlertPrompts::Look::getAlertWindowMessageFont()

@@ -4,31 +4,32 @@
 
 namespace
 {
-    // Written by the signal handler, read by the message thread's timer: the only thing a handler
-    // may safely do is set a flag of this type.
-    volatile std::sig_atomic_t quitSignalled = 0;
+// Written by the signal handler, read by the message thread's timer: the only thing a handler
+// may safely do is set a flag of this type.
+volatile std::sig_atomic_t quitSignalled = 0;
 
-    extern "C" void onQuitSignal (int) { quitSignalled = 1; }
+extern "C" void onQuitSignal (int) { quitSignalled = 1; }
 
-    // SIGINT and SIGTERM become a quit request on the message thread, which saves the state. The
-    // signals are unblocked here as well, so one that arrived during start-up is acted on now.
-    void installQuitSignalHandlers()
-    {
-        struct sigaction action {};
-        action.sa_handler = onQuitSignal;
-        sigemptyset (&action.sa_mask);
-        action.sa_flags = 0;
-        sigaction (SIGINT, &action, nullptr);
-        sigaction (SIGTERM, &action, nullptr);
+// SIGINT and SIGTERM become a quit request on the message thread, which saves the state. The
+// signals are unblocked here as well, so one that arrived during start-up is acted on now.
+void installQuitSignalHandlers()
+{
+    struct sigaction action
+    {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
 
-        sigset_t quitSignals;
-        sigemptyset (&quitSignals);
-        sigaddset (&quitSignals, SIGINT);
-        sigaddset (&quitSignals, SIGTERM);
-        pthread_sigmask (SIG_UNBLOCK, &quitSignals, nullptr);
-    }
+    sigset_t quitSignals;
+    sigemptyset (&quitSignals);
+    sigaddset (&quitSignals, SIGINT);
+    sigaddset (&quitSignals, SIGTERM);
+    pthread_sigmask (SIG_UNBLOCK, &quitSignals, nullptr);
+}
 
-    constexpr int signalPollMs = 50;
+constexpr int signalPollMs = 50;
 }
 
 juce::PropertiesFile::Options VellumbraStandaloneFilterApp::getSettingsOptions()
@@ -37,11 +38,11 @@ juce::PropertiesFile::Options VellumbraStandaloneFilterApp::getSettingsOptions()
     options.applicationName = "Vellumbra";
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
-   #else
+#else
     options.folderName = "";
-   #endif
+#endif
     return options;
 }
 

@@ -127,8 +127,7 @@ inline std::vector<double> findNoteOnsets (const std::vector<float>& x, double s
         }
     }
 
-    const auto delayed = [&x] (double position)
-    {
+    const auto delayed = [&x] (double position) {
         const auto whole = (size_t) position;
         const auto fraction = (float) (position - (double) whole);
         return whole + 1 < x.size() ? x[whole] + fraction * (x[whole + 1] - x[whole]) : 0.0f;

@@ -76,8 +76,7 @@ struct AudioLoop
 {
     explicit AudioLoop (juce::AudioPluginInstance& p) : plugin (p)
     {
-        thread = std::thread ([this]
-        {
+        thread = std::thread ([this] {
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
 

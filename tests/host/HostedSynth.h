@@ -87,7 +87,7 @@ public:
         return true;
     }
 
-    void noteOnAt (juce::int64 sample)  { events.push_back ({ sample, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }); }
+    void noteOnAt (juce::int64 sample) { events.push_back ({ sample, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }); }
     void noteOffAt (juce::int64 sample) { events.push_back ({ sample, juce::MidiMessage::noteOff (1, 60) }); }
 
     // Renders the next numSamples samples of the transport; MIDI events are given in absolute samples.

@@ -160,7 +160,7 @@ TEST (HostedModulation, FullAccentMakesThePatternsHitsLouder)
 
     const Case cases[] = {
         { 0.04f, "(1,4)", { 4, 8, 12, 16 } },
-        { 0.54f, "(3,8)", { 3, 6, 8, 11, 14, 16 } },
+        { 0.54f, "(3,8)", { 3, 6, 8, 11, 14, 16 } }
     };
 
     constexpr int notes = 18;

@@ -10,11 +10,11 @@
 
 namespace
 {
-    // What a VST3 host sees as a parameter's ID: JUCE's hash of the string ID, top bit cleared.
-    juce::String vst3IdOf (const juce::String& id)
-    {
-        return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-    }
+// What a VST3 host sees as a parameter's ID: JUCE's hash of the string ID, top bit cleared.
+juce::String vst3IdOf (const juce::String& id)
+{
+    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+}
 }
 
 TEST (HostedPlugin, ShowsItsIdentityToAHost)

@@ -10,113 +10,114 @@
 
 namespace
 {
-    /** The plug-in's own state chunk: "VC2!", little-endian text length, the text, a zero byte. */
-    juce::MemoryBlock chunkOf (const juce::String& text)
+/** The plug-in's own state chunk: "VC2!", little-endian text length, the text, a zero byte. */
+juce::MemoryBlock chunkOf (const juce::String& text)
+{
+    const auto size = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) size);
+    out.write (text.toRawUTF8(), size);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// JUCE's VST3 hosting wraps what the plug-in writes: an outer tree with the component's
+// stream in base64 under "IComponent", and the plug-in's chunk at the start of that stream.
+juce::MemoryBlock componentStream (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock stream;
+    if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = outer->getChildByName ("IComponent"))
+            stream.fromBase64Encoding (component->getAllSubText());
+    return stream;
+}
+
+std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState)
+{
+    const auto stream = componentStream (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
+}
+
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+{
+    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = outer->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*outer, result);
+    return result;
+}
+
+/** What a state says, in a form two states can be compared by. */
+struct StateContent
+{
+    std::vector<std::tuple<int, juce::String, juce::String>> routes;
+    std::vector<std::pair<juce::String, juce::String>> backRoutes;
+    std::map<juce::String, juce::String> parameters;
+    std::vector<std::pair<juce::String, juce::String>> scales;
+
+    explicit StateContent (const juce::XmlElement& state)
     {
-        const auto size = text.getNumBytesAsUTF8();
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) size);
-        out.write (text.toRawUTF8(), size);
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        if (auto* e = state.getChildByName ("Routes"))
+            for (auto* r : e->getChildIterator())
+                routes.emplace_back (r->getIntAttribute ("index"), r->getStringAttribute ("from"), r->getStringAttribute ("to"));
+
+        if (auto* e = state.getChildByName ("BackRoutes"))
+            for (auto* r : e->getChildIterator())
+                backRoutes.emplace_back (r->getStringAttribute ("from"), r->getStringAttribute ("to"));
+
+        if (auto* e = state.getChildByName ("Parameters"))
+            for (auto* p : e->getChildIterator())
+                parameters[p->getStringAttribute ("id")] = p->getStringAttribute ("value");
+
+        if (auto* e = state.getChildByName ("MatrixStates"))
+            if (auto* quant = e->getChildByName ("Quant"))
+                for (auto* s : quant->getChildIterator())
+                    scales.emplace_back (s->getStringAttribute ("name"), s->getStringAttribute ("scaledata"));
     }
+};
 
-    // JUCE's VST3 hosting wraps what the plug-in writes: an outer tree with the component's
-    // stream in base64 under "IComponent", and the plug-in's chunk at the start of that stream.
-    juce::MemoryBlock componentStream (const juce::MemoryBlock& hostState)
-    {
-        juce::MemoryBlock stream;
-        if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-            if (auto* component = outer->getChildByName ("IComponent"))
-                stream.fromBase64Encoding (component->getAllSubText());
-        return stream;
-    }
+void runBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+}
 
-    std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState)
-    {
-        const auto stream = componentStream (hostState);
-        return juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
-    }
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
 
-    juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
-    {
-        auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* component = outer->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
+juce::String craftedState()
+{
+    juce::String scales;
+    for (int k = 0; k < 12; ++k)
+        scales << "<Scale name=\"" << k << "\" scaledata=\"" << (0x91 + 3 * k) << "\"/>";
 
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*outer, result);
-        return result;
-    }
-
-    /** What a state says, in a form two states can be compared by. */
-    struct StateContent
-    {
-        std::vector<std::tuple<int, juce::String, juce::String>> routes;
-        std::vector<std::pair<juce::String, juce::String>> backRoutes;
-        std::map<juce::String, juce::String> parameters;
-        std::vector<std::pair<juce::String, juce::String>> scales;
-
-        explicit StateContent (const juce::XmlElement& state)
-        {
-            if (auto* e = state.getChildByName ("Routes"))
-                for (auto* r : e->getChildIterator())
-                    routes.emplace_back (r->getIntAttribute ("index"), r->getStringAttribute ("from"), r->getStringAttribute ("to"));
-
-            if (auto* e = state.getChildByName ("BackRoutes"))
-                for (auto* r : e->getChildIterator())
-                    backRoutes.emplace_back (r->getStringAttribute ("from"), r->getStringAttribute ("to"));
-
-            if (auto* e = state.getChildByName ("Parameters"))
-                for (auto* p : e->getChildIterator())
-                    parameters[p->getStringAttribute ("id")] = p->getStringAttribute ("value");
-
-            if (auto* e = state.getChildByName ("MatrixStates"))
-                if (auto* quant = e->getChildByName ("Quant"))
-                    for (auto* s : quant->getChildIterator())
-                        scales.emplace_back (s->getStringAttribute ("name"), s->getStringAttribute ("scaledata"));
-        }
-    };
-
-    void runBlock (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
-    }
-
-    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
-    juce::String craftedState()
-    {
-        juce::String scales;
-        for (int k = 0; k < 12; ++k)
-            scales << "<Scale name=\"" << k << "\" scaledata=\"" << (0x91 + 3 * k) << "\"/>";
-
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vellumbra><Version version=\"1\"/>"
-               "<MatrixStates><Quant>" + scales + "</Quant></MatrixStates>"
-               "<Routes>"
-               "<ROUTE index=\"2\" occupied=\"true\" from=\"LFO 1\" to=\"Filter Cutoff\"/>"
-               "<ROUTE index=\"6\" occupied=\"true\" from=\"Random 2\" to=\"Delay Mix\"/>"
-               "<ROUTE index=\"9\" occupied=\"true\" from=\"Sequencer\" to=\"Osc 2 Pitch\"/>"
-               "</Routes><BackRoutes>"
-               "<BACKROUTE index=\"0\" occupied=\"true\" from=\"Clock\" to=\"Triggers\"/>"
-               "<BACKROUTE index=\"1\" occupied=\"true\" from=\"Quant\" to=\"Midi Pitch\"/>"
-               "<BACKROUTE index=\"2\" occupied=\"true\" from=\"Random 1\" to=\"Midi Pitch\"/>"
-               "<BACKROUTE index=\"3\" occupied=\"true\" from=\"Amp Envelope\" to=\"Amp Env Level\"/>"
-               "<BACKROUTE index=\"4\" occupied=\"true\" from=\"Accent\" to=\"Accent Mod\"/>"
-               "</BackRoutes><Parameters>"
-               "<PARAM id=\"Delay Time\" value=\"450.0\"/><PARAM id=\"Filter Res\" value=\"1.3\"/>"
-               "</Parameters></Vellumbra>";
-    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vellumbra><Version version=\"1\"/>"
+           "<MatrixStates><Quant>"
+           + scales + "</Quant></MatrixStates>"
+                      "<Routes>"
+                      "<ROUTE index=\"2\" occupied=\"true\" from=\"LFO 1\" to=\"Filter Cutoff\"/>"
+                      "<ROUTE index=\"6\" occupied=\"true\" from=\"Random 2\" to=\"Delay Mix\"/>"
+                      "<ROUTE index=\"9\" occupied=\"true\" from=\"Sequencer\" to=\"Osc 2 Pitch\"/>"
+                      "</Routes><BackRoutes>"
+                      "<BACKROUTE index=\"0\" occupied=\"true\" from=\"Clock\" to=\"Triggers\"/>"
+                      "<BACKROUTE index=\"1\" occupied=\"true\" from=\"Quant\" to=\"Midi Pitch\"/>"
+                      "<BACKROUTE index=\"2\" occupied=\"true\" from=\"Random 1\" to=\"Midi Pitch\"/>"
+                      "<BACKROUTE index=\"3\" occupied=\"true\" from=\"Amp Envelope\" to=\"Amp Env Level\"/>"
+                      "<BACKROUTE index=\"4\" occupied=\"true\" from=\"Accent\" to=\"Accent Mod\"/>"
+                      "</BackRoutes><Parameters>"
+                      "<PARAM id=\"Delay Time\" value=\"450.0\"/><PARAM id=\"Filter Res\" value=\"1.3\"/>"
+                      "</Parameters></Vellumbra>";
+}
 }
 
 TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
@@ -139,7 +140,7 @@ TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
     const std::vector<std::pair<juce::String, float>> hostMoves {
         { "Filter Cutoff", 0.25f },
         { "Master Gain", 0.5f },
-        { "Quant Range", 0.75f },
+        { "Quant Range", 0.75f }
     };
     for (const auto& [name, value] : hostMoves)
     {
@@ -184,67 +185,67 @@ TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
 
 namespace
 {
-    /** A hosted instance with routes, back routes, user scales and every parameter away from its
-        default (seeded), with blocks run so that the host's moves have reached it. */
-    std::unique_ptr<juce::AudioPluginInstance> busyInstance (std::uint32_t seed)
+/** A hosted instance with routes, back routes, user scales and every parameter away from its
+    default (seeded), with blocks run so that the host's moves have reached it. */
+std::unique_ptr<juce::AudioPluginInstance> busyInstance (std::uint32_t seed)
+{
+    auto plugin = loadBuiltPlugin();
+    if (plugin == nullptr)
+        return {};
+    plugin->prepareToPlay (44100.0, 512);
+
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
+    plugin->setStateInformation (crafted.getData(), (int) crafted.getSize());
+    runBlock (*plugin);
+
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (auto* p : plugin->getParameters())
+        if (! p->getName (64).containsIgnoreCase ("bypass"))
+            p->setValue (unit (rng));
+    runBlock (*plugin);
+    return plugin;
+}
+
+/** The normalised value of every parameter, as the host side reads it, by name. */
+std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+    for (auto* p : plugin.getParameters())
+        if (! p->getName (64).containsIgnoreCase ("bypass"))
+            values[p->getName (128)] = p->getValue();
+    return values;
+}
+
+/** Every parameter of the state, normalised as the plug-in's own layout does, by name, with
+    the tolerance of one parameter step (or a float rounding where it has no step). */
+std::map<juce::String, std::pair<float, float>> expectedValues (const juce::XmlElement& state)
+{
+    TestProcessor reference;
+    std::map<juce::String, std::pair<float, float>> values;
+    auto* params = state.getChildByName ("Parameters");
+    for (auto* p : reference.getParameters())
     {
-        auto plugin = loadBuiltPlugin();
-        if (plugin == nullptr)
-            return {};
-        plugin->prepareToPlay (44100.0, 512);
-
-        juce::MemoryBlock hostState;
-        plugin->getStateInformation (hostState);
-        const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
-        plugin->setStateInformation (crafted.getData(), (int) crafted.getSize());
-        runBlock (*plugin);
-
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-        for (auto* p : plugin->getParameters())
-            if (! p->getName (64).containsIgnoreCase ("bypass"))
-                p->setValue (unit (rng));
-        runBlock (*plugin);
-        return plugin;
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto& range = ranged->getNormalisableRange();
+        auto* entry = params->getChildByAttribute ("id", ranged->getParameterID());
+        if (entry == nullptr)
+            continue;
+        // One step either side of the value, in normalised terms (skewed ranges have steps of
+        // different normalised sizes along the range).
+        const auto value = (float) entry->getDoubleAttribute ("value");
+        const auto normalised = ranged->convertTo0to1 (value);
+        auto tolerance = 1.0e-4f;
+        if (range.interval > 0.0f)
+            tolerance = juce::jmax (tolerance,
+                                    std::abs (ranged->convertTo0to1 (juce::jmin (range.end, value + range.interval)) - normalised),
+                                    std::abs (normalised - ranged->convertTo0to1 (juce::jmax (range.start, value - range.interval))));
+        values[ranged->getName (128)] = { normalised, tolerance };
     }
-
-    /** The normalised value of every parameter, as the host side reads it, by name. */
-    std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
-    {
-        std::map<juce::String, float> values;
-        for (auto* p : plugin.getParameters())
-            if (! p->getName (64).containsIgnoreCase ("bypass"))
-                values[p->getName (128)] = p->getValue();
-        return values;
-    }
-
-    /** Every parameter of the state, normalised as the plug-in's own layout does, by name, with
-        the tolerance of one parameter step (or a float rounding where it has no step). */
-    std::map<juce::String, std::pair<float, float>> expectedValues (const juce::XmlElement& state)
-    {
-        TestProcessor reference;
-        std::map<juce::String, std::pair<float, float>> values;
-        auto* params = state.getChildByName ("Parameters");
-        for (auto* p : reference.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            const auto& range = ranged->getNormalisableRange();
-            auto* entry = params->getChildByAttribute ("id", ranged->getParameterID());
-            if (entry == nullptr)
-                continue;
-            // One step either side of the value, in normalised terms (skewed ranges have steps of
-            // different normalised sizes along the range).
-            const auto value = (float) entry->getDoubleAttribute ("value");
-            const auto normalised = ranged->convertTo0to1 (value);
-            auto tolerance = 1.0e-4f;
-            if (range.interval > 0.0f)
-                tolerance = juce::jmax (tolerance,
-                                        std::abs (ranged->convertTo0to1 (juce::jmin (range.end, value + range.interval)) - normalised),
-                                        std::abs (normalised - ranged->convertTo0to1 (juce::jmax (range.start, value - range.interval))));
-            values[ranged->getName (128)] = { normalised, tolerance };
-        }
-        return values;
-    }
+    return values;
+}
 }
 
 TEST (HostedPluginState, LoadThenSaveGivesTheSameBytes)
@@ -381,8 +382,7 @@ TEST (HostedPluginState, StateRestoredWhileNoBlockRunsIsVisibleAndRoutesApplyAtT
     const auto silentState = withPluginState (saved, chunk);
     const auto expected = expectedValues (*state);
 
-    auto firstBlocksPeak = [] (juce::AudioPluginInstance& plugin)
-    {
+    auto firstBlocksPeak = [] (juce::AudioPluginInstance& plugin) {
         plugin.prepareToPlay (44100.0, 512);
         float peak = 0.0f;
         for (int b = 0; b < 4; ++b)

@@ -118,7 +118,7 @@ TEST (TextButton, OnlyAPressInsideTheBoxFlipsAndClicks)
         { { 60.0f, 45.0f }, false }, // inside the component, below the box
         { { 4.0f, 4.0f }, true },
         { { 119.9f, 29.9f }, false }, // the rounded corner is outside the box
-        { { 60.0f, 29.0f }, true },
+        { { 60.0f, 29.0f }, true }
     };
 
     button.onClick = [&clicks] { ++clicks; };
@@ -218,7 +218,7 @@ TEST (IconButton, EachGlyphHasItsOwnShapeAndAnUnknownOneDrawsNothing)
         { fa_minus, { { 40, 40 }, { 30, 40 }, { 50, 40 } }, { { 40, 25 }, { 40, 55 } } },
         { fa_circle, { { 40, 40 } }, { { 5, 5 } } },
         { fa_plus, { { 40, 40 }, { 40, 25 }, { 25, 40 } }, { { 18, 18 }, { 62, 62 } } },
-        { juce::String::charToString ((juce::juce_wchar) 0xe000), {}, { { 40, 40 }, { 30, 30 }, { 20, 40 } } },
+        { juce::String::charToString ((juce::juce_wchar) 0xe000), {}, { { 40, 40 }, { 30, 30 }, { 20, 40 } } }
     };
 
     for (const auto& c : cases)

@@ -29,7 +29,7 @@ const KnobText knob_texts[] = {
     { "Clock", "Pattern", 1.0f, "9,16", false },
     { "Quillet", "Change", 0.005f, "1%", false },
     { "Quillet", "Seq Length", 0.0f, "1", true },
-    { "Quillet", "Seq Length", 1.0f, "64", true },
+    { "Quillet", "Seq Length", 1.0f, "64", true }
 };
 
 TEST (ClockQuilletPanels, KnobsShowTheirValueTexts)

@@ -32,8 +32,8 @@ TEST (ClosingListeners, AreToldOnceInOrderAndNeverAfterTheyLeft)
     struct Case
     {
         const char* what;
-        std::vector<int> removedBefore;                     // listeners (by tag) unregistered beforehand
-        std::vector<std::pair<int, int>> removesWhenTold;   // (tag told, tag it removes)
+        std::vector<int> removedBefore; // listeners (by tag) unregistered beforehand
+        std::vector<std::pair<int, int>> removesWhenTold; // (tag told, tag it removes)
         std::vector<int> expected;
     };
     const std::vector<Case> cases {
@@ -41,7 +41,7 @@ TEST (ClosingListeners, AreToldOnceInOrderAndNeverAfterTheyLeft)
         { "one removed beforehand", { 1 }, {}, { 0, 2 } },
         { "one removes itself", {}, { { 1, 1 } }, { 0, 1, 2 } },
         { "one removes a later one", {}, { { 0, 2 } }, { 0, 1 } },
-        { "one removes an earlier one", {}, { { 2, 0 } }, { 0, 1, 2 } },
+        { "one removes an earlier one", {}, { { 2, 0 } }, { 0, 1, 2 } }
     };
 
     for (const auto& c : cases)

@@ -14,7 +14,7 @@ TEST (SelectorBox, BoxFollowsLocationAndScales)
     const Case cases[] = {
         { ButtonLocation::Top, 0.0f, 29.7f },
         { ButtonLocation::Middle, 0.15f, 29.7f },
-        { ButtonLocation::Bottom, 0.3f, 29.7f },
+        { ButtonLocation::Bottom, 0.3f, 29.7f }
     };
 
     UiContext ui;

@@ -78,7 +78,7 @@ TEST_F (ControlPanelTest, TheFourControlsLieInTheirBoxes)
         { "Output knob", { 1102, 805, 62, 88 } },
         { "Presets", { 1242, 813, 74, 88 } },
         { "Midi/Always", { 1170, 809, 62, 77 } },
-        { "Options", { 1242, 839, 74, 88 } },
+        { "Options", { 1242, 839, 74, 88 } }
     };
     for (size_t i = 0; i < boxes.size(); ++i)
         EXPECT_EQ (panelControls()[i]->getBounds(), boxes[i].second) << boxes[i].first;
@@ -109,7 +109,7 @@ TEST_F (ControlPanelTest, TheSwitchFlipsTheLatchAndFollowsItWithinAPass)
         { "second click", [&] { sw.mouseDown (mouseAt (sw, { 31.0f, 38.0f })); }, false },
         { "latch set elsewhere", [&] { bus().setLatch (true); }, true },
         { "processor reset", [&] { rig->fixture.processor.reset(); }, false },
-        { "click after reset", [&] { sw.mouseDown (mouseAt (sw, { 31.0f, 38.0f })); }, true },
+        { "click after reset", [&] { sw.mouseDown (mouseAt (sw, { 31.0f, 38.0f })); }, true }
     };
 
     for (const auto& step : steps)
@@ -186,12 +186,12 @@ TEST_F (ControlPanelTest, MenuChoicesRunInitSettingsOrNothing)
         int settings;
     };
     const std::vector<Case> cases {
-        { 0, true, 0, 0 },  // dismissed
-        { 1, true, 1, 0 },  // init
-        { 2, true, 1, 1 },  // device settings
+        { 0, true, 0, 0 }, // dismissed
+        { 1, true, 1, 0 }, // init
+        { 2, true, 1, 1 }, // device settings
         { 2, false, 1, 1 }, // no standalone: nothing to show
         { 99, true, 1, 1 }, // no such item
-        { -1, true, 1, 1 },
+        { -1, true, 1, 1 }
     };
     for (const auto& c : cases)
     {
@@ -313,8 +313,10 @@ TEST_F (ControlPanelTest, EachButtonTakesTheClicksOnTheBoxItShows)
         for (int x = area.getX(); x < area.getRight(); x += 3)
         {
             const juce::Point<int> p (x, y);
-            const juce::Component* expected = inBox (options, p) ? &options : inBox (presets, p) ? &presets : nullptr;
-            (expected == &presets ? inPresets : expected == &options ? inOptions : inNeither)++;
+            const juce::Component* expected = inBox (options, p) ? &options : inBox (presets, p) ? &presets
+                                                                                                 : nullptr;
+            (expected == &presets ? inPresets : expected == &options ? inOptions
+                                                                     : inNeither)++;
             const auto* got = holder->getComponentAt (p);
             EXPECT_EQ (got == &presets || got == &options ? got : nullptr, expected) << p.toString();
         }

@@ -100,8 +100,7 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
     auto* slots = new SlotListenerStandIn (matrix);
     holder.updaters.emplace_back (slots);
 
-    const std::pair<const char*, bool> targets[] = { { "Filter Cutoff", false }, { "Delay Time", true },
-                                                     { "Osc 1 Wave", false }, { "Reverb Space", true } };
+    const std::pair<const char*, bool> targets[] = { { "Filter Cutoff", false }, { "Delay Time", true }, { "Osc 1 Wave", false }, { "Reverb Space", true } };
     const char* const parts[] = { "Filter", "Delay", "Oscillators", "Reverb" };
     std::vector<juce::Component*> dropZones;
 
@@ -127,8 +126,7 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
     std::atomic<int> restoringBlocks { 0 };
     bool finite = true;
 
-    std::thread audioThread ([&]
-    {
+    std::thread audioThread ([&] {
         while (rewiring.load() || quietBlocks < 2000)
         {
             gate.passIfOpen();

@@ -25,7 +25,7 @@ TEST (EditorSizing, LimitsAndFirstSizeFollowTheBasis)
         { "5120 x 1080", 5120, 1080, 1510, 540, 1026, 1510, 1026 },
         { "3840 x 1080", 3840, 1080, 1510, 540, 1026, 1510, 1026 },
         // So tall that the first size would lie under the minimum height: it goes up to it.
-        { "1080 x 1920", 1080, 1920, 540, 960, 1824, 1412, 960 },
+        { "1080 x 1920", 1080, 1920, 540, 960, 1824, 1412, 960 }
     };
 
     for (const auto& c : cases)
@@ -94,7 +94,8 @@ TEST (EditorSizing, TheConstrainerKeepsTheRatioAndLimitsAndLeavesTheWidthOpen)
         EXPECT_LE (bounds.getHeight(), 997) << asked.toString();
         EXPECT_GE (bounds.getWidth(), 960) << asked.toString();
         EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), EditorSizing::aspectRatio,
-                     1.0 / bounds.getHeight()) << asked.toString();
+                     1.0 / bounds.getHeight())
+            << asked.toString();
     }
 }
 

@@ -18,8 +18,8 @@ struct SoundFeatures
     double onsetsPerSecond = 0.0;
     double meanDb = -120.0;
     double centroidHz = 0.0;
-    double sideRatio = 0.0;     // energy of (L - R) over energy of (L + R)
-    double levelSwingDb = 0.0;  // spread of the 250 ms level over the rendering (10th to 90th percentile)
+    double sideRatio = 0.0; // energy of (L - R) over energy of (L + R)
+    double levelSwingDb = 0.0; // spread of the 250 ms level over the rendering (10th to 90th percentile)
     int distinctNotes = 0;
     int lowestNote = 0;
     int highestNote = 0;

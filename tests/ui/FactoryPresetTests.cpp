@@ -46,9 +46,7 @@ TEST_F (FactoryPresetTest, PackageHoldsTheTwentyNinePresetsInTheirGroupsInOrder)
         { "Bass", { "Acid Bath", "Drum Roll", "Phased Out", "Shuffle", "Talking Bass" } },
         { "Ambient", { "Avant Orchestra", "Machine", "The Ghosts Sing", "Unsolved" } },
         { "Rhythms", { "Elastic", "Marcher", "Rubber Glitch", "Sine Dance", "Sometimes Never", "Unreasonable Clock" } },
-        { "Sequences", { "Acid Thing", "Bongos", "Broken Stabs", "Clattering Along", "Dance The Blues", "Elephants", "Fuzzy",
-                         "Here and There", "Major Thirds", "Other Days ", "Pretty Random", "Rhythm & Acid", "Second Sequence",
-                         "Vellumbra Blues" } },
+        { "Sequences", { "Acid Thing", "Bongos", "Broken Stabs", "Clattering Along", "Dance The Blues", "Elephants", "Fuzzy", "Here and There", "Major Thirds", "Other Days ", "Pretty Random", "Rhythm & Acid", "Second Sequence", "Vellumbra Blues" } }
     };
 
     ASSERT_EQ (library.allPresets.size(), 29u);
@@ -219,7 +217,8 @@ void keepsTheGroupsPromise (const juce::String& group, const PresetInfo& preset,
     }
 }
 
-class FactoryGroupSound : public FactoryPresetTest, public ::testing::WithParamInterface<const char*> {};
+class FactoryGroupSound : public FactoryPresetTest, public ::testing::WithParamInterface<const char*>
+{};
 
 TEST_P (FactoryGroupSound, EachSoundsSoonCleanlyAndUnlikeTheOthersInItsGroup)
 {
@@ -254,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P (Groups, FactoryGroupSound, ::testing::Values ("Bass", 
     enough that a seeded take stands for the player's takes (see the README), integrated loudness
     within the window round the bank's level, true peak under the ceiling, sound soon after the
     key and no hole while it is held. */
-class FactoryGroupLevel : public FactoryPresetTest, public ::testing::WithParamInterface<const char*> {};
+class FactoryGroupLevel : public FactoryPresetTest, public ::testing::WithParamInterface<const char*>
+{};
 
 TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHoles)
 {

@@ -49,7 +49,7 @@ const IconCase icon_cases[] = {
     { "crossicon", &crossicon, 0xe12e, 0xf00d },
     { "fa_minus", &fa_minus, 0xf068, 0xf068 },
     { "fa_plus", &fa_plus, '+', 0xf067 },
-    { "fa_circle", &fa_circle, 0x25cf, 0xf111 },
+    { "fa_circle", &fa_circle, 0x25cf, 0xf111 }
 };
 
 TEST (IconFont, EachGlyphConstantIsItsOneCodePoint)

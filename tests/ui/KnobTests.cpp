@@ -64,7 +64,7 @@ TEST (KnobLayout, GeometryAndStrokesFollowTheHeight)
 
     const Case cases[] = {
         { 100, 52.5f, 22.625f, 62.5f, 31.25f, 31.25f / 1.95f, 3.0f, 1.0f },
-        { 200, 105.0f, 45.25f, 125.0f, 62.5f, 62.5f / 1.95f, 7.0f, 4.0f },
+        { 200, 105.0f, 45.25f, 125.0f, 62.5f, 62.5f / 1.95f, 7.0f, 4.0f }
     };
 
     ControlRig rig;
@@ -261,7 +261,7 @@ TEST (KnobCaption, TwoLineCaptionsSplitAtTheLastSpace)
         { "Mod Env Rate", true, false, 2 },
         { "Mod Env Rate", false, false, 1 },
         { "Rate", true, false, 1 },
-        { "Rate", true, true, 2 }, // the value text "250 ms" splits like a caption
+        { "Rate", true, true, 2 } // the value text "250 ms" splits like a caption
     };
 
     ControlRig rig;
@@ -269,7 +269,8 @@ TEST (KnobCaption, TwoLineCaptionsSplitAtTheLastSpace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.name) + (c.twoLines ? " two lines" : " one line") + (c.dragging ? " dragging" : ""));
-        ControlKnob knob (rig.ctx, amount_id, c.name, c.twoLines, [] (float) { return juce::String ("250 ms"); }, false);
+        ControlKnob knob (
+            rig.ctx, amount_id, c.name, c.twoLines, [] (float) { return juce::String ("250 ms"); }, false);
         knob.setSize (100, 100);
 
         if (c.dragging)
@@ -391,7 +392,7 @@ TEST (KnobMouse, DragsWriteInsideOneGestureAndShiftDragsAreTenTimesFiner)
         { 0.0f, 25.0f, false, -0.1f },
         { 50.0f, 0.0f, false, 0.2f }, // right raises too
         { 0.0f, -25.0f, true, 0.01f },
-        { 50.0f, 0.0f, true, 0.02f },
+        { 50.0f, 0.0f, true, 0.02f }
     };
 
     ControlRig rig;
@@ -516,7 +517,7 @@ TEST (KnobSourceMenu, ListsTheModulesWithASourceAndTicksTheRoutedOnes)
         { cutoff_id, { "LFO 1" } },
         // A back target reads the back routes: the quantiser's and the Quillet's.
         { MIDI_PITCH.getParamID(), { "Quant", "Quillet" } },
-        { amount_id, {} },
+        { amount_id, {} }
     };
 
     const std::vector<juce::String> modulesWithSource { "Accent", "Amp Envelope", "Clock", "Envelope 1",

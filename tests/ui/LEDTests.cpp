@@ -72,7 +72,7 @@ TEST (LedFade, RepeatedRequestsDoNotRestartAFade)
         { LED::State::off, false, LED::State::off },
         { LED::State::turningOff, false, LED::State::turningOff },
         { LED::State::on, false, LED::State::turningOff },
-        { LED::State::turningOn, false, LED::State::turningOff },
+        { LED::State::turningOn, false, LED::State::turningOff }
     };
 
     for (const auto& c : cases)

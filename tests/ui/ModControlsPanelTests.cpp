@@ -150,7 +150,7 @@ TEST (ModControlsPanel, AStateLoadShowsExactlyItsRoutesAndKeepsItsAmounts)
         other.run (64);
 
         for (const auto& [slot, amount, polarity] : { std::tuple { 2, 0.8f, 1.0f }, std::tuple { 5, 0.25f, 0.0f },
-                                                       std::tuple { 9, 0.65f, 1.0f } })
+                                                      std::tuple { 9, 0.65f, 1.0f } })
         {
             other.processor.parameters.getParameter (amountId (slot))->setValueNotifyingHost (amount);
             other.processor.parameters.getParameter (polarityId (slot))->setValueNotifyingHost (polarity);
@@ -179,7 +179,7 @@ TEST (ModControlsPanel, AStateLoadShowsExactlyItsRoutesAndKeepsItsAmounts)
                 "after the load");
 
     for (const auto& [slot, amount, polarity] : { std::tuple { 2, 0.8f, 1.0f }, std::tuple { 5, 0.25f, 0.0f },
-                                                   std::tuple { 9, 0.65f, 1.0f } })
+                                                  std::tuple { 9, 0.65f, 1.0f } })
     {
         EXPECT_NEAR (rig.parameter (amountId (slot)).getValue(), amount, 1.0e-6f) << "slot " << slot;
         EXPECT_NEAR (rig.parameter (polarityId (slot)).getValue(), polarity, 1.0e-6f) << "slot " << slot;

@@ -124,7 +124,7 @@ TEST (SlotRowPaint, ChildrenDrawWhereTheLayoutPutsThem)
         const auto& knob = *row.depth;
         const auto angle = BaseKnob::startRotation + 0.25f * BaseKnob::sweep;
         const auto arc = knob.getPosition().toFloat()
-                       + knob.centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (1.11f * knob.radius);
+                         + knob.centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (1.11f * knob.radius);
         EXPECT_PIXEL (image, (int) arc.x, (int) arc.y, theme.value());
 
         // The polarity control's value diamond (polarity 0.5) in its row.

@@ -84,7 +84,7 @@ const Placed placed[] = {
     { "Envelope 2", Kind::knob, "Attack", "Mod Envelope Attack 2", { 748, 694, 62, 88 } },
     { "Envelope 2", Kind::knob, "Decay", "Mod Envelope Decay 2", { 818, 694, 62, 88 } },
     { "Envelope 2", Kind::knob, "Curve", "Mod Envelope Curve 2", { 888, 694, 62, 88 } },
-    { "Envelope 2", Kind::graph, "", "", { 967, 700, 113, 73 } },
+    { "Envelope 2", Kind::graph, "", "", { 967, 700, 113, 73 } }
 };
 
 const juce::StringArray modules { "Random 1", "Random 2", "LFO 1", "LFO 2", "Envelope 1", "Envelope 2" };
@@ -151,7 +151,7 @@ TEST (ModulationPanels, KnobsShowTheirValueTexts)
         { "Envelope 2", 2, nullptr, 0.5f, "50%" },
         { "Envelope 1", 3, nullptr, 0.5f, "Attack" },
         { "Envelope 2", 4, nullptr, 0.5f, "Decay" },
-        { "Envelope 1", 5, nullptr, 0.5f, "Curve" },
+        { "Envelope 1", 5, nullptr, 0.5f, "Curve" }
     };
 
     for (const auto& c : cases)
@@ -183,7 +183,7 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
         { "Random 1", "Random1", 0.125f },
         { "Random 2", "Random2", 0.25f },
         { "Envelope 1", "Envelope1", 0.5f },
-        { "Envelope 2", "Envelope2", 0.75f },
+        { "Envelope 2", "Envelope2", 0.75f }
     };
 
     PanelRig panels;

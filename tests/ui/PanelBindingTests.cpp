@@ -46,14 +46,14 @@ const std::vector<ModuleParameters> module_parameters {
     { "Delay",
       { &DELAY_TIME_MS, &DELAY_SYNC, &DELAY_FEEDBACK, &DELAY_TYPE, &DELAY_FILT_MORPH, &DELAY_FILT_CUTOFF, &DELAY_MIX } },
     { "Reverb", { &REVERB_SPACE, &REVERB_MIX } },
-    { "Control", { &MASTER_GAIN } },
+    { "Control", { &MASTER_GAIN } }
 };
 
 // The matrix has nine route slots; the host keeps three more amounts and polarities that no slot
 // reads, so no panel shows them.
 const std::vector<const juce::ParameterID*> parameters_without_control {
     &MOD_SLOT_10_AMOUNT, &MOD_SLOT_11_AMOUNT, &MOD_SLOT_12_AMOUNT,
-    &MOD_SLOT_10_POLARITY, &MOD_SLOT_11_POLARITY, &MOD_SLOT_12_POLARITY,
+    &MOD_SLOT_10_POLARITY, &MOD_SLOT_11_POLARITY, &MOD_SLOT_12_POLARITY
 };
 
 // The quantiser's mode button writes "User Mode" from its click handler and carries no parameter

@@ -96,7 +96,7 @@ TEST (OutlineTracer, FollowsTheEdgeOfTheModulesCellsClockwise)
           { { 1, 1, 0 }, { 1, 1, 1 } },
           { { 0, 0 }, { 2, 0 }, { 2, 1 }, { 3, 1 }, { 3, 2 }, { 0, 2 } } },
         { "no cell of value 1", { { 0, 2 }, { 3, 0 } }, {} },
-        { "no rows", {}, {} },
+        { "no rows", {}, {} }
     };
 
     for (const auto& c : cases)
@@ -201,7 +201,7 @@ TEST (PanelHolderLayout, ControlsArePlacedInPanelUnitsOfTheirModule)
         { "knob", { 0.15f, -0.15f }, 1.1f, 1.2f, { 1102, 805, 62, 88 } },
         { "button", { 3.35f, -0.05f }, 1.3f, 1.2f, { 1242, 813, 74, 88 } },
         { "switch", { 1.71f, -0.1f }, 1.1f, 1.05f, { 1170, 809, 62, 77 } },
-        { "lower button", { 3.35f, 0.45f }, 1.3f, 1.2f, { 1242, 855, 74, 88 } },
+        { "lower button", { 3.35f, 0.45f }, 1.3f, 1.2f, { 1242, 855, 74, 88 } }
     };
 
     HolderRig r;

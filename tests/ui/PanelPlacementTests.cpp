@@ -46,7 +46,7 @@ const PlacedControl placed_controls[] = {
     { "ModControls", "slot row 6", { 1151, 438, 170, 88 } },
     { "ModControls", "slot row 7", { 1151, 522, 170, 88 } },
     { "ModControls", "slot row 8", { 1151, 606, 170, 88 } },
-    { "ModControls", "slot row 9", { 1151, 689, 170, 88 } },
+    { "ModControls", "slot row 9", { 1151, 689, 170, 88 } }
 };
 
 //==============================================================================
@@ -93,7 +93,7 @@ TEST (PanelPlacement, EachParameterOfTheseModulesHasExactlyOneControl)
         CLOCK_PROBABILITY_1.getParamID(), CLOCK_PATTERN_1.getParamID(),
         T1_CHANGE.getParamID(), T1_SEQLEN.getParamID(), T1_FLIP.getParamID(),
         QUANT_FROM.getParamID(), QUANT_RANGE.getParamID(), ROOT_NOTE.getParamID(), SCALE.getParamID(),
-        QUANT_USER_MODE.getParamID(),
+        QUANT_USER_MODE.getParamID()
     };
     std::vector<juce::String> all (ids);
     for (int slot = 1; slot <= 9; ++slot)

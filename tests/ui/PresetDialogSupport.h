@@ -23,7 +23,7 @@ struct PromptScript
     };
 
     std::vector<Notice> notices;
-    std::vector<juce::String> questions;   // title: text
+    std::vector<juce::String> questions; // title: text
     std::vector<juce::String> nameRequests; // the name each prompt started with
 
     /** Answers given in turn; when none is left the call stays pending. */
@@ -102,4 +102,3 @@ inline void closeAllModalWindows()
     for (auto* w : presetWindows())
         delete w;
 }
-

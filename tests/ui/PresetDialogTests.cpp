@@ -150,9 +150,7 @@ TEST_F (PresetDialogTest, ListsAndButtonsLieWhereTheLayoutPutsThem)
     EXPECT_EQ (dialog->presetArea, juce::Rectangle<float> (312.0f, 10.0f, 276.0f, 430.0f));
 
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes {
-        { &dialog->groupList, { 30, 30, 240, 390 } },   { &dialog->presetList, { 330, 30, 240, 390 } },
-        { &dialog->loadButton, { 23, 457, 153, 30 } },  { &dialog->saveButton, { 223, 457, 153, 30 } },
-        { &dialog->deleteButton, { 424, 457, 153, 30 } },
+        { &dialog->groupList, { 30, 30, 240, 390 } }, { &dialog->presetList, { 330, 30, 240, 390 } }, { &dialog->loadButton, { 23, 457, 153, 30 } }, { &dialog->saveButton, { 223, 457, 153, 30 } }, { &dialog->deleteButton, { 424, 457, 153, 30 } }
     };
     for (const auto& [component, box] : boxes)
     {
@@ -253,10 +251,10 @@ void expectEveryCharacterDrawn (const juce::String& text, const std::function<ju
 }
 
 const juce::String typedNames[] = {
-    juce::String::fromUTF8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7"),    // Japanese: night sea
-    juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 2"),  // katakana: bass
-    juce::String::fromUTF8 ("Lead \xf0\x9f\x8e\xb8"),                       // a guitar emoji
-    juce::String::fromUTF8 ("\xf0\x9f\x98\x80 Keys"),                       // a grinning face
+    juce::String::fromUTF8 ("\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7"), // Japanese: night sea
+    juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 2"), // katakana: bass
+    juce::String::fromUTF8 ("Lead \xf0\x9f\x8e\xb8"), // a guitar emoji
+    juce::String::fromUTF8 ("\xf0\x9f\x98\x80 Keys") // a grinning face
 };
 
 TEST_F (PresetDialogTest, NamesInAnyScriptShowTheirOwnGlyphsInTheListsAndTheNameField)
@@ -367,7 +365,7 @@ TEST_F (PresetDialogTest, WithNothingSelectedLoadAndDeleteOnlyExplain)
               clickGroup (d, "Bass");
               d.onLoadButtonClicked();
           },
-          "Load Preset", "Please select a preset to load." },
+          "Load Preset", "Please select a preset to load." }
     };
 
     for (const auto& c : cases)
@@ -442,7 +440,7 @@ TEST_F (PresetDialogTest, AUserPresetThatIsNoStateIsReportedAndNeverHandedOver)
         { "an empty file", juce::MemoryBlock(), "The preset file is damaged: it holds no valid state." },
         { "a state with broken UTF-8 in a value", damagedchunk::damaged (currentState),
           "The preset file is damaged: it holds no valid state." },
-        { "a file removed after the scan", std::nullopt, "Preset file does not exist." },
+        { "a file removed after the scan", std::nullopt, "Preset file does not exist." }
     };
 
     for (const auto& c : cases)
@@ -511,7 +509,7 @@ TEST_F (PresetDialogTest, TheSaveListsShowUserWithTheNewPreset)
     };
     const std::vector<Refusal> refusals {
         { "", "User", "Error", "Please enter a preset name." },
-        { "Other", "Bass", "Save Preset", "Cannot save into a factory group." },
+        { "Other", "Bass", "Save Preset", "Cannot save into a factory group." }
     };
     for (const auto& r : refusals)
     {
@@ -578,7 +576,7 @@ TEST_F (PresetDialogTest, NamesThatAreNoPlainFileNameAreRefusedAndThePromptRetur
 {
     const juce::String tooLong = juce::String::repeatedString ("n", PresetLibrary::maxNameLength + 1);
     const juce::StringArray refused { "../Escaped", "..", ".", "a/b", "a\\b", "~home", "tab\there", "line\nbreak",
-                                      "con",        "LPT1", "what?", "x:y", "ends with dot.", "ends with blank ", tooLong };
+                                      "con", "LPT1", "what?", "x:y", "ends with dot.", "ends with blank ", tooLong };
     const auto before = filesUnderHome();
 
     for (const auto& name : refused)
@@ -664,7 +662,7 @@ TEST_F (PresetDialogTest, DeleteAsksFirstAndRemovesOnlyUserPresets)
     const std::vector<Case> cases {
         { "factory, confirmed", "Bass", "Shuffle", true, { "Factory presets cannot be deleted." }, true },
         { "user, cancelled", "User", "Doomed", false, {}, true },
-        { "user, confirmed", "User", "Doomed", true, {}, false },
+        { "user, confirmed", "User", "Doomed", true, {}, false }
     };
 
     for (const auto& c : cases)
@@ -698,8 +696,9 @@ TEST_F (PresetDialogTest, DeleteAsksFirstAndRemovesOnlyUserPresets)
 
 TEST_F (PresetDialogTest, TheRealPromptsAskForTheNameAndTheOverwrite)
 {
-    auto dialog = std::make_unique<PresetLoaderDialog> (rig->ctx, [this] (juce::MemoryBlock& b) { b = currentState; },
-                                                        [] (const void*, int) {});
+    auto dialog = std::make_unique<PresetLoaderDialog> (
+        rig->ctx, [this] (juce::MemoryBlock& b) { b = currentState; },
+        [] (const void*, int) {});
     auto* prompts = dynamic_cast<AlertPrompts*> (dialog->prompts.get());
     ASSERT_NE (prompts, nullptr);
     showOnScreen (*dialog);

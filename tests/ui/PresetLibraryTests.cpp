@@ -98,9 +98,7 @@ protected:
 TEST (PresetDisplayName, CapitalisesEachWordAndKeepsSeparators)
 {
     const std::vector<std::pair<std::string, std::string>> cases {
-        { "ambient", "Ambient" },       { "BASS LINES", "Bass Lines" }, { "my_bass-lines", "My_Bass-Lines" },
-        { "2nd take", "2nd Take" },     { "a\tb\nc", "A\tB\nC" },       { "", "" },
-        { "  lead", "  Lead" },         { "x--y__z", "X--Y__Z" },
+        { "ambient", "Ambient" }, { "BASS LINES", "Bass Lines" }, { "my_bass-lines", "My_Bass-Lines" }, { "2nd take", "2nd Take" }, { "a\tb\nc", "A\tB\nC" }, { "", "" }, { "  lead", "  Lead" }, { "x--y__z", "X--Y__Z" }
     };
     for (const auto& [folder, shown] : cases)
         EXPECT_EQ (toDisplayName (juce::String::fromUTF8 (folder.c_str())), juce::String::fromUTF8 (shown.c_str())) << folder;
@@ -138,14 +136,14 @@ TEST_F (PresetLibraryTest, AFolderThatCannotBeMadeStillListsTheFactoryGroupsAndU
 TEST_F (PresetLibraryTest, UserFoldersJoinTheGroupsButNeverAFactoryGroup)
 {
     const auto root = presetFolder();
-    touch (root.getChildFile ("bass/Mine.vlpre"));         // shown as "Bass": a factory group, skipped
+    touch (root.getChildFile ("bass/Mine.vlpre")); // shown as "Bass": a factory group, skipped
     touch (root.getChildFile ("my_loops/Loop One.vlpre"));
-    touch (root.getChildFile ("my_loops/notes.txt"));      // another extension
+    touch (root.getChildFile ("my_loops/notes.txt")); // another extension
     touch (root.getChildFile ("my_loops/deeper/Hidden.vlpre"));
     touch (root.getChildFile ("Zeta/Z.vlpre"));
-    touch (root.getChildFile ("drums/Kick.vlpre"));        // two folders, one display name: one group
+    touch (root.getChildFile ("drums/Kick.vlpre")); // two folders, one display name: one group
     touch (root.getChildFile ("DRUMS/Snare.vlpre"));
-    touch (root.getChildFile ("Loose.vlpre"));             // directly in the preset folder
+    touch (root.getChildFile ("Loose.vlpre")); // directly in the preset folder
     touch (root.getChildFile ("User/Saved.vlpre"));
 
     PresetLibrary library;
@@ -240,7 +238,7 @@ TEST_F (PresetLibraryTest, NameCheckRefusesEveryNameThatIsNotAPlainFileName)
     const juce::StringArray refused {
         "", "../../x", "/tmp/x", "a/b", "a\\b", ".", "..", "~x", "~", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b",
         "a|b", "a\nb", juce::String ("a") + juce::String::charToString (1) + "b", juce::String ("x") + juce::String::charToString (0x7f),
-        juce::String::repeatedString ("n", PresetLibrary::maxNameLength + 1), "con", "LPT1", "Aux.tar", "x.", "x ",
+        juce::String::repeatedString ("n", PresetLibrary::maxNameLength + 1), "con", "LPT1", "Aux.tar", "x.", "x "
     };
     for (const auto& name : refused)
     {
@@ -251,7 +249,9 @@ TEST_F (PresetLibraryTest, NameCheckRefusesEveryNameThatIsNotAPlainFileName)
     const auto user = presetFolder().getChildFile ("User");
     const juce::StringArray accepted {
         "Acid 2", "Rhythm & Acid", "a.b", "-dash", " lead", "Console", "COM10",
-        juce::String::fromUTF8 ("\xc3\x9c" "ber Bass"), juce::String::repeatedString ("n", PresetLibrary::maxNameLength),
+        juce::String::fromUTF8 ("\xc3\x9c"
+                                "ber Bass"),
+        juce::String::repeatedString ("n", PresetLibrary::maxNameLength)
     };
     for (const auto& name : accepted)
     {
@@ -318,7 +318,7 @@ TEST_F (PresetLibraryTest, AFailedSaveLeavesTheExistingPresetAsItWas)
     const std::vector<std::pair<const char*, PresetLibrary::WriteState>> failures {
         { "no callback", {} },
         { "empty state", [] (juce::MemoryBlock& b) { b.reset(); } },
-        { "invalid state", [&] (juce::MemoryBlock& b) { b = garbage; } },
+        { "invalid state", [&] (juce::MemoryBlock& b) { b = garbage; } }
     };
     for (const auto& [what, writeState] : failures)
     {
@@ -422,7 +422,8 @@ TEST_F (PresetLibraryTest, APresetSavedFromOneProcessorRestoresAnotherExactly)
     VellumbraAudioProcessor target;
     target.prepareToPlay (44100.0, 64);
     ASSERT_TRUE (PresetLibrary::loadPreset (library.shownPresets.at (0),
-                                            [&] (const void* d, int n) { target.setStateInformation (d, n); }).wasOk());
+                                            [&] (const void* d, int n) { target.setStateInformation (d, n); })
+                     .wasOk());
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
     target.processBlock (block, midi);

@@ -185,7 +185,7 @@ protected:
         const auto isTheBox = [&] {
             auto* box = openBox();
             return box != nullptr && box != previous.getComponent() && box->getName() == title
-                && textOf (*box) == text && (box->getTextEditor (AlertPrompts::nameFieldId) != nullptr) == withNameField;
+                   && textOf (*box) == text && (box->getTextEditor (AlertPrompts::nameFieldId) != nullptr) == withNameField;
         };
         ASSERT_TRUE (runUntil (isTheBox)) << (openBox() != nullptr ? openBox()->getName() + ": " + textOf (*openBox()) : "no box");
         auto& box = *openBox();

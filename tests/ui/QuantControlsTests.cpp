@@ -75,7 +75,7 @@ TEST (QuantKeyPaint, ScaleKeysOutlinesAndLinesInTheThemesColours)
         const std::vector<int> inScale { 2, 4, 6 };
         const auto expected = [&] (int pc) {
             return std::find (inScale.begin(), inScale.end(), pc) != inScale.end() ? theme.quantKeyColour()
-                                                                                     : theme.background();
+                                                                                   : theme.background();
         };
 
         for (int k = 0; k < 7; ++k) // low on each white key, clear of the black keys and the lamps
@@ -104,10 +104,10 @@ TEST (QuantKeyPaint, ScaleFollowsTheRootAndKeepsOnlyTwelveBits)
 
     const Case cases[] = {
         { 2, 0b10101, { 2, 4, 6 } },
-        { 11, 0b11, { 0, 11 } },                   // wraps past b
-        { 0, (1 << 12) | (1 << 13) | 1, { 0 } },   // bits above 11 are ignored
+        { 11, 0b11, { 0, 11 } }, // wraps past b
+        { 0, (1 << 12) | (1 << 13) | 1, { 0 } }, // bits above 11 are ignored
         { 5, 0, {} },
-        { 5, -1, {} },                             // a mask of 0 or less marks nothing
+        { 5, -1, {} } // a mask of 0 or less marks nothing
     };
 
     ControlRig rig;
@@ -150,12 +150,12 @@ TEST (QuantKeyLamps, ThePlayedNotesLampLightsAndNotesOutsideTheOctaveLightNone)
 {
     struct Case
     {
-        int note;      // as the owner hands it over, any note number
-        int lit;       // pitch class whose lamp is on, -1 for none
+        int note; // as the owner hands it over, any note number
+        int lit; // pitch class whose lamp is on, -1 for none
     };
 
     const Case cases[] = {
-        { 60, 0 }, { 66, 6 }, { -1, 11 }, { -13, 11 }, { 14, 2 },
+        { 60, 0 }, { 66, 6 }, { -1, 11 }, { -13, 11 }, { 14, 2 }
     };
 
     ControlRig rig;
@@ -202,12 +202,12 @@ TEST (QuantKeyMouse, ClicksReportTheStepAboveTheRootInUserModeOnly)
     };
 
     const Case cases[] = {
-        { { 10, 50 }, true, 10 },    // c with root d
-        { { 30, 50 }, true, 0 },     // d
-        { { 20, 10 }, true, 11 },    // c#, the black key over the c and d keys
-        { { 139, 50 }, true, 9 },    // b
-        { { 140, 50 }, true, -1 },   // right of every key
-        { { 30, 50 }, false, -1 },   // no user mode
+        { { 10, 50 }, true, 10 }, // c with root d
+        { { 30, 50 }, true, 0 }, // d
+        { { 20, 10 }, true, 11 }, // c#, the black key over the c and d keys
+        { { 139, 50 }, true, 9 }, // b
+        { { 140, 50 }, true, -1 }, // right of every key
+        { { 30, 50 }, false, -1 } // no user mode
     };
 
     ControlRig rig;
@@ -284,7 +284,7 @@ TEST (ScaleLabelPaint, NameInTheTextColourFittedIntoAtMostTwoLines)
 
     const Case cases[] = {
         { 200, "Whole Tone", 1 },
-        { 50, "Whole Tone", 2 },
+        { 50, "Whole Tone", 2 }
     };
 
     ControlRig rig;

@@ -37,9 +37,7 @@ TEST (QuantPanel, KnobsShowTheirValueTexts)
     };
 
     const Case cases[] = {
-        { "From", 0.0f, "c-2" },   { "From", 60.0f / 91.0f, "c3" }, { "From", 1.0f, "g5" },
-        { "Range", 0.0f, "0 notes" }, { "Range", 1.0f / 48.0f, "1 note" }, { "Range", 1.0f, "48 notes" },
-        { "Root", 0.0f, "c" },     { "Root", 1.0f, "b" },
+        { "From", 0.0f, "c-2" }, { "From", 60.0f / 91.0f, "c3" }, { "From", 1.0f, "g5" }, { "Range", 0.0f, "0 notes" }, { "Range", 1.0f / 48.0f, "1 note" }, { "Range", 1.0f, "48 notes" }, { "Root", 0.0f, "c" }, { "Root", 1.0f, "b" }
     };
 
     PanelRig rig;
@@ -76,7 +74,7 @@ TEST (QuantPanel, LabelKeyBoardAndButtonFollowModeAndScale)
         { 0.0f, 0.5f, scales_init_list[20].name, true }, // int (0.5 x 41)
         { 1.0f, 0.0f, "User 1", false },
         { 1.0f, 0.5f, "User 6", false }, // int (5.5) + 1
-        { 1.0f, 1.0f, "User 12", false },
+        { 1.0f, 1.0f, "User 12", false }
     };
 
     PanelRig rig;
@@ -163,7 +161,7 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
         // The engine stores the mode before the index: right after a switch into user mode the
         // index is still a named scale's, past the twelve user scales.
         { "a named scale's index", true, 30, 1, 4, 1 },
-        { "the index just past the user scales", true, 12, 1, 4, 1 },
+        { "the index just past the user scales", true, 12, 1, 4, 1 }
     };
 
     for (const auto& c : cases)
@@ -213,7 +211,7 @@ TEST (QuantPanel, BeforeTheEngineRunsTheKeyBoardShowsAndEditsTheScaleTheParamete
         { 0.0f, 0.0f, scales_init_list.front().mask },
         { 0.0f, 1.0f, scales_init_list.back().mask },
         { 1.0f, 0.5f, 1 | (1 << 4) | (1 << 7) }, // user scale 6
-        { 1.0f, 0.0f, 1 },
+        { 1.0f, 0.0f, 1 }
     };
 
     for (const auto& c : cases)

@@ -15,7 +15,7 @@ TEST (StepSlider, LampBelowTheSliderFromTheWidth)
     const Case cases[] = {
         { 50, 200, { 10, 170, 30, 30 }, { 0, 0, 50, 170 } },
         // Lower than the lamp is wide: the lamp keeps its size, centred on what height there is.
-        { 50, 20, { 10, -5, 30, 30 }, { 0, 0, 50, 0 } },
+        { 50, 20, { 10, -5, 30, 30 }, { 0, 0, 50, 0 } }
     };
 
     UiMatrix rig;

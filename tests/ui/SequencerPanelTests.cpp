@@ -31,7 +31,7 @@ const Placed placed[] = {
     { "Accent", "Amount", "Accent Amount", { 843, 466, 62, 88 } },
     { "Accent", "Pattern", "Accent Pattern", { 914, 466, 62, 88 } },
     { "Accent", "Skip Chance", "Accent Chance", { 985, 466, 62, 88 } },
-    { "Accent", "Ghost Notes", "Accent Ghost Notes", { 1056, 466, 62, 88 } },
+    { "Accent", "Ghost Notes", "Accent Ghost Notes", { 1056, 466, 62, 88 } }
 };
 
 bool lit (const LED& lamp) { return lamp.state == LED::State::on || lamp.state == LED::State::turningOn; }
@@ -112,7 +112,7 @@ TEST (SequencerAccentPanels, KnobsShowTheirValueTexts)
         { "Accent", 1, false, 1.0f, "9,16", false },
         { "Accent", 2, false, 0.25f, "Odd 50%", true },
         { "Accent", 2, false, 0.6f, "20%", true },
-        { "Accent", 3, false, 0.5f, "50%", true },
+        { "Accent", 3, false, 0.5f, "50%", true }
     };
 
     for (const auto& c : cases)

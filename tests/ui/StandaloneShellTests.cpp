@@ -162,7 +162,7 @@ TEST_F (StandaloneShellTest, AQuitBySignalRunsHeadlessAndSavesTheState)
     // A first start with no settings saves the fresh state; a start that restores a state and
     // quits before any audio keeps that state rather than writing the defaults over it.
     const std::vector<std::pair<int, juce::MemoryBlock>> runs {
-        { SIGTERM, {} }, { SIGINT, {} }, { SIGTERM, presetState ("Bongos") }, { SIGINT, presetState ("Machine") },
+        { SIGTERM, {} }, { SIGINT, {} }, { SIGTERM, presetState ("Bongos") }, { SIGINT, presetState ("Machine") }
     };
     for (const auto& [signal, restored] : runs)
     {

@@ -25,10 +25,10 @@ TEST (SwitchSlot, PaintsSlotThumbCaptionAndHighlightInTheThemesColours)
 
         sw.state = false;
         auto image = paintToImage (sw, backdrop, s);
-        EXPECT_PIXEL (image, 20 * s, 20 * s, theme.textColour());  // thumb at the top
+        EXPECT_PIXEL (image, 20 * s, 20 * s, theme.textColour()); // thumb at the top
         EXPECT_PIXEL (image, 20 * s, 36 * s, theme.background()); // empty slot
-        EXPECT_PIXEL (image, 14 * s, 30 * s, theme.textColour());  // outline at x 14
-        EXPECT_PIXEL (image, 26 * s, 30 * s, theme.textColour());  // and at x 26
+        EXPECT_PIXEL (image, 14 * s, 30 * s, theme.textColour()); // outline at x 14
+        EXPECT_PIXEL (image, 26 * s, 30 * s, theme.textColour()); // and at x 26
         EXPECT_PIXEL (image, 5 * s, 30 * s, backdrop);
         const auto captionInk = countPixels (image, { 0, 55 * s, 40 * s, 25 * s },
                                              [&] (juce::Colour c) { return near (c, theme.textColour(), 20); });
@@ -37,7 +37,7 @@ TEST (SwitchSlot, PaintsSlotThumbCaptionAndHighlightInTheThemesColours)
         sw.state = true;
         image = paintToImage (sw, backdrop, s);
         EXPECT_PIXEL (image, 20 * s, 40 * s, theme.textColour()); // thumb at the bottom
-        EXPECT_PIXEL (image, 20 * s, 24 * s, theme.corner());     // filled slot
+        EXPECT_PIXEL (image, 20 * s, 24 * s, theme.corner()); // filled slot
 
         sw.getProperties().set ("modulation drag", true);
         image = paintToImage (sw, backdrop, s);
@@ -98,7 +98,7 @@ TEST (SwitchFollowing, ShowsAHostChangeOnlyInTheFifthPassThatReadsIt)
     const Case cases[] = {
         { "steady change", { 1, 1, 1, 1, 1, 1 }, { false, false, false, false, true, true } },
         { "flips back before five", { 1, 1, 1, 0, 1, 1, 1, 1 }, { false, false, false, false, false, false, false, false } },
-        { "flips back then settles", { 1, 1, 0, 1, 1, 1, 1, 1 }, { false, false, false, false, false, false, false, true } },
+        { "flips back then settles", { 1, 1, 0, 1, 1, 1, 1, 1 }, { false, false, false, false, false, false, false, true } }
     };
 
     for (const auto& c : cases)

@@ -75,12 +75,12 @@ TEST (ButtonLook, TextButtonFontFollowsFontSizeOrButtonHeight)
     };
 
     const Case cases[] = {
-        { 0.0f, 20, 12.0f, false },  // 0.6 of the height
-        { 0.0f, 40, 15.0f, false },  // capped at 15
-        { 0.0f, 25, 15.0f, false },  // exactly at the cap
-        { -3.0f, 10, 6.0f, false },  // zero or less derives from the height
+        { 0.0f, 20, 12.0f, false }, // 0.6 of the height
+        { 0.0f, 40, 15.0f, false }, // capped at 15
+        { 0.0f, 25, 15.0f, false }, // exactly at the cap
+        { -3.0f, 10, 6.0f, false }, // zero or less derives from the height
         { 14.0f, 20, 14.0f, true },
-        { 14.0f, 40, 14.0f, true },
+        { 14.0f, 40, 14.0f, true }
     };
 
     CustomButtonLookAndFeel look;
@@ -123,7 +123,7 @@ TEST (ButtonLook, BackgroundFillAndOutlineFollowButtonState)
         { "down wins over hover", 0xff000000, true, true, false, false, red, 0xff333333, red },
         { "disabled halves alpha", 0xff000000, false, false, true, false, none, 0x80000000, 0x80000000 },
         { "disabled parent halves alpha", 0xff000000, false, false, false, true, none, 0x80000000, 0x80000000 },
-        { "odd half alpha rounds up", 0xfd000000, false, false, true, false, none, 0x7f000000, 0x7f000000 },
+        { "odd half alpha rounds up", 0xfd000000, false, false, true, false, none, 0x7f000000, 0x7f000000 }
     };
 
     CustomButtonLookAndFeel look;

@@ -130,7 +130,7 @@ inline bool sameColour (juce::Colour a, juce::Colour b) { return near (a, b); }
 
 inline std::string argb (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
 
-#define EXPECT_PIXEL(image, x, y, colour)                                                                         \
+#define EXPECT_PIXEL(image, x, y, colour)                                                                               \
     EXPECT_PRED2 ([] (juce::Colour a, juce::Colour b) { return near (a, b); }, (image).getPixelAt ((x), (y)), (colour)) \
-        << "pixel (" << (x) << ", " << (y) << ") is " << argb ((image).getPixelAt ((x), (y))) << ", expected "       \
+        << "pixel (" << (x) << ", " << (y) << ") is " << argb ((image).getPixelAt ((x), (y))) << ", expected "          \
         << argb (colour)

@@ -118,7 +118,7 @@ const TextCase textCases[] = {
     { "percentText", percentText, 0.005f, "1%" }, // half
     { "percentText", percentText, 0.125f, "13%" }, // half
     { "percentText", percentText, 0.345f, "35%" }, // half
-    { "percentText", percentText, 1.0f, "100%" },
+    { "percentText", percentText, 1.0f, "100%" }
 };
 
 TEST (ValueTexts, EveryFunctionGivesTheCaptionOfItsTable)

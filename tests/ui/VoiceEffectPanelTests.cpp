@@ -51,7 +51,7 @@ const ExpectedControl expected_controls[] = {
     { "Delay", "Delay Filter Cutoff", true, "Filter Cutoff", true, false, { 779, 805, 62, 88 } },
     { "Delay", "Delay Mix", true, "Mix", true, false, { 848, 805, 62, 88 } },
     { "Reverb", "Reverb Space", true, "Space", true, false, { 941, 805, 62, 88 } },
-    { "Reverb", "Reverb Mix", true, "Mix", true, false, { 1011, 805, 62, 88 } },
+    { "Reverb", "Reverb Mix", true, "Mix", true, false, { 1011, 805, 62, 88 } }
 };
 
 const char* const panel_modules[] = { "Oscillators", "Amp Envelope", "Filter", "Distortion", "Phaser", "Delay", "Reverb" };
@@ -199,7 +199,7 @@ TEST (VoiceEffectPanels, KnobsShowTheirValueTextWhileTurnedAndTheRestKeepTheirCa
         { "Delay Filter Cutoff", 1000.0f, 0.0f, "Filter Cutoff" },
         { "Delay Mix", 0.5f, 0.0f, "Mix" },
         { "Reverb Space", 0.2f, 0.0f, "Space" },
-        { "Reverb Mix", 0.4f, 0.0f, "Mix" },
+        { "Reverb Mix", 0.4f, 0.0f, "Mix" }
     };
 
     PanelRig panel;

@@ -14,7 +14,7 @@ struct HeldNoteTake
     double sampleRate = 0.0;
     int blockSize = 0;
     std::vector<float> left, right;
-    std::vector<int> blockNotes;     // the note the voice plays at the end of each block
+    std::vector<int> blockNotes; // the note the voice plays at the end of each block
     std::vector<int> triggerSamples; // the clock's triggers, the last of each block
 };
 
@@ -28,15 +28,15 @@ HeldNoteTake renderHeldNote (const juce::MemoryBlock& chunk, double sampleRate, 
 /** What the bank is levelled and judged by, from one take. */
 struct HeldNoteFigures
 {
-    double loudness = 0.0;     // integrated, LUFS (BS.1770-4)
-    double truePeakDb = 0.0;   // dBTP
-    double firstSound = -1.0;  // seconds from the key to the first audible 50 ms; -1 when never
-    double longestHole = 0.0;  // seconds, longest inaudible stretch after the first sound
+    double loudness = 0.0; // integrated, LUFS (BS.1770-4)
+    double truePeakDb = 0.0; // dBTP
+    double firstSound = -1.0; // seconds from the key to the first audible 50 ms; -1 when never
+    double longestHole = 0.0; // seconds, longest inaudible stretch after the first sound
     std::array<double, 12> pitchClassShare {}; // of the audible time, by pitch class from c
     int lowestNote = 0, highestNote = 0, distinctNotes = 0;
-    double loopPeriod = 0.0;   // seconds of the riff that repeats exactly for the longest time; 0 for none
-    double loopRepeats = 0.0;  // how often that riff is heard in a row
-    double lowShare = 0.0;     // share of the energy below 40 Hz
+    double loopPeriod = 0.0; // seconds of the riff that repeats exactly for the longest time; 0 for none
+    double loopRepeats = 0.0; // how often that riff is heard in a row
+    double lowShare = 0.0; // share of the energy below 40 Hz
 };
 
 /** Audible: the 50 ms K-weighted level is no more than this far under the take's own integrated
@@ -46,10 +46,10 @@ constexpr double audibleBelowLoudness = 25.0;
 /** What every factory preset keeps to, with a key held at 48 kHz. */
 namespace bank
 {
-constexpr double loudness = -18.0;     // LUFS, integrated
+constexpr double loudness = -18.0; // LUFS, integrated
 constexpr double loudnessWindow = 2.0; // LU either side
 constexpr double truePeakCeiling = -1.0; // dBTP
-constexpr double firstSoundLatest = 0.5;  // seconds after the key
+constexpr double firstSoundLatest = 0.5; // seconds after the key
 constexpr double longestHoleAllowed = 1.5; // seconds
 } // namespace bank
 

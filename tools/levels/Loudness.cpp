@@ -184,8 +184,7 @@ double integrated (const std::vector<float>& left, const std::vector<float>& rig
     const auto hop = (int) std::lround (0.1 * sampleRate);
     const auto blocks = kWeightedPower (left, right, sampleRate, window, hop);
 
-    const auto gatedMean = [&] (double gate)
-    {
+    const auto gatedMean = [&] (double gate) {
         double sum = 0.0;
         int count = 0;
         for (auto z : blocks)

@@ -86,14 +86,22 @@ int main (int argc, char** argv)
     {
         const juce::String arg (argv[i]);
         const auto next = [&] { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
-        if (arg == "--package") packageFile = next();
-        else if (arg == "--seconds") seconds = next().getDoubleValue();
-        else if (arg == "--takes") takes = std::max (1, next().getIntValue());
-        else if (arg == "--seed") seed = (std::uint32_t) next().getLargeIntValue();
-        else if (arg == "--rate") sampleRate = next().getDoubleValue();
-        else if (arg == "--block") blockSize = std::max (1, next().getIntValue());
-        else if (arg == "--jobs") jobs = std::max (1, next().getIntValue());
-        else if (arg == "--only") only = next();
+        if (arg == "--package")
+            packageFile = next();
+        else if (arg == "--seconds")
+            seconds = next().getDoubleValue();
+        else if (arg == "--takes")
+            takes = std::max (1, next().getIntValue());
+        else if (arg == "--seed")
+            seed = (std::uint32_t) next().getLargeIntValue();
+        else if (arg == "--rate")
+            sampleRate = next().getDoubleValue();
+        else if (arg == "--block")
+            blockSize = std::max (1, next().getIntValue());
+        else if (arg == "--jobs")
+            jobs = std::max (1, next().getIntValue());
+        else if (arg == "--only")
+            only = next();
         else
         {
             std::fprintf (stderr, "unknown argument %s (see the head of tools/levels/preset_levels.cpp)\n", argv[i]);
@@ -121,8 +129,7 @@ int main (int argc, char** argv)
     const auto totalJobs = (int) presets.size() * takes;
     std::vector<std::thread> workers;
     for (int w = 0; w < std::min (jobs, totalJobs); ++w)
-        workers.emplace_back ([&]
-        {
+        workers.emplace_back ([&] {
             for (int job = nextJob++; job < totalJobs; job = nextJob++)
             {
                 auto& p = presets[(size_t) (job / takes)];
