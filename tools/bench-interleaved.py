@@ -17,10 +17,11 @@ import subprocess
 import sys
 
 
-def run_once(executable, pattern, min_time):
-    output = subprocess.run(
-        [executable, f"--benchmark_filter={pattern}", f"--benchmark_min_time={min_time}", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True).stdout
+def run_once(executable, pattern, min_time, cpu):
+    command = [executable, f"--benchmark_filter={pattern}", f"--benchmark_min_time={min_time}", "--benchmark_format=json"]
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    output = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     return json.loads(output)["benchmarks"]
 
 
@@ -29,6 +30,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=8)
     parser.add_argument("--filter", default=".")
     parser.add_argument("--min-time", default="0.5", help="seconds per benchmark and run")
+    parser.add_argument("--cpu", type=int, help="run every executable on this one processor: on a virtual machine "
+                        "the processors differ in speed from moment to moment, which shows as runs of one build "
+                        "far apart")
     parser.add_argument("executables", nargs="+")
     args = parser.parse_args()
 
@@ -38,7 +42,7 @@ def main():
 
     for _ in range(args.rounds):
         for index, executable in enumerate(args.executables):
-            for row in run_once(executable, args.filter, args.min_time):
+            for row in run_once(executable, args.filter, args.min_time, args.cpu):
                 name = row["name"]
                 if name not in order:
                     order.append(name)
