@@ -119,10 +119,7 @@ TEST (EffectsPhaser, NonFiniteOrRunawayInputsNeverReachTheStages)
 
         // A host value that is not a number breaks JUCE's contract for parameters, which its
         // debug build asserts on; a release build passes it on, and the phaser must hold.
-        if (std::isnan (c.centreNormalised))
-            expectAssertion (arrive);
-        else
-            arrive();
+        expectAssertionIf (std::isnan (c.centreNormalised), arrive);
 
         EXPECT_TRUE (phaser.getRate() >= 0.0f && phaser.getRate() <= 44100.0f / 8.0f) << phaser.getRate();
     }

@@ -22,3 +22,14 @@ void expectAssertion (Misuse&& misuse)
     misuse();
 #endif
 }
+
+/** Runs `action`, which breaks a rule the code asserts on only when `breaksTheRule` (a table case
+    that feeds a NaN, say): then as expectAssertion does, otherwise plainly. */
+template <typename Action>
+void expectAssertionIf (bool breaksTheRule, Action&& action)
+{
+    if (breaksTheRule)
+        expectAssertion (action);
+    else
+        action();
+}

@@ -72,10 +72,7 @@ TEST (TargetReader, RangeConversionIsTheParametersOwnForEveryParameter)
 
             // A NaN passes JUCE's limit to 0..1 and its range asserts on it; a release build
             // converts it all the same, and the engine must give the parameter's float for it.
-            if (std::isnan (v))
-                expectAssertion (convert);
-            else
-                convert();
+            expectAssertionIf (std::isnan (v), convert);
 
             ASSERT_TRUE (sameFloat (ours, juces)) << id << " at " << v;
             ++checked;

@@ -118,6 +118,17 @@ juce::String craftedState()
                       "<PARAM id=\"Delay Time\" value=\"450.0\"/><PARAM id=\"Filter Res\" value=\"1.3\"/>"
                       "</Parameters></Vellumbra>";
 }
+
+/** Gives a hosted instance the hand-written state through the VST3 interface, inside the host's
+    own state as a host stores it, and runs a block so that it applies. */
+void applyCraftedState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
+    plugin.setStateInformation (crafted.getData(), (int) crafted.getSize());
+    runBlock (plugin);
+}
 }
 
 TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
@@ -131,11 +142,7 @@ TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
 
     // Routes and user scales can only reach the plug-in through a state, so the first one is
     // written by hand; the parameters are then moved the way a host moves them.
-    juce::MemoryBlock hostState;
-    first->getStateInformation (hostState);
-    const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
-    first->setStateInformation (crafted.getData(), (int) crafted.getSize());
-    runBlock (*first);
+    applyCraftedState (*first);
 
     const std::vector<std::pair<juce::String, float>> hostMoves {
         { "Filter Cutoff", 0.25f },
@@ -194,11 +201,7 @@ std::unique_ptr<juce::AudioPluginInstance> busyInstance (std::uint32_t seed)
         return {};
     plugin->prepareToPlay (44100.0, 512);
 
-    juce::MemoryBlock hostState;
-    plugin->getStateInformation (hostState);
-    const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
-    plugin->setStateInformation (crafted.getData(), (int) crafted.getSize());
-    runBlock (*plugin);
+    applyCraftedState (*plugin);
 
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
