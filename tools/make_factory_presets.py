@@ -201,7 +201,7 @@ GROUPS.append(("Bass", [
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency")),
 
     # A round bass swirling through the phaser, its centre swept by a slow LFO, the wave morphing
-    # between saw and square with a random walk. A dorian line on D whose span a two-bar LFO shifts,
+    # between saw and square with a random walk. A line in the minor bebop scale whose span a two-bar LFO shifts,
     # two detuned voices in unison: the fundamental stays where a small speaker can play it.
     Preset("Phased Out", {
         "LFO Rate 2": rate("2 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
@@ -209,15 +209,15 @@ GROUPS.append(("Bass", [
         "Osc 1 Wave": 0.3, "Osc 2 Gain": 0.7, "Osc 2 Pitch": 0.0, "Osc 2 Wave": 1.0, "Osc 2 Detune": 9.0,
         "Filter Cutoff": 900.0, "Filter Res": 1.2, "Filter Drive": 1.5,
         "Amp Env Attack": 0.05, "Amp Env Decay": 0.7, "Amp Env Sustain": 0.6,
-        "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 31.0, "Quant Range": 20.0,
-        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 19.0,
+        "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 7.0,
         "Phaser Mix": 0.7, "Phaser Center": 500.0, "Phaser Feedback": 0.65, "Phaser Amount": 0.8,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.4, "Random Smooth 1": 0.6,
         "Master Gain": -3.0,
     }, [("LFO 1", "Phaser Center", 0.6, 0.5), ("Random 1", "Osc 1 Wave", 0.7, 1.0),
         ("LFO 1", "Filter Cutoff", 0.15, 0.5),
-        ("LFO 2", "Quant From", 0.15, 0.5)],
+        ("LFO 2", "Quant From", 0.13, 0.5)],
         legacy=legacy("Output Gain", *PERLIN, seed=1)),
 
     # A swung blues bass: a triplet shuffle, the blues scale on C walking between root, fourth and
@@ -457,11 +457,11 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1400.0, "Filter Res": 1.1, "Filter Drive": 2.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
         "Accent Amount": 0.7, "Accent Pattern": accent_pattern(5, 8), "Accent Chance": -0.5,
-        "Scale": scale("Kokin-joshi"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
+        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
         "Quillet Change 1": 0.25, "Quillet Sequence Length 1": 7.0,
         "Random Rate 1": rate("1 bar"), "Random Sync 1": 1.0, "Random Spread 1": 0.7, "Random Smooth 1": 0.5,
         "LFO Rate 2": 0.3, "Lfo Shape 2": 0.5,
-        "Delay Time": 375.0, "Delay Feedback": 0.35, "Delay Mix": 0.2, "Reverb Mix": 0.2, "Master Gain": 3.0,
+        "Delay Time": 375.0, "Delay Feedback": 0.35, "Delay Mix": 0.2, "Reverb Mix": 0.2, "Master Gain": 1.5,
     }, [("Random 1", "Clock Probability 1", 0.45, 0.5), ("LFO 2", "Filter Cutoff", 0.3, 0.5),
         ("LFO 1", "Quant From", 0.17, 0.5)],
         legacy=legacy("Output Gain", "Accent Power")),
