@@ -265,22 +265,24 @@ GROUPS.append(("Bass", [
 # several bars so it breathes.
 
 GROUPS.append(("ambient", [
-    # Detuned saws an octave apart, bowed in on half notes, in a whole-tone haze; the filter
-    # swells over four bars and a random walk bends the second voice's interval. The bow bites at
-    # once and then swells, so the first note is there as the key goes down.
+    # Detuned saws an octave apart, bowed in two strokes to every five sixteenths, in a
+    # whole-tone haze whose span a four-bar LFO lifts and lowers; the filter swells over four bars
+    # and a random walk bends the second voice's interval. The fast grid keeps the register
+    # turning over, so the strokes keep finding new notes. The bow bites soon and then swells, so
+    # the first note is there within half a second of the key.
     Preset("Avant Orchestra", {
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
-        "Clock Rate 1": rate("1/2"), "Clock Len 1": 1.0,
+        "Clock Rate 1": rate("1/16"), "Clock Len 1": 1.0, "Clock Pattern 1": pattern(2, 5),
         "Osc 1 Wave": 0.1, "Osc 1 Detune": -12.0, "Osc 2 Wave": 0.1, "Osc 2 Detune": 14.0,
         "Osc 2 Gain": 0.8, "Osc 2 Pitch": 12.0,
         "Filter Cutoff": 900.0, "Filter Res": 0.5, "Filter Drive": 1.6,
-        "Amp Env Attack": 0.25, "Amp Env Decay": 1.0, "Amp Env Sustain": 0.85, "Amp Env Curve": 0.15,
+        "Amp Env Attack": 0.15, "Amp Env Decay": 1.0, "Amp Env Sustain": 0.85, "Amp Env Curve": 0.15,
         "Scale": scale("Whole Tone"), "Root Note": root("c"), "Quant From": 40.0, "Quant Range": 24.0,
-        "Quillet Change 1": 0.6, "Quillet Sequence Length 1": 4.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 11.0,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5, "Lfo Phase 1": 0.25,
         "Random Rate 2": rate("2 bar"), "Random Sync 2": 1.0, "Random Spread 2": 0.5, "Random Smooth 2": 0.9,
         "Reverb Mix": 0.45, "Reverb Space": 0.9, "Delay Mix": 0.2, "Delay Time": 700.0, "Delay Feedback": 0.45,
-        "Delay Type": 1.0, "Master Gain": -3.0,
+        "Delay Type": 1.0, "Master Gain": 1.0,
     }, [("LFO 1", "Filter Cutoff", 0.6, 0.5), ("Random 2", "Osc 2 Detune", 0.3, 0.5),
         ("LFO 1", "Reverb Space", 0.2, 0.5),
         ("LFO 2", "Quant From", 0.17, 0.5)],

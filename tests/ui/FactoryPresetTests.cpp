@@ -263,8 +263,8 @@ TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHolesAn
     const auto presets = presetsOf (GetParam());
     ASSERT_FALSE (presets.empty());
 
-    // Still to be reworked: these two pile their notes and repeat whole bars.
-    const juce::StringArray stillStatic { "Avant Orchestra", "Here and There" };
+    // Still to be reworked: roots and fifths alone pile on the top of its range.
+    const juce::StringArray stillStatic { "Here and There" };
     const std::map<juce::String, int> promisedInterval { { "Major Thirds", 4 } };
 
     for (const auto* p : presets)
