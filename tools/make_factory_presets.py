@@ -176,10 +176,10 @@ GROUPS.append(("Bass", [
         ("LFO 2", "Quant From", 0.15, 0.5)],
         legacy=legacy("Output Gain", "Accent Power", "PWM Depth")),
 
-    # Rolls on low toms: thirty-second hits on one drum for a beat, swelling louder and brighter
-    # towards the next beat, where the roll moves to another drum. The register picks each beat's
-    # drum through the step sequencer, from a minor-pentatonic set of tunings whose span a slow
-    # LFO shifts up and down, so the rolls climb and fall over the bars.
+    # Rolls on low toms: thirty-second hits, four to a drum before a random walk moves the roll to
+    # another, each beat swelling louder and brighter into the next. The walk picks the drums
+    # through the step sequencer, from a set tuned to the minor bebop scale, whose span a slow LFO
+    # shifts up and down so the rolls climb and fall over the bars.
     Preset("Drum Roll", {
         "Random Spread 1": 1.0,
         "Random Sync 1": 1.0,
@@ -189,7 +189,7 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 700.0, "Filter Res": 0.9, "Filter Drive": 2.6,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.0, "Amp Env Curve": 0.35,
         "Accent Amount": 0.5, "Accent Pattern": accent_pattern(1, 4),
-        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 22.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 22.0,
         "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/4"), "Mod Envelope Attack 1": 0.9,
         "Mod Envelope Decay 1": 0.1, "Mod Envelope Curve 1": 0.6,
@@ -201,8 +201,9 @@ GROUPS.append(("Bass", [
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency")),
 
     # A round bass swirling through the phaser, its centre swept by a slow LFO, the wave morphing
-    # between saw and square with a random walk. A line in the minor bebop scale whose span a two-bar LFO shifts,
-    # two detuned voices in unison: the fundamental stays where a small speaker can play it.
+    # between saw and square with a random walk. A line in the minor bebop scale whose span a
+    # two-bar LFO shifts, two detuned voices in unison: the fundamental stays where a small speaker
+    # can play it.
     Preset("Phased Out", {
         "LFO Rate 2": rate("2 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.8, "Clock Swing 1": 0.15,
@@ -635,8 +636,8 @@ GROUPS.append(("sequences", [
         "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.4, "Osc 2 Detune": 15.0,
         "Filter Cutoff": 2000.0, "Filter Res": 0.9, "Filter Drive": 5.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.7, "Amp Env Sustain": 0.6,
-        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 9.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Random Rate 1": rate("1/2"), "Random Sync 1": 1.0, "Random Spread 1": 0.5, "Random Smooth 1": 0.7,
         "LFO Rate 1": rate("1 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Shape": 0.45, "Delay Sync": 1.0, "Delay Time": 1400.0, "Delay Feedback": 0.3, "Delay Mix": 0.15,
@@ -674,7 +675,7 @@ GROUPS.append(("sequences", [
         "Filter Cutoff": 2300.0, "Filter Res": 0.6, "Filter Drive": 1.6,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.3,
         "User Mode": 1.0, "Scale": user_scale(5), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 40.0,
-        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 11.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
