@@ -211,7 +211,7 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 900.0, "Filter Res": 1.2, "Filter Drive": 1.5,
         "Amp Env Attack": 0.05, "Amp Env Decay": 0.7, "Amp Env Sustain": 0.6,
         "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 19.0,
-        "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Phaser Mix": 0.7, "Phaser Center": 500.0, "Phaser Feedback": 0.65, "Phaser Amount": 0.8,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.4, "Random Smooth 1": 0.6,
@@ -250,7 +250,7 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 420.0, "Filter Res": 2.2, "Filter Drive": 2.0,
         "Amp Env Attack": 0.03, "Amp Env Decay": 0.8, "Amp Env Sustain": 0.7,
         "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
-        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Random Rate 1": rate("1/8"), "Random Sync 1": 1.0, "Random Spread 1": 0.6, "Random Smooth 1": 0.8,
         "Random Memory 1": 0.6, "Random Length 1": 8.0,
         "LFO Rate 1": rate("1/2"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
@@ -336,10 +336,10 @@ GROUPS.append(("ambient", [
         note_source="Sequencer", route_names={"Synth Gain": "Output Gain"},
         legacy=legacy("Accent Power", "PWM Depth")),
 
-    # An unresolved question: a random walk with a long memory picks the notes of a diminished
-    # seventh through the step sequencer, which holds it inside an octave and a half so that it
-    # circles rather than settles; the filter, the echo time, the tuning of both voices and the
-    # reverb space drift.
+    # An unresolved question: a random walk with some memory picks the notes of a diminished
+    # seventh through the step sequencer, which holds it inside an octave and a half that the slow
+    # LFO on the filter also lifts and lowers, so that it circles rather than settles; the filter,
+    # the echo time, the tuning of both voices and the reverb space drift.
     Preset("Unsolved", {
         "Clock Rate 1": rate("1/4"), "Clock Len 1": 0.6,
         "Osc 1 Wave": 0.5, "Osc 2 Wave": 0.0, "Osc 2 Gain": 0.3, "Osc 2 Pitch": 7.0,
@@ -389,7 +389,8 @@ GROUPS.append(("rhythms", [
 
     # A march: a strong accent on every fourth step, a step sequence that alternates staccato and
     # legato, a snare-like envelope snap on the filter, and a tune that strides through C major
-    # from the G below to the C above, with a square an octave below it.
+    # over an octave and a half that a four-bar LFO carries up and down, with a square an octave
+    # below it.
     Preset("Marcher", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.5,
@@ -398,7 +399,7 @@ GROUPS.append(("rhythms", [
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.4, "Amp Env Sustain": 0.4,
         "Accent Amount": 0.9, "Accent Pattern": accent_pattern(1, 4),
         "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 11.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/8"), "Seq Steps 1": 3.0,
         "Seq Value One 1": 1.0, "Seq Value Two 1": 0.2, "Seq Value Three 1": 0.6, "Seq Value Four 1": 0.2,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/8"), "Mod Envelope Attack 1": 0.0,
@@ -418,7 +419,7 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 2500.0, "Filter Res": 1.2, "Filter Drive": 2.5,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.35,
         "Scale": scale("Tritone Scale"), "Root Note": root("c"), "Quant From": 36.0, "Quant Range": 24.0,
-        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.9,
         "Mod Envelope Sync 2": 1.0, "Mod Envelope Rate 2": rate("1/2"), "Mod Envelope Attack 2": 0.0,
         "Mod Envelope Decay 2": 0.25, "Envelope Probability 2": 0.6,
@@ -479,7 +480,7 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1100.0, "Filter Res": 1.3, "Filter Drive": 2.0,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.35,
         "Scale": scale("Augmented"), "Root Note": root("c"), "Quant From": 38.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.2, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "LFO Rate 1": 0.33, "Lfo Shape 1": 0.8, "Lfo Slope 1": 0.7,
         "Random Rate 2": rate("1/2"), "Random Sync 2": 1.0, "Random Spread 2": 0.8,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1 bar"), "Mod Envelope Attack 1": 0.1,
@@ -619,7 +620,7 @@ GROUPS.append(("sequences", [
         "Filter Cutoff": 350.0, "Filter Res": 0.7, "Filter Drive": 4.0,
         "Amp Env Attack": 0.15, "Amp Env Decay": 0.8, "Amp Env Sustain": 0.7,
         "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
-        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 6.0,
+        "Quillet Change 1": 0.55, "Quillet Sequence Length 1": 11.0,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/4"), "Mod Envelope Attack 1": 0.45,
         "Mod Envelope Decay 1": 0.5, "Mod Envelope Curve 1": 0.6,
         "LFO Rate 2": 0.55, "Lfo Shape 2": 0.5,
@@ -687,7 +688,8 @@ GROUPS.append(("sequences", [
 
     # A worn tape memory: a soft triangle-like tone in C major, its pitch wavering with a slow LFO
     # on both detunes, the register picking the notes through the step sequencer so the tune keeps
-    # to the octave above middle C, a long dotted delay and a warm room.
+    # to an octave and a half round middle C that a four-bar LFO lifts and lowers, a long dotted
+    # delay and a warm room.
     Preset("Other Days ", {
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Swing 1": 0.1, "Clock Len 1": 0.8,
@@ -706,8 +708,9 @@ GROUPS.append(("sequences", [
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency")),
 
     # Bells from chance: a random walk with half a memory picks the notes through the step
-    # sequencer, which keeps them within the octave above middle C, so phrases come back but
-    # never quite the same; an octave-and-fifth partial on top.
+    # sequencer, which keeps them within an octave and a half round middle C that a four-bar LFO
+    # lifts and lowers, so phrases come back but never quite the same; an octave-and-fifth partial
+    # on top.
     Preset("Pretty Random", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.5,
