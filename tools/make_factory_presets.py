@@ -290,16 +290,20 @@ GROUPS.append(("ambient", [
         legacy=legacy("Output Gain", *PERLIN, seed=2)),
 
     # A slow engine: square pulses on a slow triplet grid through a dark ping-pong delay whose
-    # filter morphs on a free cycle, the cutoff stepped by a square LFO. The first pulse lands with
-    # the key; the delay and the room are balanced so the dry pulse still leads.
+    # filter morphs on a free cycle, the cutoff stepped by a square LFO. A random walk picks the
+    # pulses' notes through the step sequencer, from the minor bebop scale, whose span a two-bar
+    # LFO moves. The first pulse lands with the key; the delay and the room are balanced so the dry
+    # pulse still leads.
     Preset("Machine", {
         "LFO Rate 2": rate("2 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/3"), "Clock Len 1": 0.4,
         "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.4, "Osc 2 Pitch": -5.0,
         "Filter Cutoff": 700.0, "Filter Res": 1.6, "Filter Drive": 2.4,
-        "Amp Env Attack": 0.1, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.4,
-        "Scale": scale("Iwato"), "Root Note": root("c"), "Quant From": 36.0, "Quant Range": 24.0,
-        "Quillet Change 1": 0.6, "Quillet Sequence Length 1": 4.0,
+        "Amp Env Attack": 0.2, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.4,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 36.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 7.0,
+        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/3"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
+        "Random Rate 1": rate("1/3"), "Random Sync 1": 1.0, "Random Spread 1": 1.0,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 1.0,
         "Mod Envelope Sync 2": 0.0, "Mod Envelope Rate 2": 0.25, "Mod Envelope Attack 2": 0.5,
         "Mod Envelope Decay 2": 0.5,
@@ -308,8 +312,8 @@ GROUPS.append(("ambient", [
         "Phaser Mix": 0.3, "Phaser Center": 1200.0,
         "Reverb Mix": 0.3, "Reverb Space": 0.9, "Master Gain": 4.0,
     }, [("LFO 1", "Filter Cutoff", 0.35, 1.0), ("Envelope 2", "Delay Filter Morph", 0.6, 1.0),
-        ("LFO 2", "Quant From", 0.17, 0.5)],
-        legacy=legacy("Output Gain", "Osc Frequency", "Osc Detune")),
+        ("LFO 2", "Quant From", 0.17, 0.5), ("Random 1", "Seq Value One 1", 0.4, 1.0)],
+        note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency", "Osc Detune")),
 
     # Sine voices that sing: a slow five-note air whose middle and last notes two random walks
     # keep rewriting, a gentle vibrato, an octave shimmer, a slow tremolo breath on the voice's
@@ -565,9 +569,9 @@ GROUPS.append(("sequences", [
         ("LFO 1", "Quant From", 0.17, 0.5)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Accent Power", "Perlin X")),
 
-    # A busy, rattling blues line of thirty-seconds on a Euclidean grid, its register mutating
-    # quickly and picking the notes through the step sequencer, the second oscillator's interval
-    # stepping with an LFO.
+    # A busy, rattling blues line of thirty-seconds on a Euclidean grid in the seven-note blues
+    # scale, its long register mutating quickly and playing the notes itself over a span that a
+    # four-bar LFO moves, the second oscillator's interval stepping with an LFO.
     Preset("Clattering Along", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/32"), "Clock Len 1": 0.7, "Clock Pattern 1": pattern(9, 16),
@@ -575,16 +579,14 @@ GROUPS.append(("sequences", [
         "Filter Cutoff": 2200.0, "Filter Res": 1.2, "Filter Drive": 2.2,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.3,
         "Accent Amount": 0.4, "Accent Pattern": accent_pattern(4, 11), "Accent Ghost Notes": 0.6,
-        "Scale": scale("Blues Scale"), "Root Note": root("c"), "Quant From": 42.0, "Quant Range": 30.0,
-        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 7.0,
-        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/32"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.03,
+        "Scale": scale("Heptatonic Blues"), "Root Note": root("c"), "Quant From": 40.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "LFO Rate 2": rate("1/2"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 1.0,
         "Phaser Mix": 0.4, "Phaser Center": 2500.0, "Phaser Feedback": 0.4,
         "Reverb Mix": 0.12, "Master Gain": 3.0,
     }, [("LFO 2", "Osc 2 Pitch", 0.16, 0.5), ("LFO 2", "Phaser Center", 0.3, 0.5),
-        ("Quillet", "Seq Value One 1", 0.45, 1.0),
         ("LFO 1", "Quant From", 0.17, 0.5)],
-        note_source="Sequencer", legacy=legacy("Output Gain", *PERLIN, seed=4)),
+        legacy=legacy("Output Gain", *PERLIN, seed=4)),
 
     # A swung blues riff from the step sequencer in the seven-note blues scale on C: root, minor
     # third bent up to the major, fifth and flat seventh, accents on the off-beats and a wandering
