@@ -164,8 +164,8 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 180.0, "Filter Res": 2.6, "Filter Drive": 2.2,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.35, "Amp Env Curve": 0.3,
         "Accent Amount": 0.85, "Accent Pattern": accent_pattern(3, 8), "Accent Ghost Notes": 0.35,
-        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
-        "Quillet Change 1": 0.3, "Quillet Sequence Length 1": 7.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,
         "Mod Envelope Decay 1": 0.35, "Mod Envelope Curve 1": 0.25,
         "LFO Rate 1": 0.15, "Lfo Shape 1": 0.5,
@@ -752,15 +752,16 @@ GROUPS.append(("sequences", [
         ("LFO 2", "Quant From", 0.17, 0.5)],
         legacy=legacy("Output Gain", "PWM Depth"), keeps_synth_gain=True),
 
-    # A running five-note sequence in sixteenths through A minor pentatonic whose third step a
-    # random walk keeps rewriting anywhere in the octave, so the tune evolves one note at a time.
+    # A running five-note sequence in sixteenths through A minor whose third step a random walk
+    # keeps rewriting anywhere in the octave and whose fifth the register nudges, so the tune
+    # evolves one note at a time while a four-bar LFO carries it up and down.
     Preset("Second Sequence", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.55,
         "Osc 1 Wave": 0.3, "Osc 2 Wave": 0.7, "Osc 2 Gain": 0.35, "Osc 2 Pitch": 7.0,
         "Filter Cutoff": 1700.0, "Filter Res": 0.8, "Filter Drive": 1.8,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.55, "Amp Env Sustain": 0.35,
-        "Scale": scale("Major Pentatonic"), "Root Note": root("c"), "Quant From": 47.0, "Quant Range": 22.0,
+        "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 47.0, "Quant Range": 22.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 4.0, "Seq Probability 1": 0.8,
         "Seq Value One 1": 0.06, "Seq Value Two 1": 0.15, "Seq Value Three 1": 0.33, "Seq Value Four 1": 0.34,
         "Seq Value Five 1": 0.42,
