@@ -43,6 +43,10 @@ public:
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 
+    /** Empty, or the line that tells the player the settings file could not be read and where it
+        was kept; shown once the application runs. */
+    juce::String settingsNotice;
+
 private:
     void timerCallback() override;
 
