@@ -30,7 +30,7 @@ Read readRegular (const juce::File& file, size_t limit, juce::MemoryBlock& conte
     if (in.failedToOpen())
         return Read::failed;
 
-    const auto read = in.readIntoMemoryBlock (content, (ssize_t) limit + 1);
+    const auto read = in.readIntoMemoryBlock (content, (juce::pointer_sized_int) (limit + 1));
     if (read > limit)
     {
         content.reset();
