@@ -112,7 +112,10 @@ TEST_F (OutsideFileTest, OnlyARegularFileIsReadAndNeverPastItsLimit)
         {
             juce::MemoryBlock direct;
             ASSERT_TRUE (c.path.loadFileAsData (direct));
-            EXPECT_EQ (content, direct);
+            // JUCE compares two empty blocks by handing memcmp null pointers.
+            EXPECT_EQ (content.getSize(), direct.getSize());
+            if (! direct.isEmpty())
+                EXPECT_EQ (content, direct);
         }
         else
             EXPECT_TRUE (content.toString().contains ("Name:"));
