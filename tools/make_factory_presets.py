@@ -300,7 +300,7 @@ GROUPS.append(("ambient", [
         "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.4, "Osc 2 Pitch": -5.0,
         "Filter Cutoff": 700.0, "Filter Res": 1.6, "Filter Drive": 2.4,
         "Amp Env Attack": 0.2, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.4,
-        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 36.0, "Quant Range": 26.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 30.0,
         "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 7.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/3"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
         "Random Rate 1": rate("1/3"), "Random Sync 1": 1.0, "Random Spread 1": 1.0,
@@ -312,12 +312,13 @@ GROUPS.append(("ambient", [
         "Phaser Mix": 0.3, "Phaser Center": 1200.0,
         "Reverb Mix": 0.3, "Reverb Space": 0.9, "Master Gain": 4.0,
     }, [("LFO 1", "Filter Cutoff", 0.35, 1.0), ("Envelope 2", "Delay Filter Morph", 0.6, 1.0),
-        ("LFO 2", "Quant From", 0.17, 0.5), ("Random 1", "Seq Value One 1", 0.4, 1.0)],
+        ("LFO 2", "Quant From", 0.17, 0.5), ("Random 1", "Seq Value One 1", 0.42, 1.0)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency", "Osc Detune")),
 
-    # Sine voices that sing: a slow five-note air whose middle and last notes two random walks
-    # keep rewriting, a gentle vibrato, an octave shimmer, a slow tremolo breath on the voice's
-    # gain (stored under its earlier name) and a long reverb.
+    # Sine voices that sing: a slow five-note air in C major pentatonic whose second, middle and
+    # last notes two random walks keep rewriting, a gentle vibrato, an octave shimmer, a slow
+    # tremolo breath on the voice's gain (stored under its earlier name), the same LFO lifting and
+    # lowering the air's span, and a long reverb.
     Preset("The Ghosts Sing", {
         "Clock Rate 1": rate("1/2"), "Clock Len 1": 0.95,
         "Osc 1 Wave": 0.5, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.3, "Osc 2 Pitch": 12.0,
@@ -332,7 +333,7 @@ GROUPS.append(("ambient", [
         "LFO Rate 1": 0.62, "Lfo Shape 1": 0.5,
         "LFO Rate 2": rate("2 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
         "Reverb Mix": 0.45, "Reverb Space": 0.95, "Delay Mix": 0.25, "Delay Sync": 1.0, "Delay Time": 2100.0,
-        "Delay Feedback": 0.5, "Master Gain": -6.0,
+        "Delay Feedback": 0.5, "Master Gain": -4.5,
     }, [("LFO 1", "Osc 1 Detune", 0.12, 0.5), ("LFO 1", "Osc 2 Detune", 0.12, 0.5),
         ("LFO 2", "Synth Gain", 0.3, 0.5), ("Random 1", "Seq Value Three 1", 0.26, 0.5),
         ("Random 2", "Seq Value Five 1", 0.2, 0.5), ("Random 1", "Seq Value Two 1", 0.2, 0.5),
@@ -436,15 +437,15 @@ GROUPS.append(("rhythms", [
 
     # Sine pulses dancing on a Euclidean grid whose pattern an LFO keeps changing, with swing; the
     # drive rounds them into something between a sine and a flute, and the register picks the
-    # notes of C major pentatonic through the step sequencer.
+    # notes of C major through the step sequencer.
     Preset("Sine Dance", {
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/16"), "Clock Swing 1": 0.22, "Clock Len 1": 0.6, "Clock Pattern 1": pattern(7, 12),
         "Osc 1 Wave": 0.5, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.45, "Osc 2 Pitch": 19.0,
         "Filter Cutoff": 3000.0, "Filter Res": 0.4, "Filter Drive": 2.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.3,
-        "Scale": scale("Major Pentatonic"), "Root Note": root("c"), "Quant From": 52.0, "Quant Range": 24.0,
-        "Quillet Change 1": 0.2, "Quillet Sequence Length 1": 7.0,
+        "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 52.0, "Quant Range": 24.0,
+        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 11.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0, "Lfo Duty 1": 0.8,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.3,
@@ -657,14 +658,14 @@ GROUPS.append(("sequences", [
         "Osc 1 Wave": 0.55, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.4, "Osc 2 Pitch": 12.0,
         "Filter Cutoff": 2800.0, "Filter Res": 0.5, "Filter Drive": 2.5,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
-        "User Mode": 1.0, "Scale": user_scale(1), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 42.0,
+        "User Mode": 1.0, "Scale": user_scale(1), "Root Note": root("c"), "Quant From": 24.0, "Quant Range": 48.0,
         "Quillet Change 1": 0.3, "Quillet Sequence Length 1": 6.0,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.6,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Delay Type": 1.0, "Delay Time": 420.0, "Delay Feedback": 0.5, "Delay Mix": 0.35,
         "Reverb Mix": 0.2, "Master Gain": 4.0,
     }, [("Random 2", "Osc 2 Gain", 0.6, 0.5), ("LFO 1", "Delay Time", 0.05, 0.5),
-        ("Random 2", "Quant From", 0.3, 0.5)],
+        ("Random 2", "Quant From", 0.18, 0.5)],
         user_scales={1: mask(0, 7)}, legacy=legacy("Output Gain", "Osc Detune", "Perlin X", "Perlin Path")),
 
     # Major thirds: every note sounds with its major third above on the second oscillator, and the
@@ -709,7 +710,7 @@ GROUPS.append(("sequences", [
         ("LFO 2", "Quant From", 0.17, 0.5)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency")),
 
-    # Bells from chance: a random walk with half a memory picks the notes through the step
+    # Bells from chance: a random walk with a little memory picks the notes through the step
     # sequencer, which keeps them within an octave and a half round middle C that a four-bar LFO
     # lifts and lowers, so phrases come back but never quite the same; an octave-and-fifth partial
     # on top.
@@ -719,9 +720,9 @@ GROUPS.append(("sequences", [
         "Osc 1 Wave": 0.5, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.35, "Osc 2 Pitch": 19.0,
         "Filter Cutoff": 4000.0, "Filter Res": 0.3, "Filter Drive": 2.0,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.1, "Amp Env Curve": 0.2,
-        "Scale": scale("Major Pentatonic"), "Root Note": root("c"), "Quant From": 49.0, "Quant Range": 23.0,
+        "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 49.0, "Quant Range": 23.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/8"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.24,
-        "Random Rate 1": rate("1/8"), "Random Sync 1": 1.0, "Random Spread 1": 0.75, "Random Memory 1": 0.5,
+        "Random Rate 1": rate("1/8"), "Random Sync 1": 1.0, "Random Spread 1": 0.75, "Random Memory 1": 0.25,
         "Random Length 1": 16.0,
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
         "Delay Sync": 1.0, "Delay Time": 1300.0, "Delay Feedback": 0.4, "Delay Mix": 0.3,
@@ -768,7 +769,8 @@ GROUPS.append(("sequences", [
         "Random Rate 1": rate("1/2"), "Random Sync 1": 1.0, "Random Spread 1": 0.6,
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
         "Delay Sync": 1.0, "Delay Time": 1600.0, "Delay Feedback": 0.35, "Delay Mix": 0.2, "Reverb Mix": 0.15, "Master Gain": 5.0,
-    }, [("Random 1", "Seq Value Three 1", 0.5, 0.5), ("Quillet", "Seq Value Five 1", 0.2, 0.5), ("LFO 2", "Filter Cutoff", 0.3, 0.5),
+    }, [("Random 1", "Seq Value Three 1", 0.5, 0.5), ("Quillet", "Seq Value Five 1", 0.2, 0.5),
+        ("LFO 2", "Filter Cutoff", 0.3, 0.5),
         ("LFO 1", "Quant From", 0.17, 0.5)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency", "Osc Detune")),
 
