@@ -159,6 +159,41 @@ TEST (BlockPosition, FollowsTheHostTheCounterOrHolds)
     f.processor.setPlayHead (nullptr);
 }
 
+TEST (BlockPosition, PiecesOfALongBlockAndAnEmptyBlockKeepTheHostsPosition)
+{
+    // The host plays far from where the internal counter stands, so a fall back to the counter shows.
+    ProcessorFixture f (44100.0, 128);
+    ScriptedPlayHead head;
+    f.processor.setPlayHead (&head);
+
+    struct Step
+    {
+        const char* what;
+        juce::int64 hostSamples;
+        int length;
+        juce::int64 position;
+    };
+
+    const Step steps[] = {
+        { "a block of four pieces: the last starts three pieces on", 1000000, 512, 1000384 },
+        { "an empty block moves nothing", 1000512, 0, 1000384 },
+        { "the next block at the same host position takes it", 1000512, 128, 1000512 },
+        { "and the host runs on", 1000640, 128, 1000640 },
+    };
+
+    bool first = true;
+    for (const auto& s : steps)
+    {
+        head.position = positionAt (s.hostSamples, 120.0, 4);
+        std::initializer_list<Msg> on { ProcessorFixture::noteOn() };
+        f.run (s.length, first ? on : std::initializer_list<Msg> {});
+        first = false;
+        EXPECT_EQ (f.processor.tempoClock.position, s.position) << s.what;
+    }
+
+    f.processor.setPlayHead (nullptr);
+}
+
 TEST (BlockClockRate, PicksTheRateEntryOfTheModulatedValue)
 {
     ProcessorFixture f;
@@ -420,6 +455,8 @@ TEST (BlockCuts, TheVoiceAndTheSourcesGiveTheSameSamplesHoweverTheBlockIsCut)
         for (const int n : { 1, 2, 3, 5, 7, 16, 64, 512, 4096 })
             cuts.push_back ({ "blocks of " + juce::String (n), [n] { return n; } });
         cuts.push_back ({ "random blocks of 0 to 700", [&] { return size (random); } });
+        int turn = 0;
+        cuts.push_back ({ "empty blocks between single samples", [&] { return (turn++ & 1) == 0 ? 0 : 1; } });
 
         for (const auto& c : cuts)
         {

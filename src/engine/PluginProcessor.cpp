@@ -190,6 +190,13 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     bool hasHostTime = false;
     readPlayHead (hasHostTime);
 
+    // A block without samples moves nothing: had it taken the host's position, the next block,
+    // at the same position, would read the host as standing still and jump to the internal
+    // counter; had it prepared the sources, a synced source would re-derive its phase past a step
+    // at that position and never see the step begin.
+    if (numSamples == 0)
+        return;
+
     // A block longer than the one prepared for is rendered in pieces no longer than the trigger
     // buffer and the effects' block buffers; state and MIDI were taken once above.
     for (int start = 0; start == 0 || start < numSamples; start += preparedBlockSize)
