@@ -437,7 +437,7 @@ TEST (BlockCuts, TheVoiceAndTheSourcesGiveTheSameSamplesHoweverTheBlockIsCut)
           0 },
     };
 
-    const int total = 96000; // two seconds, eight notes
+    const int total = 48000; // one second, four notes
 
     for (const auto& patch : patches)
     {

@@ -199,13 +199,8 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     // A block longer than the one prepared for is rendered in pieces no longer than the trigger
     // buffer and the effects' block buffers; state and MIDI were taken once above.
-    for (int start = 0; start == 0 || start < numSamples; start += preparedBlockSize)
-    {
-        const int chunk = juce::jmin (preparedBlockSize, numSamples - start);
-        renderChunk (buffer, start, chunk, gate, hasHostTime);
-        if (chunk == 0)
-            break;
-    }
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        renderChunk (buffer, start, juce::jmin (preparedBlockSize, numSamples - start), gate, hasHostTime);
 }
 
 void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
