@@ -210,7 +210,7 @@ TEST (BlockClockRate, PicksTheRateEntryOfTheModulatedValue)
     }
 }
 
-TEST (BlockEdges, AZeroSampleBlockStillAppliesStateCountsNotesAndMovesTheClock)
+TEST (BlockEdges, AZeroSampleBlockStillAppliesStateCountsNotesAndTakesTheTempo)
 {
     ProcessorFixture f;
     ScriptedPlayHead head;
@@ -300,6 +300,40 @@ TEST (BlockEdges, ABlockLongerThanPreparedRendersLikeThePreparedPieces)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ (whole.buffer.getSample (ch, i), joined.getSample (ch, i)) << ch << " " << i;
     EXPECT_EQ (whole.processor.tempoClock.internalCounter, 1000);
+}
+
+TEST (BlockEdges, InAVst3WrapperNothingIsWrittenPastTheBlockTheHostSetUp)
+{
+    // The wrapper hands over buffers made for the block size it set up; a longer block from a host
+    // that breaks the interface's rule must leave everything past that size alone.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    VellumbraAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+
+    constexpr float untouched = 7.0f;
+    juce::AudioBuffer<float> buffer (2, 1000);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), untouched, 1000);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (ProcessorFixture::noteOn(), 0);
+        processor.processBlock (buffer, midi);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 128; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)) && buffer.getSample (ch, i) != untouched) << ch << " " << i;
+        for (int i = 128; i < 1000; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), untouched) << ch << " " << i;
+    }
+    EXPECT_GT (buffer.getMagnitude (0, 128), 0.0f);
+    EXPECT_EQ (processor.tempoClock.internalCounter, 4 * 128);
 }
 
 TEST (BlockEdges, AMonoOutputGetsTheMeanOfBothChannels)

@@ -78,8 +78,8 @@ void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     const auto preparedSize = juce::jlimit (1, largestPreparedBlock, maximumExpectedSamplesPerBlock);
 
-    // A rate that is not a finite positive number says nothing; any other is held to what the delay line,
-    // the reverb's buffers and the clock's step lengths are made for.
+    // A rate that is not a finite positive number says nothing; any other is held to what the
+    // delay line, the reverb's buffers and the clock's step lengths are made for.
     sampleRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? juce::jlimit (lowestSampleRate, highestSampleRate, sampleRate)
                                                                 : fallbackSampleRate;
 
@@ -156,7 +156,13 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
+    // A VST3 host's block comes in the plug-in wrapper's own buffers, made for the longest block
+    // the host set up (getBlockSize). The interface forbids a longer one; a host that sends it
+    // anyway gets that many samples rendered and nothing written past the wrapper's buffers.
+    int numSamples = buffer.getNumSamples();
+    if (wrapperType == wrapperType_VST3)
+        numSamples = juce::jmin (numSamples, juce::jmax (0, getBlockSize()));
+
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         if (ch < buffer.getNumChannels())
             buffer.clear (ch, 0, numSamples);
