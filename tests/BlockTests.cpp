@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "AudioChecks.h"
+#include "Deadline.h"
 #include "ProcessorFixture.h"
 #include "modulation/Accent.h"
 #include "modulation/Rates.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
 #include <limits>
 #include <random>
 
@@ -507,23 +505,6 @@ TEST (BlockCuts, TheVoiceAndTheSourcesGiveTheSameSamplesHoweverTheBlockIsCut)
     }
 }
 
-namespace
-{
-/** Runs `work` on a thread of its own and fails the whole test program if it has not returned
-    after a minute: a block that never returns would otherwise hang the suite. */
-void expectReturns (const char* what, const std::function<void()>& work)
-{
-    auto done = std::async (std::launch::async, work);
-    if (done.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
-    {
-        std::fprintf (stderr, "FAILED: a block with %s never returned\n", what);
-        std::fflush (stderr);
-        std::_Exit (1);
-    }
-    done.get();
-}
-} // namespace
-
 TEST (BlockHostValues, EveryValueAHostHandsOverIsHeldToARangeTheClockRunsIn)
 {
     const auto nan = std::numeric_limits<double>::quiet_NaN();
@@ -571,7 +552,9 @@ TEST (BlockHostValues, EveryValueAHostHandsOverIsHeldToARangeTheClockRunsIn)
 
         bool finite = true;
         float peak = 0.0f;
-        expectReturns (c.what, [&] {
+        {
+            // A block that never returns ends the program rather than hanging the suite.
+            const Deadline guard (c.what, std::chrono::seconds (60));
             for (int block = 0; block < 8; ++block)
             {
                 // A moving transport, a whole block on each time, held where it would overflow.
@@ -592,7 +575,7 @@ TEST (BlockHostValues, EveryValueAHostHandsOverIsHeldToARangeTheClockRunsIn)
                 finite = finite && allFinite (f.buffer);
                 peak = juce::jmax (peak, f.buffer.getMagnitude (0, 512));
             }
-        });
+        }
 
         const auto& clock = f.processor.tempoClock;
         EXPECT_TRUE (finite) << c.what;
@@ -640,7 +623,8 @@ TEST (BlockHostValues, ASampleRateOrBlockSizeNoEngineCanRunWithIsHeldToOneItCan)
         juce::AudioBuffer<float> buffer (2, 1500);
         bool finite = true;
         float peak = 0.0f;
-        expectReturns (c.what, [&] {
+        {
+            const Deadline guard (c.what, std::chrono::seconds (60));
             for (int block = 0; block < 6; ++block)
             {
                 juce::MidiBuffer midi;
@@ -650,7 +634,7 @@ TEST (BlockHostValues, ASampleRateOrBlockSizeNoEngineCanRunWithIsHeldToOneItCan)
                 finite = finite && allFinite (buffer);
                 peak = juce::jmax (peak, buffer.getMagnitude (0, 1500));
             }
-        });
+        }
         EXPECT_TRUE (finite) << c.what;
         EXPECT_GT (peak, 0.0f) << c.what << ": the note sounds";
     }
