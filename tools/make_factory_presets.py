@@ -650,9 +650,12 @@ GROUPS.append(("sequences", [
         ("LFO 2", "Quant From", 0.17, 0.5)],
         legacy=legacy("Output Gain", "Osc Frequency", "Perlin Y")),
 
-    # Wide leaps: a user scale of roots and fifths, a window three octaves wide that a random walk
-    # slides up and down, so the notes bounce over four octaves between the stereo sides of a
-    # ping-pong delay whose time an LFO bends.
+    # Wide leaps: a two-step sequence that throws every other note into the low register and the
+    # ones between into the high one, a random walk picking where in each register it lands, so
+    # the line jumps an octave or two from here to there between the stereo sides of a ping-pong
+    # delay whose time an LFO bends. The notes keep to a user scale built as a chain of fifths, C,
+    # G, D, A and E, which rings open at any distance, and a slow LFO lifts and lowers the span
+    # over four octaves, so no landing spot comes round often enough to be the line's home.
     Preset("Here and There", {
         "Clock Rate 1": rate("1/12"), "Clock Len 1": 0.6, "Clock Pattern 1": pattern(5, 7),
         "Osc 1 Wave": 0.55, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.4, "Osc 2 Pitch": 12.0,
@@ -660,13 +663,19 @@ GROUPS.append(("sequences", [
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
         "User Mode": 1.0, "Scale": user_scale(1), "Root Note": root("c"), "Quant From": 24.0, "Quant Range": 48.0,
         "Quillet Change 1": 0.3, "Quillet Sequence Length 1": 6.0,
+        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/12"), "Seq Steps 1": 1.0, "Seq Value One 1": 0.0,
+        "Seq Value Two 1": 0.24,
+        "Random Rate 1": rate("1/12"), "Random Sync 1": 1.0, "Random Spread 1": 1.0,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.6,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
+        "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
         "Delay Type": 1.0, "Delay Time": 420.0, "Delay Feedback": 0.5, "Delay Mix": 0.35,
         "Reverb Mix": 0.2, "Master Gain": 4.0,
     }, [("Random 2", "Osc 2 Gain", 0.6, 0.5), ("LFO 1", "Delay Time", 0.05, 0.5),
-        ("Random 2", "Quant From", 0.18, 0.5)],
-        user_scales={1: mask(0, 7)}, legacy=legacy("Output Gain", "Osc Detune", "Perlin X", "Perlin Path")),
+        ("Random 1", "Seq Value One 1", 0.21, 1.0), ("Random 1", "Seq Value Two 1", 0.25, 1.0),
+        ("LFO 2", "Quant From", 0.17, 0.5)],
+        note_source="Sequencer", user_scales={1: mask(0, 2, 4, 7, 9)},
+        legacy=legacy("Output Gain", "Osc Detune", "Perlin X", "Perlin Path")),
 
     # Major thirds: every note sounds with its major third above on the second oscillator, and the
     # notes keep to the user scale of C, E and G sharp, which divides the octave into major thirds,
