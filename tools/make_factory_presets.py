@@ -381,14 +381,14 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1600.0, "Filter Res": 1.0, "Filter Drive": 2.2,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.2, "Amp Env Curve": 0.3,
         "Scale": scale("Major Pentatonic"), "Root Note": root("c"), "Quant From": 49.0, "Quant Range": 23.0,
-        "Quillet Change 1": 0.2, "Quillet Sequence Length 1": 7.0,
-        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/32"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
+        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 11.0,
+        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/32"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.03,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "LFO Rate 2": rate("1 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Delay Mix": 0.15, "Delay Sync": 1.0, "Delay Time": 1600.0, "Delay Feedback": 0.3,
         "Master Gain": 0.0,
     }, [("LFO 1", "Clock Rate 1", 0.22, 0.5), ("LFO 2", "Clock Swing 1", 0.5, 0.5),
-        ("LFO 1", "Filter Cutoff", 0.2, 0.5), ("Quillet", "Seq Value One 1", 0.44, 1.0),
+        ("LFO 1", "Filter Cutoff", 0.2, 0.5), ("Quillet", "Seq Value One 1", 0.4, 1.0),
         ("LFO 1", "Quant From", 0.17, 0.5)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency", "Accent Power", "PWM Depth")),
 
@@ -458,7 +458,8 @@ GROUPS.append(("rhythms", [
         valueless=("Reverb Space",)),
 
     # Maybe: the chance that an off-beat step drops is itself modulated by a slow random walk, so
-    # the line thins to its down-beats and fills again; the accent fires on odd chances only.
+    # the line thins to its down-beats and fills again; the accent fires on odd chances only. An
+    # eleven-step register that mutates often picks the notes, so no phrase settles into a loop.
     Preset("Sometimes Never", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.7, "Clock Probability 1": -0.35,
@@ -466,8 +467,8 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1400.0, "Filter Res": 1.1, "Filter Drive": 2.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
         "Accent Amount": 0.7, "Accent Pattern": accent_pattern(5, 8), "Accent Chance": -0.5,
-        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.25, "Quillet Sequence Length 1": 7.0,
+        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 11.0,
         "Random Rate 1": rate("1 bar"), "Random Sync 1": 1.0, "Random Spread 1": 0.7, "Random Smooth 1": 0.5,
         "LFO Rate 2": 0.3, "Lfo Shape 2": 0.5,
         "Delay Time": 375.0, "Delay Feedback": 0.35, "Delay Mix": 0.2, "Reverb Mix": 0.2, "Master Gain": 1.5,
