@@ -242,7 +242,8 @@ GROUPS.append(("Bass", [
         legacy=legacy("Output Gain", "Osc Detune", "Accent Power")),
 
     # A bass that talks: high resonance swept by a gliding random walk gives vowels, an LFO morphs
-    # the wave from saw to sine every half bar.
+    # the wave from saw to sine every half bar; a nine-step register that mutates often walks the
+    # line through C major, so it talks on instead of repeating a phrase.
     Preset("Talking Bass", {
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.7,
@@ -250,7 +251,7 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 420.0, "Filter Res": 2.2, "Filter Drive": 2.0,
         "Amp Env Attack": 0.03, "Amp Env Decay": 0.8, "Amp Env Sustain": 0.7,
         "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
-        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 9.0,
         "Random Rate 1": rate("1/8"), "Random Sync 1": 1.0, "Random Spread 1": 0.6, "Random Smooth 1": 0.8,
         "Random Memory 1": 0.6, "Random Length 1": 8.0,
         "LFO Rate 1": rate("1/2"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
