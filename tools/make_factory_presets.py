@@ -683,13 +683,13 @@ GROUPS.append(("sequences", [
     # notes keep to the user scale of C, E and G sharp, which divides the octave into major thirds,
     # so the tune steps from note to note by a major third, up or down, and chains of them climb
     # through the augmented chord. The register picks the notes through the step sequencer, which
-    # spreads it evenly over an octave and a half, and a slow LFO shifts that span.
+    # spreads it evenly over nearly two octaves, and a slow LFO shifts that span.
     Preset("Major Thirds", {
         "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.7,
         "Osc 1 Wave": 0.45, "Osc 2 Wave": 0.45, "Osc 2 Gain": 0.75, "Osc 2 Pitch": 4.0,
         "Filter Cutoff": 2300.0, "Filter Res": 0.6, "Filter Drive": 1.6,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.3,
-        "User Mode": 1.0, "Scale": user_scale(5), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 40.0,
+        "User Mode": 1.0, "Scale": user_scale(5), "Root Note": root("c"), "Quant From": 32.0, "Quant Range": 44.0,
         "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 11.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
@@ -753,7 +753,7 @@ GROUPS.append(("sequences", [
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.45,
         "Accent Amount": 0.6, "Accent Pattern": accent_pattern(7, 12),
         "Scale": scale("Phrygian Pentatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.25, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 11.0,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.4,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,
