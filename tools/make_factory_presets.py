@@ -538,7 +538,7 @@ GROUPS.append(("sequences", [
         "Accent Amount": 0.5, "Accent Pattern": accent_pattern(3, 8), "Accent Ghost Notes": 0.5,
         "User Mode": 1.0, "Scale": user_scale(3), "Root Note": root("d"), "Quant From": 45.0, "Quant Range": 30.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 4.0, "Seq Probability 1": 0.85,
-        "Seq Value One 1": 0.2, "Seq Value Two 1": 0.6, "Seq Value Three 1": 0.25, "Seq Value Four 1": 0.45,
+        "Seq Value One 1": 0.2, "Seq Value Two 1": 0.36, "Seq Value Three 1": 0.25, "Seq Value Four 1": 0.45,
         "Seq Value Five 1": 0.3,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.8,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,
