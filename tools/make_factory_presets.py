@@ -242,7 +242,8 @@ GROUPS.append(("Bass", [
         legacy=legacy("Output Gain", "Osc Detune", "Accent Power")),
 
     # A bass that talks: high resonance swept by a gliding random walk gives vowels, an LFO morphs
-    # the wave from saw to sine every half bar.
+    # the wave from saw to sine every half bar; a nine-step register that mutates often walks the
+    # line through C major, so it talks on instead of repeating a phrase.
     Preset("Talking Bass", {
         "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Clock Rate 1": rate("1/8"), "Clock Len 1": 0.7,
@@ -250,7 +251,7 @@ GROUPS.append(("Bass", [
         "Filter Cutoff": 420.0, "Filter Res": 2.2, "Filter Drive": 2.0,
         "Amp Env Attack": 0.03, "Amp Env Decay": 0.8, "Amp Env Sustain": 0.7,
         "Scale": scale("Major"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 18.0,
-        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 9.0,
         "Random Rate 1": rate("1/8"), "Random Sync 1": 1.0, "Random Spread 1": 0.6, "Random Smooth 1": 0.8,
         "Random Memory 1": 0.6, "Random Length 1": 8.0,
         "LFO Rate 1": rate("1/2"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
@@ -381,14 +382,14 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1600.0, "Filter Res": 1.0, "Filter Drive": 2.2,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.5, "Amp Env Sustain": 0.2, "Amp Env Curve": 0.3,
         "Scale": scale("Major Pentatonic"), "Root Note": root("c"), "Quant From": 49.0, "Quant Range": 23.0,
-        "Quillet Change 1": 0.2, "Quillet Sequence Length 1": 7.0,
-        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/32"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
+        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 11.0,
+        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/32"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.03,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "LFO Rate 2": rate("1 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.0,
         "Delay Mix": 0.15, "Delay Sync": 1.0, "Delay Time": 1600.0, "Delay Feedback": 0.3,
         "Master Gain": 0.0,
     }, [("LFO 1", "Clock Rate 1", 0.22, 0.5), ("LFO 2", "Clock Swing 1", 0.5, 0.5),
-        ("LFO 1", "Filter Cutoff", 0.2, 0.5), ("Quillet", "Seq Value One 1", 0.44, 1.0),
+        ("LFO 1", "Filter Cutoff", 0.2, 0.5), ("Quillet", "Seq Value One 1", 0.4, 1.0),
         ("LFO 1", "Quant From", 0.17, 0.5)],
         note_source="Sequencer", legacy=legacy("Output Gain", "Osc Frequency", "Accent Power", "PWM Depth")),
 
@@ -458,7 +459,8 @@ GROUPS.append(("rhythms", [
         valueless=("Reverb Space",)),
 
     # Maybe: the chance that an off-beat step drops is itself modulated by a slow random walk, so
-    # the line thins to its down-beats and fills again; the accent fires on odd chances only.
+    # the line thins to its down-beats and fills again; the accent fires on odd chances only. An
+    # eleven-step register that mutates often picks the notes, so no phrase settles into a loop.
     Preset("Sometimes Never", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.7, "Clock Probability 1": -0.35,
@@ -466,8 +468,8 @@ GROUPS.append(("rhythms", [
         "Filter Cutoff": 1400.0, "Filter Res": 1.1, "Filter Drive": 2.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
         "Accent Amount": 0.7, "Accent Pattern": accent_pattern(5, 8), "Accent Chance": -0.5,
-        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.25, "Quillet Sequence Length 1": 7.0,
+        "Scale": scale("Minor Hexatonic"), "Root Note": root("c"), "Quant From": 30.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 11.0,
         "Random Rate 1": rate("1 bar"), "Random Sync 1": 1.0, "Random Spread 1": 0.7, "Random Smooth 1": 0.5,
         "LFO Rate 2": 0.3, "Lfo Shape 2": 0.5,
         "Delay Time": 375.0, "Delay Feedback": 0.35, "Delay Mix": 0.2, "Reverb Mix": 0.2, "Master Gain": 1.5,
@@ -536,7 +538,7 @@ GROUPS.append(("sequences", [
         "Accent Amount": 0.5, "Accent Pattern": accent_pattern(3, 8), "Accent Ghost Notes": 0.5,
         "User Mode": 1.0, "Scale": user_scale(3), "Root Note": root("d"), "Quant From": 45.0, "Quant Range": 30.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 4.0, "Seq Probability 1": 0.85,
-        "Seq Value One 1": 0.2, "Seq Value Two 1": 0.6, "Seq Value Three 1": 0.25, "Seq Value Four 1": 0.45,
+        "Seq Value One 1": 0.2, "Seq Value Two 1": 0.36, "Seq Value Three 1": 0.25, "Seq Value Four 1": 0.45,
         "Seq Value Five 1": 0.3,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.8,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,
@@ -640,8 +642,8 @@ GROUPS.append(("sequences", [
         "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.4, "Osc 2 Detune": 15.0,
         "Filter Cutoff": 2000.0, "Filter Res": 0.9, "Filter Drive": 5.0,
         "Amp Env Attack": 0.02, "Amp Env Decay": 0.7, "Amp Env Sustain": 0.6,
-        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.4, "Quillet Sequence Length 1": 13.0,
+        "Scale": scale("Bebop Minor"), "Root Note": root("c"), "Quant From": 32.0, "Quant Range": 26.0,
+        "Quillet Change 1": 0.45, "Quillet Sequence Length 1": 13.0,
         "Random Rate 1": rate("1/2"), "Random Sync 1": 1.0, "Random Spread 1": 0.5, "Random Smooth 1": 0.7,
         "LFO Rate 1": rate("1 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Shape": 0.45, "Delay Sync": 1.0, "Delay Time": 1400.0, "Delay Feedback": 0.3, "Delay Mix": 0.15,
@@ -650,9 +652,12 @@ GROUPS.append(("sequences", [
         ("LFO 2", "Quant From", 0.17, 0.5)],
         legacy=legacy("Output Gain", "Osc Frequency", "Perlin Y")),
 
-    # Wide leaps: a user scale of roots and fifths, a window three octaves wide that a random walk
-    # slides up and down, so the notes bounce over four octaves between the stereo sides of a
-    # ping-pong delay whose time an LFO bends.
+    # Wide leaps: a two-step sequence that throws every other note into the low register and the
+    # ones between into the high one, a random walk picking where in each register it lands, so
+    # the line jumps an octave or two from here to there between the stereo sides of a ping-pong
+    # delay whose time an LFO bends. The notes keep to a user scale built as a chain of fifths, C,
+    # G, D, A and E, which rings open at any distance, and a slow LFO lifts and lowers the span
+    # over four octaves, so no landing spot comes round often enough to be the line's home.
     Preset("Here and There", {
         "Clock Rate 1": rate("1/12"), "Clock Len 1": 0.6, "Clock Pattern 1": pattern(5, 7),
         "Osc 1 Wave": 0.55, "Osc 2 Wave": 0.5, "Osc 2 Gain": 0.4, "Osc 2 Pitch": 12.0,
@@ -660,25 +665,31 @@ GROUPS.append(("sequences", [
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.6, "Amp Env Sustain": 0.35,
         "User Mode": 1.0, "Scale": user_scale(1), "Root Note": root("c"), "Quant From": 24.0, "Quant Range": 48.0,
         "Quillet Change 1": 0.3, "Quillet Sequence Length 1": 6.0,
+        "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/12"), "Seq Steps 1": 1.0, "Seq Value One 1": 0.0,
+        "Seq Value Two 1": 0.24,
+        "Random Rate 1": rate("1/12"), "Random Sync 1": 1.0, "Random Spread 1": 1.0,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.6,
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
+        "LFO Rate 2": rate("4 bar"), "Lfo Sync 2": 1.0, "Lfo Shape 2": 0.5,
         "Delay Type": 1.0, "Delay Time": 420.0, "Delay Feedback": 0.5, "Delay Mix": 0.35,
         "Reverb Mix": 0.2, "Master Gain": 4.0,
     }, [("Random 2", "Osc 2 Gain", 0.6, 0.5), ("LFO 1", "Delay Time", 0.05, 0.5),
-        ("Random 2", "Quant From", 0.18, 0.5)],
-        user_scales={1: mask(0, 7)}, legacy=legacy("Output Gain", "Osc Detune", "Perlin X", "Perlin Path")),
+        ("Random 1", "Seq Value One 1", 0.21, 1.0), ("Random 1", "Seq Value Two 1", 0.25, 1.0),
+        ("LFO 2", "Quant From", 0.17, 0.5)],
+        note_source="Sequencer", user_scales={1: mask(0, 2, 4, 7, 9)},
+        legacy=legacy("Output Gain", "Osc Detune", "Perlin X", "Perlin Path")),
 
     # Major thirds: every note sounds with its major third above on the second oscillator, and the
     # notes keep to the user scale of C, E and G sharp, which divides the octave into major thirds,
     # so the tune steps from note to note by a major third, up or down, and chains of them climb
     # through the augmented chord. The register picks the notes through the step sequencer, which
-    # spreads it evenly over an octave and a half, and a slow LFO shifts that span.
+    # spreads it evenly over nearly two octaves, and a slow LFO shifts that span.
     Preset("Major Thirds", {
         "Clock Rate 1": rate("1/16"), "Clock Len 1": 0.7,
         "Osc 1 Wave": 0.45, "Osc 2 Wave": 0.45, "Osc 2 Gain": 0.75, "Osc 2 Pitch": 4.0,
         "Filter Cutoff": 2300.0, "Filter Res": 0.6, "Filter Drive": 1.6,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.3,
-        "User Mode": 1.0, "Scale": user_scale(5), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 40.0,
+        "User Mode": 1.0, "Scale": user_scale(5), "Root Note": root("c"), "Quant From": 32.0, "Quant Range": 44.0,
         "Quillet Change 1": 0.5, "Quillet Sequence Length 1": 11.0,
         "Seq Sync 1": 1.0, "Seq Rate 1": rate("1/16"), "Seq Steps 1": 0.0, "Seq Value One 1": 0.02,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
@@ -742,7 +753,7 @@ GROUPS.append(("sequences", [
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.45,
         "Accent Amount": 0.6, "Accent Pattern": accent_pattern(7, 12),
         "Scale": scale("Phrygian Pentatonic"), "Root Note": root("c"), "Quant From": 34.0, "Quant Range": 26.0,
-        "Quillet Change 1": 0.25, "Quillet Sequence Length 1": 7.0,
+        "Quillet Change 1": 0.35, "Quillet Sequence Length 1": 11.0,
         "LFO Rate 1": rate("2 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.5,
         "Random Rate 2": rate("1/4"), "Random Sync 2": 1.0, "Random Spread 2": 0.4,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,

@@ -136,8 +136,10 @@ TEST_F (FactoryPresetTest, EveryStateCarriesTheMarksOfTheBuildsItWasSavedWith)
     EXPECT_LE (entriesWithoutValue, 5);
     EXPECT_GT (onlyRootScales, 29 / 2);
     EXPECT_LT (onlyRootScales, 29);
-    EXPECT_GT (quilletNotes, 29 / 2);
-    EXPECT_LT (quilletNotes, 29);
+    // Both note sources are in the bank in numbers: the register plays about half the presets, the
+    // step sequencer the lines that keep their notes within a bounded stretch.
+    EXPECT_GT (quilletNotes, 29 / 3);
+    EXPECT_LT (quilletNotes, 29 - 29 / 3);
 }
 
 TEST_F (FactoryPresetTest, EachLoadsWithExactlyItsRoutesAndTheLegacyNamesRead)
@@ -263,8 +265,6 @@ TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHolesAn
     const auto presets = presetsOf (GetParam());
     ASSERT_FALSE (presets.empty());
 
-    // Still to be reworked: roots and fifths alone pile on the top of its range.
-    const juce::StringArray stillStatic { "Here and There" };
     const std::map<juce::String, int> promisedInterval { { "Major Thirds", 4 } };
 
     for (const auto* p : presets)
@@ -280,11 +280,8 @@ TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHolesAn
         EXPECT_LE (f.longestHole, bank::longestHoleAllowed);
 
         EXPECT_GT (f.onsets, 15);
-        if (! stillStatic.contains (p->name))
-        {
-            EXPECT_LE (f.commonNoteShare, bank::commonNoteShareAllowed) << juce::MidiMessage::getMidiNoteName (f.commonNote, true, true, 4);
-            EXPECT_LT (f.loopRepeats, bank::loopPlaysAllowed) << f.loopPeriod << " s";
-        }
+        EXPECT_LE (f.commonNoteShare, bank::commonNoteShareAllowed) << juce::MidiMessage::getMidiNoteName (f.commonNote, true, true, 4);
+        EXPECT_LT (f.loopRepeats, bank::loopPlaysAllowed) << f.loopPeriod << " s";
         if (const auto promised = promisedInterval.find (p->name); promised != promisedInterval.end())
             for (size_t ic = 1; ic < f.intervalClassShare.size(); ++ic)
                 if (ic != (size_t) promised->second)
