@@ -72,6 +72,11 @@ void VellumbraStandaloneFilterApp::initialise (const juce::String&)
             appProperties.getUserSettings(), false, juce::String(), nullptr,
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
         mainWindow->setVisible (true);
+
+        auto* holder = mainWindow->getPluginHolder();
+        audioStatus = std::make_unique<AudioStatusLine> (*mainWindow, holder->deviceManager, [holder] {
+            holder->showAudioSettingsDialog();
+        });
     }
     else
     {
@@ -99,6 +104,7 @@ void VellumbraStandaloneFilterApp::shutdown()
     savePluginState();
 
     pluginHolder = nullptr;
+    audioStatus = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }
