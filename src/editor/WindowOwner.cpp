@@ -49,8 +49,40 @@ private:
     juce::DynamicLibrary library;
 };
 
-bool hasProperty (const Xlib& x, ::Display* display, ::Window window, ::Atom property)
+/** The 32-bit values of a window's property (windows, atoms, cardinals). */
+std::vector<unsigned long> longsOf (const Xlib& x, ::Display* display, ::Window window, const char* name)
 {
+    std::vector<unsigned long> values;
+    const auto property = x.internAtom (display, name, True);
+    if (property == None)
+        return values;
+
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (x.getWindowProperty (display, window, property, 0, 65536, False, AnyPropertyType, &type, &format, &count,
+                             &after, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (format == 32)
+            values.assign (reinterpret_cast<unsigned long*> (data), reinterpret_cast<unsigned long*> (data) + count);
+        x.free (data);
+    }
+    else if (data != nullptr)
+    {
+        x.free (data);
+    }
+    return values;
+}
+
+bool hasProperty (const Xlib& x, ::Display* display, ::Window window, const char* name)
+{
+    const auto property = x.internAtom (display, name, True);
+    if (property == None)
+        return false;
+
     ::Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -62,31 +94,40 @@ bool hasProperty (const Xlib& x, ::Display* display, ::Window window, ::Atom pro
     return status == Success && type != None;
 }
 
-/** The client window at the top of `window`'s tree: the first one upward that the window manager
-    manages (it carries WM_STATE), else the last one below the root. A host's editor window is a
-    child of the host's window, and a window manager's frame may stand between that and the root. */
+/** The client window at the top of `window`'s tree, the one a window manager minimises and
+    restores: a host's editor window is a child of the host's window, and a window manager's frame
+    may stand between that and the root. It is the first window upward that the window manager
+    lists as its client or has marked (WM_STATE); the manager lists a window before it marks it.
+    Without either, the window just inside the frame when a manager runs, else the last one below
+    the root. */
 ::Window topLevelClientOf (const Xlib& x, ::Display* display, ::Window window)
 {
-    const auto wmState = x.internAtom (display, "WM_STATE", True);
-    auto below = window;
+    const auto root = DefaultRootWindow (display);
+    const auto clients = longsOf (x, display, root, "_NET_CLIENT_LIST");
+    const auto isClient = [&] (::Window w) {
+        return std::find (clients.begin(), clients.end(), (unsigned long) w) != clients.end()
+               || hasProperty (x, display, w, "WM_STATE");
+    };
 
+    std::vector<::Window> path { window };
     for (int depth = 0; depth < 64; ++depth)
     {
-        if (wmState != None && hasProperty (x, display, below, wmState))
-            return below;
+        if (isClient (path.back()))
+            return path.back();
 
-        ::Window root = 0, parent = 0, *children = nullptr;
+        ::Window treeRoot = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (x.queryTree (display, below, &root, &parent, &children, &count) == 0)
-            return below;
+        if (x.queryTree (display, path.back(), &treeRoot, &parent, &children, &count) == 0)
+            break;
         if (children != nullptr)
             x.free (children);
-        if (parent == 0 || parent == root)
-            return below;
-        below = parent;
+        if (parent == 0 || parent == treeRoot)
+            break;
+        path.push_back (parent);
     }
 
-    return below;
+    const auto managerRuns = ! longsOf (x, display, root, "_NET_SUPPORTING_WM_CHECK").empty();
+    return managerRuns && path.size() > 1 ? path[path.size() - 2] : path.back();
 }
 } // namespace
 

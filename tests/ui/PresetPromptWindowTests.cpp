@@ -14,6 +14,7 @@
 // Xlib names an event type KeyPress; the test means JUCE's.
 #undef KeyPress
 
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -169,7 +170,8 @@ protected:
         dialog = openPresetDialog (*holder, rig->ctx);
         jassert (dialog != nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
-        EXPECT_TRUE (runUntil ("the Preset Manager on screen", [this] { return presetWindow != nullptr && onScreenInside (*presetWindow, *editorWindow); }));
+        EXPECT_TRUE (runUntil ("the Preset Manager on screen", [this] { return presetWindow != nullptr && onScreenInside (*presetWindow, *editorWindow); }))
+            << placeOf (presetWindow, *editorWindow);
 
         // A player's next click lands on a window that has the focus by then. On a busy machine the
         // window manager can take a while to hand it over, and a box opened before that would only
@@ -249,7 +251,7 @@ protected:
 
         // The dialog's window lies inside the editor's, in front of everything else in it, and
         // the window system gives it the keys.
-        EXPECT_TRUE (onScreenInside (*presetWindow, *editorWindow));
+        EXPECT_TRUE (onScreenInside (*presetWindow, *editorWindow)) << placeOf (presetWindow, *editorWindow);
         EXPECT_EQ (view.focus(), nativeWindowOf (*presetWindow));
     }
 
@@ -260,6 +262,19 @@ protected:
         const auto w = nativeWindowOf (window);
         return window.isShowing() && view.isViewable (w) && view.parentOf (w) == nativeWindowOf (top)
                && view.topChildOf (nativeWindowOf (top)) == w;
+    }
+
+    /** What onScreenInside found, for a failure's message. */
+    std::string placeOf (juce::Component* window, juce::Component& top) const
+    {
+        if (window == nullptr)
+            return "no window";
+        const auto w = nativeWindowOf (*window);
+        std::ostringstream out;
+        out << "showing " << window->isShowing() << ", viewable " << view.isViewable (w) << ", window " << w
+            << " in " << view.parentOf (w) << " (top " << nativeWindowOf (top) << ", its topmost "
+            << view.topChildOf (nativeWindowOf (top)) << ")";
+        return out.str();
     }
 
     /** Types as the keyboard does: into the dialog window's peer, which hands the keys to the
@@ -365,7 +380,8 @@ TEST_F (PresetPromptWindowTest, ThePresetManagerBelongsToTheEditorsWindowAndGoes
         ASSERT_NE (dialog, nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
         ASSERT_NE (presetWindow, nullptr);
-        ASSERT_TRUE (runUntil ("the Preset Manager inside its window, in front", [&] { return onScreenInside (*presetWindow, *c.top); }));
+        ASSERT_TRUE (runUntil ("the Preset Manager inside its window, in front", [&] { return onScreenInside (*presetWindow, *c.top); }))
+            << placeOf (presetWindow, *c.top);
         // Wholly inside it: a window inside another has its place relative to it.
         EXPECT_TRUE (c.top->getLocalBounds().contains (presetWindow->getBounds()))
             << presetWindow->getBounds().toString() << " in " << c.top->getLocalBounds().toString();
