@@ -56,31 +56,31 @@ minimise_try() {
     local name="$1" file="$session_home/Music/Vellumbra/Presets/User/$1.vlpre"
     local pm px py
     xdotool mousemove $(at 1279 857) click 1
-    within_3s find_preset_manager || return 1
+    within_3s find_preset_manager || { echo "  no Preset Manager" >&2; return 1; }
     local cx=$(( px + 300 )) cy=$(( py + 250 ))
     local before
     before="$(area_print $(( cx - 100 )) $(( cy - 80 )) 200 40)"
     xdotool mousemove $(( px + 300 )) $(( py + 478 )) click 1
-    within_3s area_differs "$before" $(( cx - 100 )) $(( cy - 80 )) 200 40 || return 1
+    within_3s area_differs "$before" $(( cx - 100 )) $(( cy - 80 )) 200 40 || { echo "  no name prompt" >&2; return 1; }
     sleep 0.3
     local prompt title
     prompt="$(area_print $(( cx - 100 )) $(( cy - 80 )) 200 40)"
     title="$(area_print $(( px + 200 )) $(( py - 20 )) 200 14)"
 
     xdotool windowminimize "$wid"
-    within_3s bash -c "! xwininfo -id $pm | grep -q IsViewable && ! xwininfo -id $wid | grep -q IsViewable" || return 1
+    within_3s bash -c "! xwininfo -id $pm | grep -q IsViewable && ! xwininfo -id $wid | grep -q IsViewable" || { echo "  still on screen when minimised" >&2; return 1; }
     sleep 0.3
     xdotool windowactivate "$wid"
-    within_3s viewable "$pm" || return 1
+    within_3s viewable "$pm" || { echo "  not back when restored" >&2; return 1; }
     # Back in front: its title bar and the prompt show as they did.
-    within_3s area_same "$title" $(( px + 200 )) $(( py - 20 )) 200 14 || return 1
-    within_3s area_same "$prompt" $(( cx - 100 )) $(( cy - 80 )) 200 40 || return 1
+    within_3s area_same "$title" $(( px + 200 )) $(( py - 20 )) 200 14 || { echo "  not in front when restored" >&2; return 1; }
+    within_3s area_same "$prompt" $(( cx - 100 )) $(( cy - 80 )) 200 40 || { echo "  the prompt not back" >&2; return 1; }
     # The keys go to it again, once the window system has handed them over.
-    within_3s has_focus "$pm" || return 1
+    within_3s has_focus "$pm" || { echo "  the keys not back: $(xdotool getwindowfocus -f)" >&2; return 1; }
 
     xdotool type --delay 30 "$name"
     xdotool key Return
-    within_3s test -f "$file" || return 1
+    within_3s test -f "$file" || { echo "  no preset file" >&2; return 1; }
     within_3s bash -c "! xwininfo -id $pm >/dev/null 2>&1 || ! xwininfo -id $pm | grep -q IsViewable"
 }
 

@@ -219,6 +219,22 @@ PresetManagerWindow::PresetManagerWindow()
 {
 }
 
+PresetManagerWindow::~PresetManagerWindow()
+{
+    stopTimer();
+}
+
+void PresetManagerWindow::timerCallback()
+{
+    auto* ownPeer = getPeer();
+    auto* ownerPeer = owner != nullptr ? owner->getPeer() : nullptr;
+    if (ownPeer == nullptr || ownerPeer == nullptr || ownPeer == ownerPeer || ! isShowing())
+        return;
+
+    if (ownerPeer->isFocused() && ! ownPeer->isFocused())
+        toFront (true);
+}
+
 void PresetManagerWindow::closeButtonPressed()
 {
     setVisible (false);
@@ -229,13 +245,15 @@ void PresetManagerWindow::showWithin (juce::Component& holder)
     // Inside the window the editor is shown in, centred on the editor and kept within that window:
     // it is part of that window then, above the editor, and minimised and restored with it. A
     // window of its own could hide behind the editor's, or stay on screen alone.
-    if (const auto owner = findOwnerWindow (holder))
+    if (const auto inside = findOwnerWindow (holder))
     {
         setUsingNativeTitleBar (false);
-        addToDesktop (getDesktopWindowStyleFlags(), owner->handle);
-        auto bounds = getBounds().withCentre (owner->componentArea.getCentre());
-        bounds = bounds.constrainedWithin (owner->area);
+        addToDesktop (getDesktopWindowStyleFlags(), inside->handle);
+        auto bounds = getBounds().withCentre (inside->componentArea.getCentre());
+        bounds = bounds.constrainedWithin (inside->area);
         setTopLeftPosition (bounds.getPosition());
+        owner = &holder;
+        startTimer (200);
         return;
     }
 

@@ -36,10 +36,12 @@ void createControlPanel (PanelHolder& holder, juce::String name, ContextAdapter 
 PresetLoaderDialog* openPresetDialog (PanelHolder& holder, const ContextAdapter& ctx);
 
 /** The "Preset Manager" window: a dialog window that Escape and its close button close. */
-class PresetManagerWindow : public juce::DialogWindow
+class PresetManagerWindow : public juce::DialogWindow,
+                            private juce::Timer
 {
 public:
     PresetManagerWindow();
+    ~PresetManagerWindow() override;
 
     void closeButtonPressed() override;
 
@@ -47,6 +49,14 @@ public:
         shown in when the window system tells which that is (findOwnerWindow), else as a window of
         its own; centred on the holder either way. */
     void showWithin (juce::Component& holder);
+
+private:
+    /** Takes the keys back when the window it lies in has them: the window manager hands them to
+        that window when it is restored or clicked, where the blocked editor can do nothing with
+        them. */
+    void timerCallback() override;
+
+    juce::Component::SafePointer<juce::Component> owner;
 };
 
 /** Flips the matrix's latch and shows the new value on the switch. */
