@@ -59,8 +59,11 @@ TEST (PresetNoticeLayout, TheIconStandsBesideTheTextAndBothStayInsideTheBox)
         for (const auto& kind : kinds)
         {
             SCOPED_TRACE (juce::String (kind.what) + " in " + juce::String (size.x) + "x" + juce::String (size.y));
+            // On screen: a box takes the keyboard focus as it opens, which JUCE grants only there.
             juce::Component owner;
             owner.setSize (size.x, size.y);
+            owner.addToDesktop (0);
+            owner.setVisible (true);
             AlertPrompts prompts (owner);
 
             juce::AlertWindow* box = nullptr;
