@@ -2,11 +2,12 @@
 // the rendered samples of the heavy patch and of the effects tour to hashes, and check the parameter
 // getters' shortcuts against the plain conversions they replace.
 //
-// The pins were taken anew once, when the tails were made to end in exact zeros (a reverb that
-// circled near 1e-8 for ever, a distortion held on a fixed point near 1e-6, a delay whose line
-// carried 1e-35 through a frozen high-pass): that changed the output, but nowhere by more than a
-// millionth (-120 dBFS), which a test below checks sample by sample against the renders made
-// before.
+// The pins were taken anew when the amplitude envelope's curve points were made to run on across
+// blocks: before, every block restarted the four-sample point grid, so a block that began between
+// two points left the envelope a part of a point's step behind, and the renders in blocks of 32, 64
+// and 16 samples, whose notes start off that grid, were a little quieter. The renders in blocks of
+// 256 at 48 kHz did not move; the others moved by at most a decibel in any 20 ms, all louder, which
+// a test below checks sample by sample against the renders made before.
 
 #include "ModMatrixAccess.h"
 #include "../bench/EnginePatches.h"
@@ -59,7 +60,7 @@ Render renderPatch (EnginePatches::Renderer::Patch patch, double sampleRate, int
 }
 
 /** One pinned render: the patch at a rate and block size, its hash after that many blocks, and
-    the hash the same render had before the tails were made to end. */
+    the hash the same render had before the envelope's points ran on across blocks. */
 struct PinnedRender
 {
     EnginePatches::Renderer::Patch patch;
@@ -67,21 +68,21 @@ struct PinnedRender
     int blockSize;
     int numBlocks;
     std::uint64_t hash;
-    std::uint64_t hashBeforeTailsEnded;
+    std::uint64_t hashBeforePointsRanOn;
 };
 
 // The heavy patch, and the effects' paths that it leaves out: the ping-pong delay at a synced time
 // with its filter morph moving, the phaser with strong feedback, and the reverb swept, also at a
 // rate so low that its shortest filters hold a single slot.
 const PinnedRender heavyRenders[] = {
-    { &EnginePatches::applyHeavy, 48000.0, 256, 375, 0x63331ecf57420309ull, 0xbfdfd809eaf66c8bull },
-    { &EnginePatches::applyHeavy, 44100.0, 32, 2756, 0xe735deae3cfede4cull, 0xc5f83006f581a3a4ull }
+    { &EnginePatches::applyHeavy, 48000.0, 256, 375, 0x63331ecf57420309ull, 0x63331ecf57420309ull },
+    { &EnginePatches::applyHeavy, 44100.0, 32, 2756, 0x151761a7770c09feull, 0xe735deae3cfede4cull }
 };
 
 const PinnedRender tourRenders[] = {
-    { &EnginePatches::applyEffectsTour, 48000.0, 256, 375, 0x0e6d6596fbc45058ull, 0xa6e030e06ccc7d0bull },
-    { &EnginePatches::applyEffectsTour, 22050.0, 64, 690, 0x94fc9badde373eb9ull, 0xb6fd09254bff4f38ull },
-    { &EnginePatches::applyEffectsTour, 150.0, 16, 40, 0x11b18b34a953d4f1ull, 0x313cbc5c1c8a6f97ull }
+    { &EnginePatches::applyEffectsTour, 48000.0, 256, 375, 0x0e6d6596fbc45058ull, 0x0e6d6596fbc45058ull },
+    { &EnginePatches::applyEffectsTour, 22050.0, 64, 690, 0x18ac59765a43d7d0ull, 0x94fc9badde373eb9ull },
+    { &EnginePatches::applyEffectsTour, 150.0, 16, 40, 0x65e2734a844a018cull, 0x11b18b34a953d4f1ull }
 };
 
 template <size_t N>
@@ -98,16 +99,16 @@ void expectPinnedRenders (const PinnedRender (&cases)[N])
     }
 }
 
-/** The renders the pinned cases gave before the tails were made to end, as the differences of
-    their samples' bits from today's renders: signed 32-bit differences, zig-zag varints, one run
-    of samples per render (block by block, left then right), zlib-compressed. Made once from the
-    renders of the engine just before that change. */
-class RendersBeforeTailsEnded
+/** The renders the pinned cases gave before the envelope's points ran on across blocks, as the
+    differences of their samples' bits from today's renders: signed 32-bit differences, zig-zag
+    varints, one run of samples per render (block by block, left then right), zlib-compressed. Made
+    once from the renders of the engine just before that change. */
+class RendersBeforePointsRanOn
 {
 public:
-    RendersBeforeTailsEnded()
+    RendersBeforePointsRanOn()
     {
-        juce::FileInputStream file (juce::File (VELLUMBRA_TEST_DATA_DIR).getChildFile ("renders-before-tails-ended.zlib"));
+        juce::FileInputStream file (juce::File (VELLUMBRA_TEST_DATA_DIR).getChildFile ("renders-before-envelope-points-ran-on.zlib"));
 
         if (file.openedOk())
         {
@@ -160,13 +161,15 @@ TEST (EngineIdentity, EffectsTourRendersTheSameSamples)
     expectPinnedRenders (tourRenders);
 }
 
-// Ending the tails changed the renders below -120 dBFS only. The earlier renders are rebuilt from
-// the stored differences and must hash to the earlier pins, so the comparison is with exactly what
-// the engine rendered then. A later deliberate change of the sound ends this test's use: it
-// compares with the renders of one particular change, so it goes when the pins move again.
-TEST (EngineIdentity, EndingTheTailsMovedNoSampleByMoreThanAMillionth)
+// Running the envelope's points on changed only the renders whose notes start off the four-sample
+// grid of their blocks, and those by at most a decibel in any 20 ms, never quieter over the take. The
+// earlier renders are rebuilt from the stored differences and must hash to the earlier pins, so the
+// comparison is with exactly what the engine rendered then. A later deliberate change of the sound
+// ends this test's use: it compares with the renders of one particular change, so it goes when the
+// pins move again.
+TEST (EngineIdentity, RunningTheEnvelopePointsOnMovedOnlyRendersOffTheirGridAndByAtMostADecibel)
 {
-    RendersBeforeTailsEnded before;
+    RendersBeforePointsRanOn before;
     ASSERT_TRUE (before.isValid());
 
     std::vector<PinnedRender> renders (std::begin (heavyRenders), std::end (heavyRenders));
@@ -180,6 +183,11 @@ TEST (EngineIdentity, EndingTheTailsMovedNoSampleByMoreThanAMillionth)
         juce::AudioBuffer<float> earlier (2, c.blockSize);
         std::uint64_t hash = 14695981039346656037ull, earlierHash = hash;
         float largest = 0.0f;
+
+        // Energies of both takes over windows of whole blocks of about 20 ms.
+        const int blocksPerWindow = juce::jmax (1, (int) (0.02 * c.sampleRate) / c.blockSize);
+        double windowNow = 0.0, windowThen = 0.0, totalNow = 0.0, totalThen = 0.0;
+        double largestLevelChange = 0.0;
 
         for (int block = 0; block < c.numBlocks; ++block)
         {
@@ -198,16 +206,40 @@ TEST (EngineIdentity, EndingTheTailsMovedNoSampleByMoreThanAMillionth)
                     std::memcpy (&then, &earlierBits, sizeof then);
                     earlier.setSample (ch, i, then);
                     largest = std::max (largest, std::abs (now - then));
+                    windowNow += (double) now * now;
+                    windowThen += (double) then * then;
                 }
             }
 
             earlierHash = EnginePatches::Renderer::hashSamples (earlierHash, earlier);
+
+            if ((block + 1) % blocksPerWindow == 0 || block + 1 == c.numBlocks)
+            {
+                const auto count = 2.0 * c.blockSize * blocksPerWindow;
+                const auto levelNow = 10.0 * std::log10 (windowNow / count + 1.0e-30);
+                const auto levelThen = 10.0 * std::log10 (windowThen / count + 1.0e-30);
+                if (levelNow > -80.0 || levelThen > -80.0)
+                    largestLevelChange = std::max (largestLevelChange, std::abs (levelNow - levelThen));
+                totalNow += windowNow;
+                totalThen += windowThen;
+                windowNow = windowThen = 0.0;
+            }
         }
 
         EXPECT_EQ (hash, c.hash);
-        EXPECT_EQ (earlierHash, c.hashBeforeTailsEnded);
-        EXPECT_LE (largest, 1.0e-6f);
-        EXPECT_GT (largest, 0.0f);
+        EXPECT_EQ (earlierHash, c.hashBeforePointsRanOn);
+
+        // At 48 kHz the notes start every 12000 samples, on the grid of blocks of 256.
+        if (c.blockSize == 256)
+        {
+            EXPECT_EQ (largest, 0.0f);
+        }
+        else
+        {
+            EXPECT_GT (largest, 0.0f);
+            EXPECT_LE (largestLevelChange, 1.0);
+            EXPECT_GE (totalNow, totalThen);
+        }
     }
 
     EXPECT_TRUE (before.atEnd());

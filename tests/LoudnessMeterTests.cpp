@@ -165,28 +165,67 @@ TEST (HeldNoteFigures, NotesCountOnlyWhileTheyAreHeard)
     EXPECT_EQ (f.highestNote, 67);
 }
 
-TEST (HeldNoteFigures, TheLongestExactRepeatIsFound)
+/** Eighth notes at 120 beats a minute (12000 samples apart) on the notes given, heard throughout. */
+HeldNoteTake eighthsOn (const std::vector<int>& notes)
 {
-    // Eighths on a three-note riff heard four times, then a different note breaks it, then
-    // notes that never repeat in step.
-    auto take = handMadeTake ({ { 10.0, -20.0 } }, 1000.0);
-    const std::vector<int> riff { 60, 62, 64 };
-    std::vector<int> notes;
-    for (int i = 0; i < 12; ++i)
-        notes.push_back (riff[(size_t) (i % 3)]);
-    notes.push_back (70);
-    for (int i = 0; i < 20; ++i)
-        notes.push_back (40 + (i * 7) % 23);
+    auto take = handMadeTake ({ { 0.25 * (double) notes.size() + 0.5, -20.0 } }, 1000.0);
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const auto sample = (int) i * 12000;
         take.triggerSamples.push_back (sample);
         take.blockNotes[(size_t) (sample / take.blockSize)] = notes[i];
     }
+    return take;
+}
 
-    const auto f = measureTake (take);
-    EXPECT_NEAR (f.loopPeriod, 0.75, 1e-9);
-    EXPECT_NEAR (f.loopRepeats, 4.0, 1e-9);
+TEST (HeldNoteFigures, TheLoopOfASecondOrMoreThatPlaysMostInARowIsFound)
+{
+    // A riff heard a number of times, then a note that breaks it and notes that never repeat in
+    // step. A riff shorter than a second counts by the shortest run of its repeats that is not.
+    struct Case
+    {
+        std::vector<int> riff;
+        int times;
+        double period, plays;
+    };
+    const std::vector<Case> cases { { { 60, 62, 64, 65, 67 }, 3, 1.25, 3.0 },
+                                    { { 60, 62, 64 }, 4, 1.5, 2.0 },
+                                    { { 60, 67 }, 6, 1.0, 3.0 },
+                                    { { 60, 62, 64 }, 1, 0.0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.riff.size()) + " notes x" + juce::String (c.times));
+        std::vector<int> notes;
+        for (int i = 0; i < c.times * (int) c.riff.size(); ++i)
+            notes.push_back (c.riff[(size_t) i % c.riff.size()]);
+        notes.push_back (70);
+        for (int i = 0; i < 20; ++i)
+            notes.push_back (40 + (i * 7) % 23);
+
+        const auto f = measureTake (eighthsOn (notes));
+        EXPECT_NEAR (f.loopPeriod, c.period, 1e-9);
+        EXPECT_NEAR (f.loopRepeats, c.plays, 1e-9);
+    }
+
+    // The same notes with one gap moved by more than a block do not repeat.
+    auto take = eighthsOn ({ 60, 67, 60, 67, 60, 67, 60, 67, 60, 67, 60, 67, 70 });
+    take.triggerSamples[5] += 2 * take.blockSize;
+    take.blockNotes[(size_t) (take.triggerSamples[5] / take.blockSize)] = 67;
+    EXPECT_LT (measureTake (take).loopRepeats, 2.0);
+}
+
+TEST (HeldNoteFigures, TheCommonNoteAndTheIntervalClassesCountOnsets)
+{
+    // Steps of 4 (up a major third), 8 (a minor sixth, the same class), 12 (an octave folds to the
+    // repeat), 7, 5 and 0: classes 4, 4, 0, 5, 5, 0.
+    const auto f = measureTake (eighthsOn ({ 60, 64, 56, 68, 61, 66, 66 }));
+    EXPECT_EQ (f.onsets, 7);
+    EXPECT_EQ (f.commonNote, 66);
+    EXPECT_NEAR (f.commonNoteShare, 2.0 / 7.0, 1e-9);
+    const std::array<double, 7> expected { 2.0 / 6.0, 0.0, 0.0, 0.0, 2.0 / 6.0, 2.0 / 6.0, 0.0 };
+    for (size_t ic = 0; ic < expected.size(); ++ic)
+        EXPECT_NEAR (f.intervalClassShare[ic], expected[ic], 1e-9) << ic;
 }
 
 TEST (HeldNoteFigures, LowShareIsTheEnergyBelowFortyHertz)

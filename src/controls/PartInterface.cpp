@@ -1,5 +1,7 @@
 #include "controls/PartInterface.h"
 
+#include "presets/OutsideFile.h"
+
 #include <algorithm>
 
 namespace
@@ -18,6 +20,11 @@ PartInterface::PartInterface()
                              .getChildFile ("Vellumbra/Config")
                              .getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
+
+    // Read in every host that opens the editor: a file JUCE's parser cannot survive would take
+    // the host with it. One that fails is kept aside and the theme falls back to the main one.
+    if (const auto notice = OutsideFile::prepareSettingsFile (options); notice.isNotEmpty())
+        juce::Logger::writeToLog (notice);
     settings.setStorageParameters (options);
 
     themes[mainThemeName] = std::make_unique<MainTheme>();

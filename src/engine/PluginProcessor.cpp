@@ -6,7 +6,19 @@
 
 namespace
 {
-bool isFiniteAndPositive (double v) { return std::isfinite (v) && v > 0.0; }
+// What the engine accepts from a host. Every value is held to these before it is used: the clock,
+// the step grids and the effects' buffers are sized from them, and a step of more samples than a
+// 64-bit count holds (a tempo of 1e-15) left the clock searching for its step for ever.
+constexpr double lowestTempo = 1.0, highestTempo = 1000.0;
+constexpr int mostBeatsPerBar = 128;
+// About 740 years at 48 kHz: far beyond any session, and far inside what the step grids' 64-bit
+// sums and their conversions through double hold.
+constexpr juce::int64 farthestPosition = juce::int64 (1) << 50;
+constexpr double lowestSampleRate = 100.0, highestSampleRate = 768000.0, fallbackSampleRate = 44100.0;
+// A longer block is rendered in pieces of this size; the buffers are never sized beyond it.
+constexpr int largestPreparedBlock = 32768;
+
+juce::int64 boundedPosition (juce::int64 p) { return juce::jlimit (-farthestPosition, farthestPosition, p); }
 }
 
 VellumbraAudioProcessor::VellumbraAudioProcessor()
@@ -64,7 +76,12 @@ void VellumbraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     const juce::ScopedLock sl (handOverLock);
     blocksMayRun = true;
 
-    const auto preparedSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const auto preparedSize = juce::jlimit (1, largestPreparedBlock, maximumExpectedSamplesPerBlock);
+
+    // A rate that is not a finite positive number says nothing; any other is held to what the
+    // delay line, the reverb's buffers and the clock's step lengths are made for.
+    sampleRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? juce::jlimit (lowestSampleRate, highestSampleRate, sampleRate)
+                                                                : fallbackSampleRate;
 
     tempoClock.sampleRate = (float) sampleRate;
     tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
@@ -139,7 +156,13 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
+    // A VST3 host's block comes in the plug-in wrapper's own buffers, made for the longest block
+    // the host set up (getBlockSize). The interface forbids a longer one; a host that sends it
+    // anyway gets that many samples rendered and nothing written past the wrapper's buffers.
+    int numSamples = buffer.getNumSamples();
+    if (wrapperType == wrapperType_VST3)
+        numSamples = juce::jmin (numSamples, juce::jmax (0, getBlockSize()));
+
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         if (ch < buffer.getNumChannels())
             buffer.clear (ch, 0, numSamples);
@@ -173,15 +196,17 @@ void VellumbraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     bool hasHostTime = false;
     readPlayHead (hasHostTime);
 
+    // A block without samples moves nothing: had it taken the host's position, the next block,
+    // at the same position, would read the host as standing still and jump to the internal
+    // counter; had it prepared the sources, a synced source would re-derive its phase past a step
+    // at that position and never see the step begin.
+    if (numSamples == 0)
+        return;
+
     // A block longer than the one prepared for is rendered in pieces no longer than the trigger
     // buffer and the effects' block buffers; state and MIDI were taken once above.
-    for (int start = 0; start == 0 || start < numSamples; start += preparedBlockSize)
-    {
-        const int chunk = juce::jmin (preparedBlockSize, numSamples - start);
-        renderChunk (buffer, start, chunk, gate, hasHostTime && start == 0);
-        if (chunk == 0)
-            break;
-    }
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+        renderChunk (buffer, start, juce::jmin (preparedBlockSize, numSamples - start), gate, hasHostTime);
 }
 
 void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
@@ -196,30 +221,32 @@ void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
 
     if (const auto samples = position->getTimeInSamples())
     {
-        tempoClock.hostTime = *samples;
+        tempoClock.hostTime = boundedPosition (*samples);
         hasHostTime = true;
     }
 
-    // A tempo or numerator that cannot drive a clock (0, negative, NaN) counts as absent, so the
-    // last usable values stay rather than making the beat infinitely long.
-    float bpm = 120.0f;
+    // A tempo that is no number, 0 or negative says nothing, and a numerator below 1 neither: the
+    // last usable value stays. Any other tempo runs the clock at the nearest end of the range.
     if (const auto tempo = position->getBpm())
     {
-        if (! isFiniteAndPositive (*tempo))
-            return;
-        bpm = (float) *tempo;
+        if (*tempo > 0.0)
+            tempoClock.bpm = (float) juce::jlimit (lowestTempo, highestTempo, *tempo);
+    }
+    else
+    {
+        tempoClock.bpm = 120.0f;
     }
 
-    float beatsPerBar = 4.0f;
     if (const auto signature = position->getTimeSignature())
     {
-        if (signature->numerator < 1)
-            return;
-        beatsPerBar = (float) signature->numerator;
+        if (signature->numerator >= 1)
+            tempoClock.beatsPerBar = (float) juce::jmin (mostBeatsPerBar, signature->numerator);
+    }
+    else
+    {
+        tempoClock.beatsPerBar = 4.0f;
     }
 
-    tempoClock.bpm = bpm;
-    tempoClock.beatsPerBar = beatsPerBar;
     tempoClock.samplesPerBeat = (60.0f / tempoClock.bpm) * tempoClock.sampleRate;
     tempoClock.beatsPerSample = 1.0f / tempoClock.samplesPerBeat;
 }
@@ -231,8 +258,13 @@ void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int st
     juce::int64 p = tempoClock.heldPosition;
     if (gate)
     {
-        p = (hasHostTime && tempoClock.hostTime != tempoClock.lastHostTime) ? tempoClock.hostTime
-                                                                            : tempoClock.internalCounter;
+        // The later pieces of a long block go on from the first, wherever its position came from.
+        if (start > 0)
+            p = boundedPosition (tempoClock.position + preparedBlockSize);
+        else if (hasHostTime && tempoClock.hostTime != tempoClock.lastHostTime)
+            p = tempoClock.hostTime;
+        else
+            p = boundedPosition (tempoClock.internalCounter);
         tempoClock.heldPosition = p;
     }
     tempoClock.previousPosition = tempoClock.position;

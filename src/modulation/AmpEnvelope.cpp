@@ -37,7 +37,9 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
     phase = synced.phase;
     phaseIncrement = synced.increment;
     sampleIndex = 0;
-    pointCounter = 0;
+    // The point counter runs on across blocks: restarting it here put a curve point at every
+    // block's first sample, and a point moves the value only a quarter of the way towards the
+    // next, so blocks shorter than four samples lost most of the attack and decay.
     clockRunning = triggersRunThisBlock (*matrix);
 
     if (! clockRunning)

@@ -53,7 +53,7 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
         // A step begins at this block's first sample. Deciding that from the sample position
         // rather than from a float phase keeps it on this side of the block boundary, so no step
         // is fired twice or skipped and the odd/even order of the swing holds.
-        stepCount = (int) (step.number - 1);
+        stepCount = step.number - 1;
         stepStart = walk.getStepStart (step.number - 1);
         nextStepStart = step.start;
         phaseIncrement = walk.getIncrement (step.number - 1);
@@ -61,7 +61,7 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
     }
     else
     {
-        stepCount = (int) step.number;
+        stepCount = step.number;
         stepStart = step.start;
         nextStepStart = step.end;
         phaseIncrement = step.increment;
@@ -140,11 +140,11 @@ void ClockTrigger::takeStep (juce::int64 position)
 {
     if (position == nextStepStart)
     {
-        const int count = stepCount;
+        const auto count = stepCount;
         stepCount = count + 1;
         phaseIncrement = stepIncrements[count & 1];
         stepStart = position;
-        nextStepStart = walk.getStepStart ((juce::int64) count + 2);
+        nextStepStart = walk.getStepStart (count + 2);
         fireStep (count);
     }
     else if (announcePending)
@@ -164,7 +164,7 @@ void ClockTrigger::completeBlock()
     clearTriggerLevels (*matrix);
 }
 
-void ClockTrigger::fireStep (int count)
+void ClockTrigger::fireStep (juce::int64 count)
 {
     if (probability > 0.0f)
     {
@@ -177,7 +177,8 @@ void ClockTrigger::fireStep (int count)
             return;
     }
 
-    const int step = count + 1;
+    // The event and the pattern count steps in int; past its range the count wraps.
+    const auto step = (int) (juce::uint32) (count + 1);
 
     if (! pattern.isHit (step))
         return;
@@ -192,7 +193,8 @@ void ClockTrigger::fireStep (int count)
     auto& event = *written;
     event.level = 1.0f;
     event.flag = 0;
-    event.gateSamples = int ((1.0f + swing) * stepLengthInBeats * tempoClock->samplesPerBeat * length);
+    // Held below the int range: 64 beats at the slowest tempo and a high sample rate pass it.
+    event.gateSamples = int (std::min ((1.0f + swing) * stepLengthInBeats * tempoClock->samplesPerBeat * length, 2.0e9f));
     event.length = length;
     event.increment = phaseIncrement;
     event.step = step;

@@ -51,8 +51,9 @@ public:
     EuclideanPattern pattern { 1, 1 };
     int sampleIndex = 0;
     float previousPhase = 1.0f;
-    /** The step the clock is in; a trigger at the start of step n + 1 carries the number n + 1. */
-    int stepCount = 0;
+    /** The step the clock is in; a trigger at the start of step n + 1 carries the number n + 1.
+        Counted in 64 bits: steps of a few samples pass the int range within a day. */
+    juce::int64 stepCount = 0;
     /** Increments of an odd-numbered step (index 0) and of an even-numbered step (index 1). */
     float stepIncrements[2] { 0.0f, 0.0f };
     TempoClock* tempoClock = nullptr;
@@ -60,7 +61,7 @@ public:
 
 private:
     void takeStep (juce::int64 position);
-    void fireStep (int count);
+    void fireStep (juce::int64 count);
     int nextStepIn() const noexcept;
     float phaseAt (juce::int64 position) const noexcept;
     void settlePhase() noexcept;

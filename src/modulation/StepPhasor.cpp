@@ -64,7 +64,10 @@ juce::int64 SwingWalk::getStepStart (juce::int64 stepNumber) const noexcept
     // ceiling puts the step on the first sample at or after its exact start, which is where an
     // unswung source's float phase wraps as well.
     const double exact = (double) (stepNumber / 2) * pairLength + ((stepNumber & 1) != 0 ? (double) evenLength : 0.0);
-    return (juce::int64) std::ceil (exact);
+
+    // Held inside the 64-bit range, where the conversion is defined; the processor keeps
+    // positions and step lengths far below it.
+    return (juce::int64) std::ceil (std::min (exact, 9.0e18));
 }
 
 SwungStep SwingWalk::locate (juce::int64 position) const noexcept
@@ -76,11 +79,12 @@ SwungStep SwingWalk::locate (juce::int64 position) const noexcept
         step.number = 2 * (juce::int64) std::floor ((double) position / pairLength);
 
         // The pair estimate can be one step off where the ceiling moved a start past the
-        // position or the division rounded; a few comparisons settle it.
-        while (step.number > 0 && getStepStart (step.number) > position)
+        // position or the division rounded; a few comparisons settle it. They are counted, so
+        // that no length or position can keep the audio thread here.
+        for (int tries = 0; tries < 8 && step.number > 0 && getStepStart (step.number) > position; ++tries)
             --step.number;
 
-        while (getStepStart (step.number + 1) <= position)
+        for (int tries = 0; tries < 8 && getStepStart (step.number + 1) <= position; ++tries)
             ++step.number;
     }
 

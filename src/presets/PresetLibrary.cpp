@@ -2,6 +2,7 @@
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
+#include "presets/OutsideFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -249,18 +250,21 @@ juce::Result PresetLibrary::readPreset (const PresetInfo& preset, juce::MemoryBl
     }
     else
     {
-        const juce::File file (preset.filePath);
-        if (preset.filePath.isEmpty() || ! file.existsAsFile())
+        if (preset.filePath.isEmpty())
             return juce::Result::fail ("Preset file does not exist.");
 
-        juce::FileInputStream in (file);
-        if (in.failedToOpen())
-            return juce::Result::fail ("Could not open preset file.");
-
-        // A file far larger than any state is refused unread rather than pulled into memory.
-        if (in.getTotalLength() > (juce::int64) (StateChunk::maxTextBytes + 9))
-            return juce::Result::fail (notAState);
-        in.readIntoMemoryBlock (chunk);
+        // Only a regular file is read, and never more than a state can be: a named pipe, a device
+        // or a link that leads in a circle is damaged for the user's purposes, not something to
+        // wait on or to fill memory from.
+        switch (OutsideFile::readRegular (juce::File (preset.filePath), StateChunk::maxTextBytes + 9, chunk))
+        {
+            case OutsideFile::Read::ok: break;
+            case OutsideFile::Read::missing:
+            case OutsideFile::Read::folder: return juce::Result::fail ("Preset file does not exist.");
+            case OutsideFile::Read::failed: return juce::Result::fail ("Could not open preset file.");
+            case OutsideFile::Read::notRegular:
+            case OutsideFile::Read::tooLarge: return juce::Result::fail (notAState);
+        }
     }
 
     if (! isValidState (chunk.getData(), chunk.getSize()))

@@ -1,5 +1,8 @@
 #include "standalone/StandaloneApp.h"
 
+#include "presets/OutsideFile.h"
+#include "standalone/StandaloneWindow.h"
+
 #include <csignal>
 
 namespace
@@ -48,7 +51,11 @@ juce::PropertiesFile::Options VellumbraStandaloneFilterApp::getSettingsOptions()
 
 VellumbraStandaloneFilterApp::VellumbraStandaloneFilterApp()
 {
-    appProperties.setStorageParameters (getSettingsOptions());
+    // JUCE parses the settings file as soon as anything asks for the settings, recursing once per
+    // nesting level: a file it cannot survive would end every start before a window shows.
+    auto options = getSettingsOptions();
+    settingsNotice = OutsideFile::prepareSettingsFile (options);
+    appProperties.setStorageParameters (options);
 }
 
 VellumbraStandaloneFilterApp::~VellumbraStandaloneFilterApp()
@@ -66,7 +73,7 @@ void VellumbraStandaloneFilterApp::initialise (const juce::String&)
     if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         // The window makes its own holder, from the same arguments as createPluginHolder.
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<VellumbraStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false, juce::String(), nullptr,
@@ -77,10 +84,16 @@ void VellumbraStandaloneFilterApp::initialise (const juce::String&)
         audioStatus = std::make_unique<AudioStatusLine> (*mainWindow, holder->deviceManager, [holder] {
             holder->showAudioSettingsDialog();
         });
+
+        if (settingsNotice.isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", settingsNotice);
     }
     else
     {
         pluginHolder.reset (createPluginHolder());
+
+        if (settingsNotice.isNotEmpty())
+            juce::Logger::writeToLog (settingsNotice);
     }
 
     installQuitSignalHandlers();

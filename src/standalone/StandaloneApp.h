@@ -8,11 +8,16 @@
 #include <memory>
 
 /** The standalone application: JUCE's plug-in holder (processor, audio and MIDI devices, saved
-    state) and, when the desktop has a display, JUCE's standalone window showing the editor.
+    state) and, when the desktop has a display, JUCE's standalone window showing the editor (with
+    a safe "Load a saved state...", see VellumbraStandaloneWindow).
 
     The state is saved whenever the application ends: on a quit request, in shutdown (so a quit
     that skips the request still saves), and on SIGINT or SIGTERM, which are turned into a quit
     request on the message thread.
+
+    The settings file is looked at before JUCE loads it (OutsideFile::prepareSettingsFile): one
+    that JUCE could not read safely is moved aside and the application starts on its defaults,
+    saying so in a box (or in the log without a display).
 */
 class VellumbraStandaloneFilterApp : public juce::JUCEApplication,
                                      private juce::Timer
@@ -46,6 +51,10 @@ public:
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     /** The window's line that says when no audio device plays; goes before the window. */
     std::unique_ptr<AudioStatusLine> audioStatus;
+
+    /** Empty, or the line that tells the player the settings file could not be read and where it
+        was kept; shown once the application runs. */
+    juce::String settingsNotice;
 
 private:
     void timerCallback() override;

@@ -1,11 +1,16 @@
 #include "DamagedChunk.h"
+#include "Deadline.h"
 #include "PresetDialogSupport.h"
 #include "controls/UserTextFont.h"
 #include "engine/StateChunk.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -472,6 +477,66 @@ TEST_F (PresetDialogTest, AUserPresetThatIsNoStateIsReportedAndNeverHandedOver)
     auto& dialog = openInWindow();
     clickGroup (dialog, "User");
     clickPreset (dialog, "Suspect");
+    dialog.onLoadButtonClicked();
+    ASSERT_EQ (restored.size(), 1u);
+    EXPECT_EQ (restored[0], currentState);
+    EXPECT_TRUE (script.notices.empty());
+}
+
+TEST_F (PresetDialogTest, AnEntryThatIsNoRegularFileIsRefusedAtOnceWithANotice)
+{
+    // Each takes the place of a listed preset between the scan and Load, as a user's own tools
+    // could. Opened or read as a file, the pipe would hold the message thread until a writer came
+    // and the device would be read until memory ran out.
+    struct Case
+    {
+        const char* what;
+        std::function<int (const char* path)> make;
+        juce::String notice;
+    };
+    const juce::String damaged = "The preset file is damaged: it holds no valid state.";
+    const std::vector<Case> cases {
+        { "a named pipe", [] (const char* path) { return ::mkfifo (path, 0600); }, damaged },
+        { "a link to a character device", [] (const char* path) { return ::symlink ("/dev/zero", path); }, damaged },
+        { "a link that leads to itself", [] (const char* path) { return ::symlink ("Odd.vlpre", path); }, damaged },
+        { "a folder named like a preset", [] (const char* path) { return ::mkdir (path, 0700); },
+          "Preset file does not exist." }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        script = {};
+        restored.clear();
+        write (userFile ("Odd"), currentState);
+
+        auto& dialog = openInWindow();
+        clickGroup (dialog, "User");
+        clickPreset (dialog, "Odd");
+        ASSERT_TRUE (userFile ("Odd").deleteFile());
+        ASSERT_EQ (c.make (userFile ("Odd").getFullPathName().toRawUTF8()), 0);
+        {
+            const Deadline guard (c.what);
+            dialog.onLoadButtonClicked();
+        }
+
+        EXPECT_TRUE (restored.empty());
+        ASSERT_EQ (script.notices.size(), 1u);
+        EXPECT_EQ (script.notices[0].icon, Icon::warning);
+        EXPECT_EQ (script.notices[0].text, c.notice);
+        EXPECT_FALSE (windowOpen());
+        closeAllModalWindows();
+        ASSERT_EQ (std::remove (userFile ("Odd").getFullPathName().toRawUTF8()), 0);
+    }
+
+    // A link to a real preset is read through.
+    script = {};
+    const auto target = home.getChildFile ("elsewhere.vlpre");
+    write (target, currentState);
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), userFile ("Linked").getFullPathName().toRawUTF8()), 0);
+    auto& dialog = openInWindow();
+    clickGroup (dialog, "User");
+    clickPreset (dialog, "Linked");
     dialog.onLoadButtonClicked();
     ASSERT_EQ (restored.size(), 1u);
     EXPECT_EQ (restored[0], currentState);

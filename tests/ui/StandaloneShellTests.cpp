@@ -1,14 +1,21 @@
+#include "../Deadline.h"
 #include "PresetTestSupport.h"
 #include "WaitFor.h"
 #include "engine/PluginProcessor.h"
+#include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
 #include "standalone/StandaloneApp.h"
+#include "standalone/StandaloneWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern juce::JUCEApplicationBase* juce_CreateApplication();
 
@@ -125,6 +132,58 @@ TEST_F (StandaloneShellTest, AQuitRequestSavesFirstThenClosesWhatIsModalAndWaits
     juce::JUCEApplicationBase::createInstance = nullptr;
 }
 
+TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyARegularFileOfAStatesSize)
+{
+    const auto chunk = presetState ("Bongos");
+    const auto path = home.getChildFile ("chosen.state");
+    juce::MemoryBlock huge (StateChunk::maxTextBytes + 10, true);
+    huge.copyFrom (chunk.getData(), 0, chunk.getSize());
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make;
+        bool loads;
+    };
+    const auto bytes = [&path] (const juce::MemoryBlock& b) {
+        return [&path, b] { return path.replaceWithData (b.getData(), b.getSize()); };
+    };
+    const auto raw = path.getFullPathName().toStdString();
+    const std::vector<Case> cases {
+        { "a saved state", bytes (chunk), true },
+        { "a named pipe", [raw] { return ::mkfifo (raw.c_str(), 0600) == 0; }, false },
+        { "a link to a character device", [raw] { return ::symlink ("/dev/zero", raw.c_str()) == 0; }, false },
+        { "a link that leads to itself", [raw] { return ::symlink ("chosen.state", raw.c_str()) == 0; }, false },
+        { "a folder", [&path] { return path.createDirectory().wasOk(); }, false },
+        { "more than a state can be", bytes (huge), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.make());
+
+        VellumbraAudioProcessor processor;
+        processor.prepareToPlay (44100.0, 64);
+        juce::Result result = juce::Result::ok();
+        {
+            const Deadline guard (c.what);
+            result = loadStateFile (processor, path);
+        }
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        EXPECT_EQ (result.wasOk(), c.loads);
+        EXPECT_EQ (state, c.loads ? appliedState (chunk) : appliedState (freshState()));
+        if (! c.loads)
+            EXPECT_EQ (result.getErrorMessage(), "Couldn't read from the specified file!");
+        ASSERT_EQ (std::remove (raw.c_str()), 0);
+    }
+}
+
 #ifdef VELLUMBRA_STANDALONE_PATH
 /** Starts the built standalone application without a display, with the signal already pending
     (blocked in the child until the application installs its handlers), and waits for it to end. */
@@ -189,6 +248,29 @@ TEST_F (StandaloneShellTest, AQuitBySignalRunsHeadlessAndSavesTheState)
         EXPECT_TRUE (PresetLibrary::isValidState (saved.getData(), saved.getSize())) << signal;
         EXPECT_EQ (appliedState (saved), appliedState (restored.isEmpty() ? freshState() : restored)) << signal;
     }
+}
+
+TEST_F (StandaloneShellTest, ASettingsFileNested100000DeepIsKeptAsideAndTheProgramStartsOnDefaults)
+{
+    // JUCE's parser would recurse once per level and end the program before it ever ran.
+    std::string nested = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<VALUE name=\"filterState\">";
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithData (nested.data(), nested.size()));
+    // And what a run killed while saving leaves beside it.
+    const auto leftOver = settingsFile().getSiblingFile ("Vellumbra_temp2b5e9d01.settings");
+    ASSERT_TRUE (leftOver.replaceWithData ("<PROPERTIES>", 12));
+
+    EXPECT_EQ (runStandaloneUntilSignal (home, SIGTERM), 0);
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (settingsFile().getSiblingFile ("Vellumbra.settings.unreadable").loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (nested.data(), nested.size()));
+    EXPECT_FALSE (leftOver.exists());
+
+    const auto saved = savedFilterState();
+    EXPECT_EQ (appliedState (saved), appliedState (freshState()));
 }
 #endif
 } // namespace

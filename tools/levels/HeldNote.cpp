@@ -64,11 +64,13 @@ struct Loop
     double repeats = 0.0;
 };
 
-/** The riff, as notes at triggers and the gaps between them, that is heard again for the longest
-    time: for every period (in triggers) the longest run in which each trigger matches the one a
-    period later, in note and in distance to its successor. A run of r matches over a period of p
-    triggers plays the riff (r + p) / p times; only runs of at least one whole riff count. */
-Loop longestLoop (const std::vector<int>& samples, const std::vector<int>& notes, double sampleRate, int tolerance)
+/** The loop, as notes at triggers and the gaps between them, that plays the most times in a row
+    among those at least `shortest` seconds long: for every period (in triggers) the longest run in
+    which each trigger matches the one a period later, in note and in distance to its successor. A
+    run of r matches over a period of p triggers plays the loop (r + p) / p times; only runs of at
+    least one whole loop count. Of two loops that play as often, the longer stretch wins. */
+Loop longestLoop (const std::vector<int>& samples, const std::vector<int>& notes, double sampleRate, int tolerance,
+                  double shortest)
 {
     const auto n = (int) samples.size();
     Loop best;
@@ -86,14 +88,18 @@ Loop longestLoop (const std::vector<int>& samples, const std::vector<int>& notes
             if (run < period)
                 continue;
 
-            // The time the repetition lasts: from the second hearing's start to its last trigger's end.
             const auto first = i - run + 1;
+            const auto loopSeconds = (samples[(size_t) (first + period)] - samples[(size_t) first]) / sampleRate;
+            if (loopSeconds < shortest)
+                continue;
+            // The time the repetition lasts: from the second hearing's start to its last trigger's end.
             const auto repeated = (samples[(size_t) (i + period + 1)] - samples[(size_t) (first + period)]) / sampleRate;
-            if (repeated > bestRepeated)
+            const auto plays = (double) (run + period) / period;
+            if (plays > best.repeats || (plays == best.repeats && repeated > bestRepeated))
             {
                 bestRepeated = repeated;
-                best.period = (samples[(size_t) (first + period)] - samples[(size_t) first]) / sampleRate;
-                best.repeats = (double) (run + period) / period;
+                best.period = loopSeconds;
+                best.repeats = plays;
             }
         }
     }
@@ -153,10 +159,27 @@ HeldNoteFigures measureTake (const HeldNoteTake& take)
             f.pitchClassShare[(size_t) (note % 12)] += (double) count / heardTotal;
     }
 
+    // Notes by the onsets that start them: the one most of them play, and the steps between them.
     std::vector<int> triggerNotes;
     for (auto s : take.triggerSamples)
         triggerNotes.push_back (take.blockNotes[(size_t) (s / take.blockSize)]);
-    const auto loop = longestLoop (take.triggerSamples, triggerNotes, rate, take.blockSize);
+    f.onsets = (int) triggerNotes.size();
+    std::map<int, int> onsetsByNote;
+    for (auto note : triggerNotes)
+        ++onsetsByNote[note];
+    for (const auto& [note, count] : onsetsByNote)
+        if (count > f.commonNoteShare * f.onsets)
+        {
+            f.commonNote = note;
+            f.commonNoteShare = (double) count / f.onsets;
+        }
+    for (size_t i = 1; i < triggerNotes.size(); ++i)
+    {
+        const auto semitones = std::abs (triggerNotes[i] - triggerNotes[i - 1]) % 12;
+        f.intervalClassShare[(size_t) std::min (semitones, 12 - semitones)] += 1.0 / (double) (triggerNotes.size() - 1);
+    }
+
+    const auto loop = longestLoop (take.triggerSamples, triggerNotes, rate, take.blockSize, bank::shortestLoop);
     f.loopPeriod = loop.period;
     f.loopRepeats = loop.repeats;
 

@@ -34,8 +34,18 @@ struct HeldNoteFigures
     double longestHole = 0.0; // seconds, longest inaudible stretch after the first sound
     std::array<double, 12> pitchClassShare {}; // of the audible time, by pitch class from c
     int lowestNote = 0, highestNote = 0, distinctNotes = 0;
-    double loopPeriod = 0.0; // seconds of the riff that repeats exactly for the longest time; 0 for none
-    double loopRepeats = 0.0; // how often that riff is heard in a row
+    int onsets = 0; // notes the clock started
+    int commonNote = 0; // the note most onsets play
+    double commonNoteShare = 0.0; // the share of the onsets that play it
+    /** Of the steps from one onset to the next, by interval class: 0 the repeated note, 1 the
+        semitone or major seventh, 2 the tone or minor seventh, 3 the minor third or major sixth,
+        4 the major third or minor sixth, 5 the fourth or fifth, 6 the tritone (octaves fold away). */
+    std::array<double, 7> intervalClassShare {};
+    /** The exact loop, notes at onsets and the gaps between them, at least bank::shortestLoop
+        long that plays the most times in a row (a shorter riff counts by the loop of its
+        repeats that is long enough); 0 for none. */
+    double loopPeriod = 0.0; // seconds
+    double loopRepeats = 0.0; // plays in a row, a fraction for a last partial play
     double lowShare = 0.0; // share of the energy below 40 Hz
 };
 
@@ -51,6 +61,9 @@ constexpr double loudnessWindow = 2.0; // LU either side
 constexpr double truePeakCeiling = -1.0; // dBTP
 constexpr double firstSoundLatest = 0.5; // seconds after the key
 constexpr double longestHoleAllowed = 1.5; // seconds
+constexpr double commonNoteShareAllowed = 0.2; // of the onsets on one note
+constexpr double shortestLoop = 1.0; // seconds
+constexpr double loopPlaysAllowed = 3.0; // plays in a row of a loop at least that long, excluded
 } // namespace bank
 
 HeldNoteFigures measureTake (const HeldNoteTake& take);

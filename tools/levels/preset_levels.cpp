@@ -1,6 +1,7 @@
 // Renders every preset of the factory package with a key held and prints what the bank is
-// levelled by: integrated loudness, true peak, when the first sound comes, the longest hole, the
-// notes heard, the longest exact loop and the energy below 40 Hz. It ends with the presets that
+// levelled and judged by: integrated loudness, true peak, when the first sound comes, the longest
+// hole, the notes heard, the note most onsets play, the intervals from note to note, the exact loop
+// that plays the most times in a row and the energy below 40 Hz. It ends with the presets that
 // miss the bank's limits (HeldNote.h) and then exits with 1; with none, with 0.
 //
 //     build/tools/levels/vellumbra_preset_levels [--package resources/factory_presets.xml]
@@ -71,6 +72,34 @@ juce::String noteName (int note)
 {
     return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
 }
+
+juce::String intervalClasses (const std::vector<HeldNoteFigures>& takes)
+{
+    juce::String text;
+    for (size_t ic = 0; ic < 7; ++ic)
+    {
+        double share = 0.0;
+        for (const auto& t : takes)
+            share += t.intervalClassShare[ic] / (double) takes.size();
+        text << juce::roundToInt (100.0 * share) << (ic < 6 ? " " : "");
+    }
+    return text;
+}
+
+/** The interval class a preset's name promises as its most common step after the repeated note;
+    -1 for a name that promises none. */
+int promisedIntervalClass (const juce::String& name)
+{
+    return name.containsIgnoreCase ("Major Thirds") ? 4 : -1;
+}
+
+bool keepsItsInterval (const HeldNoteFigures& take, int intervalClass)
+{
+    for (size_t ic = 1; ic < take.intervalClassShare.size(); ++ic)
+        if (ic != (size_t) intervalClass && take.intervalClassShare[ic] >= take.intervalClassShare[(size_t) intervalClass])
+            return false;
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -140,21 +169,34 @@ int main (int argc, char** argv)
                 p.takes[(size_t) k] = measureTake (renderHeldNote (p.chunk, sampleRate, blockSize, seconds, takeSeed));
             }
         });
-    for (auto& w : workers)
-        w.join();
+    // A processor built off the message thread holds that thread while it builds its parameter
+    // tree, so this one keeps its message loop running until every take is done.
+    std::thread joiner ([&] {
+        for (auto& w : workers)
+            w.join();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    joiner.join();
 
     std::printf ("%d take(s) of %.0f s at %.0f Hz, %s; loudness: mean (spread) of the takes in LUFS; true peak, "
-                 "first sound and hole: the worst take; audible: 50 ms level within %.0f dB of the take's loudness\n\n",
+                 "first sound, hole, top note and loop: the worst take; audible: 50 ms level within %.0f dB of the take's "
+                 "loudness; notes: distinct notes heard, their span and onsets per second; top note: the note most onsets "
+                 "play and its share; intervals: %% of the steps between onsets by interval class 0 (repeat) to 6 (tritone); "
+                 "loop: the exact loop of at least %.0f s that plays the most times in a row\n\n",
                  takes, seconds, sampleRate, seed.has_value() ? ("seeded from " + juce::String (*seed)).toRawUTF8() : "unseeded",
-                 audibleBelowLoudness);
+                 audibleBelowLoudness, bank::shortestLoop);
     juce::StringArray outside;
-    std::printf ("| preset | group | LUFS | dBTP | first s | hole s | notes | loop | <40 Hz | pitch classes (%% of audible time) |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| preset | group | LUFS | dBTP | first s | hole s | notes | top note | intervals | loop | <40 Hz | pitch classes (%% of audible time) |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& p : presets)
     {
-        double sum = 0.0, lo = 1e9, hi = -1e9, peak = -1e9, first = 0.0, hole = 0.0, low = 0.0, loopSpan = 0.0;
+        double sum = 0.0, lo = 1e9, hi = -1e9, peak = -1e9, first = 0.0, hole = 0.0, low = 0.0, onsets = 0.0;
         int lowest = 127, highest = 0, distinct = 0;
-        juce::String loop = "-";
+        const HeldNoteFigures* piled = &p.takes.front();
+        const HeldNoteFigures* looped = &p.takes.front();
+        const auto promised = promisedIntervalClass (p.name);
+        bool keepsItsName = true;
         for (const auto& t : p.takes)
         {
             sum += t.loudness;
@@ -167,23 +209,32 @@ int main (int argc, char** argv)
             lowest = std::min (lowest, t.lowestNote);
             highest = std::max (highest, t.highestNote);
             distinct = std::max (distinct, t.distinctNotes);
-            if (t.loopRepeats >= 2.0 && t.loopPeriod * t.loopRepeats > loopSpan)
-            {
-                loopSpan = t.loopPeriod * t.loopRepeats;
-                loop = juce::String (t.loopPeriod, 2) + " s x" + juce::String (t.loopRepeats, 1);
-            }
+            onsets += t.onsets / (seconds * takes);
+            if (t.commonNoteShare > piled->commonNoteShare)
+                piled = &t;
+            if (t.loopRepeats > looped->loopRepeats)
+                looped = &t;
+            keepsItsName = keepsItsName && (promised < 0 || keepsItsInterval (t, promised));
         }
         if (std::abs (sum / takes - bank::loudness) > bank::loudnessWindow || peak > bank::truePeakCeiling || first < 0.0
-            || first > bank::firstSoundLatest || hole > bank::longestHoleAllowed)
+            || first > bank::firstSoundLatest || hole > bank::longestHoleAllowed
+            || piled->commonNoteShare > bank::commonNoteShareAllowed || looped->loopRepeats >= bank::loopPlaysAllowed
+            || ! keepsItsName)
             outside.add (p.name);
-        std::printf ("| %s | %s | %.1f (%.1f) | %.1f | %.2f | %.2f | %d, %s-%s | %s | %.0f %% | %s |\n",
+        const auto loop = looped->loopRepeats > 0.0 ? juce::String (looped->loopPeriod, 2) + " s x" + juce::String (looped->loopRepeats, 1)
+                                                    : juce::String ("-");
+        std::printf ("| %s | %s | %.1f (%.1f) | %.1f | %.2f | %.2f | %d, %s-%s, %.1f/s | %s %.0f %% | %s | %s | %.0f %% | %s |\n",
                      p.name.toRawUTF8(), p.group.toRawUTF8(), sum / takes, hi - lo, peak, first, hole, distinct,
-                     noteName (lowest).toRawUTF8(), noteName (highest).toRawUTF8(), loop.toRawUTF8(), 100.0 * low,
-                     pitchClasses (p.takes).toRawUTF8());
+                     noteName (lowest).toRawUTF8(), noteName (highest).toRawUTF8(), onsets,
+                     noteName (piled->commonNote).toRawUTF8(), 100.0 * piled->commonNoteShare,
+                     intervalClasses (p.takes).toRawUTF8(), loop.toRawUTF8(), 100.0 * low, pitchClasses (p.takes).toRawUTF8());
     }
 
-    std::printf ("\nlimits: %.0f LUFS +-%.0f LU, true peak <= %.0f dBTP, first sound <= %.1f s, holes <= %.1f s: %s\n",
+    std::printf ("\nlimits: %.0f LUFS +-%.0f LU, true peak <= %.0f dBTP, first sound <= %.1f s, holes <= %.1f s, at most %.0f %% "
+                 "of the onsets on one note, no loop of %.0f s or more played %.0f times in a row, a name's interval the most "
+                 "common step after the repeat: %s\n",
                  bank::loudness, bank::loudnessWindow, bank::truePeakCeiling, bank::firstSoundLatest, bank::longestHoleAllowed,
+                 100.0 * bank::commonNoteShareAllowed, bank::shortestLoop, bank::loopPlaysAllowed,
                  outside.isEmpty() ? "every preset within" : ("outside: " + outside.joinIntoString (", ")).toRawUTF8());
     return outside.isEmpty() ? 0 : 1;
 }
