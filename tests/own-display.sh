@@ -37,11 +37,26 @@ done
 [[ -n "$display" ]] || { echo "no virtual display started" >&2; cat "$here/server.log" >&2; exit 1; }
 export DISPLAY=":$display"
 
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
+# The window manager must have announced itself before the tests open windows: a window it never
+# takes on is never stacked or focused as the tests expect. On a loaded machine it may take a while,
+# or die while starting; it is started again then, and without it after 60 s nothing runs.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+for attempt in 1 2 3; do
+    openbox >"$here/wm-$attempt.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 400); do
+        wm_up && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.05
+    done
+    wm_up && break
+    kill "$wm" 2>/dev/null || true
+    wm=""
 done
+if ! wm_up; then
+    echo "the window manager did not start on display :$display within 60 s; its logs:" >&2
+    cat "$here"/wm-*.log >&2 || true
+    exit 1
+fi
 
 "$@"

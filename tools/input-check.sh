@@ -47,7 +47,7 @@ tidy_up() {
     local w
     for _ in 1 2; do
         w="$(window_named "Preset Manager")"
-        [[ -n "$w" ]] && xdotool windowactivate --sync "$w" key Escape 2>/dev/null || true
+        [[ -n "$w" ]] && xdotool key Escape 2>/dev/null || true
         sleep 0.3
     done
     xdotool key Escape 2>/dev/null || true
@@ -58,16 +58,15 @@ tidy_up() {
 save_preset() {
     local how="$1" name="$2" home="$3"
     local file="$home/Music/Vellumbra/Presets/User/$name.vlpre"
-    local X Y WIDTH HEIGHT SCREEN WINDOW
+    local pm px py
 
     xdotool mousemove $(at 1279 857) click 1
-    within_3s has_window "Preset Manager" || return 1
-    eval "$(xdotool getwindowgeometry --shell "$(window_named "Preset Manager")")"
+    within_3s find_preset_manager || return 1
     # The name prompt opens inside the Preset Manager, centred on it.
-    local cx=$(( X + WIDTH / 2 )) cy=$(( Y + HEIGHT / 2 ))
+    local cx=$(( px + 300 )) cy=$(( py + 250 ))
     local before
     before="$(area_print $(( cx - 100 )) $(( cy - 80 )) 200 40)"
-    xdotool mousemove $(( X + 300 )) $(( Y + 478 )) click 1
+    xdotool mousemove $(( px + 300 )) $(( py + 478 )) click 1
     within_3s area_differs "$before" $(( cx - 100 )) $(( cy - 80 )) 200 40 || return 1
     xdotool type --delay 30 "$name"
 

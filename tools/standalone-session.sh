@@ -58,6 +58,26 @@ find_editor() {
 # Screen coordinates of a point of the editor.
 at() { echo $(( ox + $1 )) $(( oy + $2 )); }
 
+# Finds the Preset Manager, a window inside the application's window. Sets pm (its window) and px,
+# py (the screen position of its 600x500 content, under its title bar and inside its border);
+# fails when it is not there.
+find_preset_manager() {
+    pm="$(xdotool search --name '^Preset Manager$' 2>/dev/null | head -1 || true)"
+    [[ -n "$pm" ]] || return 1
+    local info x y w h
+    info="$(xwininfo -id "$pm" 2>/dev/null)" || return 1
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+    w="$(sed -n 's/.*Width: *//p' <<<"$info")"
+    h="$(sed -n 's/.*Height: *//p' <<<"$info")"
+    local border=$(( (w - 600) / 2 ))
+    px=$(( x + border ))
+    py=$(( y + h - 500 - border ))
+}
+
+# Whether a window is on screen (mapped, and every window it lies in too).
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
 # Drags a cable from a module's handle at ($1, $2) to a control at ($3, $4).
 cable() {
     xdotool mousemove $(at "$1" "$2") mousedown 1

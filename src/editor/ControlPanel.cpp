@@ -4,6 +4,7 @@
 #include "controls/ControlKnob.h"
 #include "controls/PartInterface.h"
 #include "editor/ValueTexts.h"
+#include "editor/WindowOwner.h"
 #include "modulation/ModMatrix.h"
 #include "parameters/params.h"
 #include "presets/PresetLibrary.h"
@@ -204,16 +205,62 @@ PresetLoaderDialog* openPresetDialog (PanelHolder& holder, const ContextAdapter&
     dialog->closeWith (holder);
     auto* result = dialog.get();
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (dialog.release());
-    options.dialogTitle = "Preset Manager";
-    options.dialogBackgroundColour = juce::Colours::lightgrey;
-    options.componentToCentreAround = &holder;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    auto window = std::make_unique<PresetManagerWindow>();
+    window->setContentOwned (dialog.release(), true);
+    window->setResizable (false, false);
+    window->showWithin (holder);
+    // Deleted by the modal manager once it closes.
+    window.release()->enterModalState (true, nullptr, true);
     return result;
+}
+
+PresetManagerWindow::PresetManagerWindow()
+    : juce::DialogWindow ("Preset Manager", juce::Colours::lightgrey, true, false)
+{
+}
+
+PresetManagerWindow::~PresetManagerWindow()
+{
+    stopTimer();
+}
+
+void PresetManagerWindow::timerCallback()
+{
+    auto* ownPeer = getPeer();
+    auto* ownerPeer = owner != nullptr ? owner->getPeer() : nullptr;
+    if (ownPeer == nullptr || ownerPeer == nullptr || ownPeer == ownerPeer || ! isShowing())
+        return;
+
+    if (ownerPeer->isFocused() && ! ownPeer->isFocused())
+        toFront (true);
+}
+
+void PresetManagerWindow::closeButtonPressed()
+{
+    setVisible (false);
+}
+
+void PresetManagerWindow::showWithin (juce::Component& holder)
+{
+    // Inside the window the editor is shown in, centred on the editor and kept within that window:
+    // it is part of that window then, above the editor, and minimised and restored with it. A
+    // window of its own could hide behind the editor's, or stay on screen alone.
+    if (const auto inside = findOwnerWindow (holder))
+    {
+        setUsingNativeTitleBar (false);
+        addToDesktop (getDesktopWindowStyleFlags(), inside->handle);
+        auto bounds = getBounds().withCentre (inside->componentArea.getCentre());
+        bounds = bounds.constrainedWithin (inside->area);
+        setTopLeftPosition (bounds.getPosition());
+        owner = &holder;
+        startTimer (200);
+        return;
+    }
+
+    // Nowhere to go inside (no window system that tells): a window of its own.
+    setUsingNativeTitleBar (true);
+    centreAroundComponent (&holder, getWidth(), getHeight());
+    addToDesktop (getDesktopWindowStyleFlags());
 }
 
 void toggleLatch (const ContextAdapter& ctx, OptionSwitch& optionSwitch)

@@ -30,9 +30,34 @@ public:
 void createControlPanel (PanelHolder& holder, juce::String name, ContextAdapter ctx, GridLayout grid, int column,
                          int row);
 
-/** Opens the preset browser in its modal window, centred on the holder, and closes it with the
-    holder. Nothing (null) when the registry lacks either state callback. */
+/** Opens the preset browser in its modal window, centred on the holder inside the window the
+    holder is shown in (PresetManagerWindow::showWithin), and closes it with the holder. Nothing
+    (null) when the registry lacks either state callback. */
 PresetLoaderDialog* openPresetDialog (PanelHolder& holder, const ContextAdapter& ctx);
+
+/** The "Preset Manager" window: a dialog window that Escape and its close button close. */
+class PresetManagerWindow : public juce::DialogWindow,
+                            private juce::Timer
+{
+public:
+    PresetManagerWindow();
+    ~PresetManagerWindow() override;
+
+    void closeButtonPressed() override;
+
+    /** Puts the window on the desktop, still hidden: inside the top-level window that `holder` is
+        shown in when the window system tells which that is (findOwnerWindow), else as a window of
+        its own; centred on the holder either way. */
+    void showWithin (juce::Component& holder);
+
+private:
+    /** Takes the keys back when the window it lies in has them: the window manager hands them to
+        that window when it is restored or clicked, where the blocked editor can do nothing with
+        them. */
+    void timerCallback() override;
+
+    juce::Component::SafePointer<juce::Component> owner;
+};
 
 /** Flips the matrix's latch and shows the new value on the switch. */
 void toggleLatch (const ContextAdapter& ctx, OptionSwitch& optionSwitch);

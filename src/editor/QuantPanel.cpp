@@ -19,10 +19,14 @@ float currentValue (const ContextAdapter& ctx, const juce::ParameterID& id)
     return TargetView (ctx.matrix, id.getParamID()).parameterValue();
 }
 
-/** Whether the engine has published the quantiser's display values since `seen` was read. */
-bool publishedSince (const Quantiser& quantiser, std::uint32_t seen)
+/** Whether the engine runs blocks and has published the quantiser's display values since `seen`
+    was read. Not before the first block after the editor opened (no audio device yet, or a host
+    that has not started), nor once the engine has been released (the audio device switched off
+    or gone): then what it published last says nothing of the parameters as they stand. */
+bool engineShows (const Quantiser& quantiser, std::uint32_t seen)
 {
-    return quantiser.blocksPublished.load (std::memory_order_acquire) != seen;
+    return quantiser.running.load (std::memory_order_acquire)
+           && quantiser.blocksPublished.load (std::memory_order_acquire) != seen;
 }
 
 bool presetScalesShown (const ContextAdapter& ctx)
@@ -43,10 +47,10 @@ std::function<void (int)> QuantPanel::makeKeyHandler (Quantiser* quantiser)
         // The audio thread stores the mode and then the index as two separate writes: right
         // after a switch into user mode the index may still be a named scale's, far beyond the
         // twelve user scales. Such a click is dropped rather than written past them. Without a
-        // running engine those fields say nothing of this session: the parameters name the scale
-        // the key board shows.
+        // running engine (none yet, or stopped) those fields say nothing of the parameters as
+        // they stand: the parameters name the scale the key board shows.
         auto choice = Quantiser::ScaleChoice { quantiser->userMode.load(), quantiser->scaleIndex.load() };
-        if (! publishedSince (*quantiser, publishedAtOpen))
+        if (! engineShows (*quantiser, publishedAtOpen))
             choice = quantiser->scaleFromParameters();
 
         if (! choice.user)
@@ -160,10 +164,11 @@ void QuantUpdater::update()
     int pitchClass = 0;
     int mask = 0;
 
-    if (quantiser != nullptr && ! publishedSince (*quantiser, publishedAtOpen))
+    if (quantiser != nullptr && ! engineShows (*quantiser, publishedAtOpen))
     {
-        // No block since the editor opened (no audio device, or a host that has not started):
-        // the display cells hold nothing of this session. The board shows the scale the
+        // No block since the editor opened (no audio device, or a host that has not started), or
+        // the engine stopped (the audio device switched off): the display cells hold nothing of
+        // the parameters as they stand. The board shows the scale the
         // parameters and the user scales choose, and no note plays.
         pitchClass = -1;
         mask = quantiser->scaleFromParameters().mask;

@@ -23,7 +23,8 @@ void createControls (PanelHolder& holder, juce::String name, int number, Context
 
 /** What a click on key `step` (semitones above the root, 0 to 11) does: in user mode, toggles
     that step of the user scale in use, never leaving the scale empty. Until the engine has run
-    a block after the handler was made, the mode and the scale are the parameters' choice. A null
+    a block after the handler was made, and whenever it has been released since, the mode and the
+    scale are the parameters' choice. A null
     quantiser does nothing. Runs on the message thread while the audio thread quantises. */
 std::function<void (int)> makeKeyHandler (Quantiser* quantiser);
 } // namespace QuantPanel

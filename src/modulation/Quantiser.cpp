@@ -233,6 +233,17 @@ int Quantiser::quantise (int mapped) noexcept
     return note;
 }
 
+void Quantiser::prepareToPlay (double newSampleRate, int blockSize)
+{
+    ModulationSource::prepareToPlay (newSampleRate, blockSize);
+    running.store (false, std::memory_order_release);
+}
+
+void Quantiser::releaseResources()
+{
+    running.store (false, std::memory_order_release);
+}
+
 void Quantiser::completeBlock()
 {
     if (infoIndex == -1)
@@ -241,6 +252,7 @@ void Quantiser::completeBlock()
     matrix->setInfoValue (infoIndex, (int) (output * 127.0f * 10000.0f));
     matrix->setInfoExtra (infoIndex, maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000);
     blocksPublished.fetch_add (1, std::memory_order_release);
+    running.store (true, std::memory_order_release);
 }
 
 juce::ValueTree Quantiser::getState()

@@ -26,6 +26,10 @@ public:
     Quantiser (juce::String name, int number, ModMatrix* matrix, int infoIndex);
     ~Quantiser() override;
 
+    /** The engine starts or stops running blocks: until the next block completes, nothing that
+        the engine published describes this session. */
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
     /** Takes the block's readings of the five settings, and the mask they choose. */
     void prepareBlock (TempoClock&, int) override;
     void processSample() override;
@@ -74,6 +78,11 @@ public:
     /** Counts the blocks whose display values have been published: the key board tells from it
         whether the engine has run since it opened. */
     std::atomic<std::uint32_t> blocksPublished { 0 };
+
+    /** A block has completed since the engine was last prepared, and it has not been released
+        since: the engine's mode, index and display values are current. False while the audio
+        device is closed or switched off, when they keep what the last block left. */
+    std::atomic<bool> running { false };
 
 private:
     // Inline readers that take an unmodulated value once per block.

@@ -225,21 +225,21 @@ void PresetLoaderDialog::onDeleteButtonClicked()
         return;
     }
 
-    // A copy: the lists are rebuilt before the answer may arrive. Its factory state is only
-    // compared with null, never read.
+    // Refused before anything is asked: a question whose "Delete" cannot delete would only
+    // mislead.
+    if (selected->isFactory())
+    {
+        prompts->notice (PresetPrompts::Icon::warning, "Delete Preset", "Factory presets cannot be deleted.");
+        return;
+    }
+
+    // A copy: the lists are rebuilt before the answer may arrive.
     const auto preset = *selected;
     juce::Component::SafePointer<PresetLoaderDialog> safe (this);
     prompts->question ("Delete Preset", "Are you sure you want to delete preset '" + preset.name + "'?", "Delete",
                        "Cancel", [safe, preset] (bool confirmed) {
                            if (safe == nullptr || ! confirmed)
                                return;
-
-                           if (preset.isFactory())
-                           {
-                               safe->prompts->notice (PresetPrompts::Icon::warning, "Delete Preset",
-                                                      "Factory presets cannot be deleted.");
-                               return;
-                           }
 
                            const juce::File file (preset.filePath);
                            if (preset.filePath.isEmpty() || ! file.existsAsFile())

@@ -2,6 +2,9 @@
 
 #include "controls/UserTextFont.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 // What a box returns when something other than one of its buttons closes it (all modal
@@ -26,6 +29,164 @@ juce::Font AlertPrompts::Look::getAlertWindowMessageFont()
     return userTextFont (juce::LookAndFeel_V4::getAlertWindowMessageFont().getHeight());
 }
 
+void AlertPrompts::Look::drawAlertBox (juce::Graphics& g, juce::AlertWindow& box, const juce::Rectangle<int>& textArea,
+                                       juce::TextLayout& layout)
+{
+    auto* prompt = dynamic_cast<PromptBox*> (&box);
+    if (prompt == nullptr || prompt->iconArea.isEmpty())
+    {
+        juce::LookAndFeel_V4::drawAlertBox (g, box, textArea, layout);
+        return;
+    }
+
+    constexpr float cornerSize = 4.0f;
+    g.setColour (box.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (box.getLocalBounds().toFloat(), cornerSize, 2.0f);
+    g.setColour (box.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (box.getLocalBounds().reduced (1).toFloat(), cornerSize);
+
+    // The sign is cut out of its shape, so it shows in the box's own colour.
+    const auto area = prompt->iconArea.toFloat();
+    juce::Path icon;
+    juce::juce_wchar sign = '?';
+    juce::Colour colour { 0xff3a9fd6 };
+    switch (box.getAlertType())
+    {
+        case juce::MessageBoxIconType::WarningIcon:
+            sign = '!';
+            colour = juce::Colour (0xffe8a317);
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(),
+                              area.getBottom());
+            icon = icon.createPathWithRoundedCorners (4.0f);
+            break;
+        case juce::MessageBoxIconType::InfoIcon:
+            sign = 'i';
+            icon.addEllipse (area);
+            break;
+        case juce::MessageBoxIconType::QuestionIcon:
+        case juce::MessageBoxIconType::NoIcon:
+            colour = juce::Colour (0xff2fb39a);
+            icon.addEllipse (area);
+            break;
+    }
+
+    juce::GlyphArrangement glyphs;
+    const auto signArea = box.getAlertType() == juce::MessageBoxIconType::WarningIcon
+                              ? area.withTrimmedTop (area.getHeight() * 0.3f).withTrimmedBottom (area.getHeight() * 0.05f)
+                              : area.reduced (area.getWidth() * 0.15f);
+    glyphs.addFittedText (juce::Font (signArea.getHeight() * 0.9f, juce::Font::bold), juce::String::charToString (sign),
+                          signArea.getX(), signArea.getY(), signArea.getWidth(), signArea.getHeight(),
+                          juce::Justification::centred, 1);
+    glyphs.createPath (icon);
+    icon.setUsingNonZeroWinding (false);
+    g.setColour (colour);
+    g.fillPath (icon);
+
+    prompt->headingLayout (prompt->headingArea.getWidth()).draw (g, prompt->headingArea.toFloat());
+}
+
+//==============================================================================
+PromptBox::PromptBox (const juce::String& title, const juce::String& messageText, juce::MessageBoxIconType icon,
+                      juce::Component* associated)
+    : juce::AlertWindow (title, messageText, icon, associated), message (messageText)
+{
+}
+
+juce::TextLayout PromptBox::headingLayout (int width)
+{
+    auto& look = getLookAndFeel();
+    juce::AttributedString heading;
+    heading.append (getName(), look.getAlertWindowTitleFont());
+    if (message.isNotEmpty())
+        heading.append ("\n\n" + message, look.getAlertWindowMessageFont());
+    heading.setColour (findColour (juce::AlertWindow::textColourId));
+    heading.setJustification (juce::Justification::topLeft);
+
+    juce::TextLayout layout;
+    layout.createLayout (heading, (float) juce::jmax (1, width));
+    return layout;
+}
+
+void PromptBox::lookAndFeelChanged()
+{
+    juce::AlertWindow::lookAndFeelChanged();
+    arrange();
+}
+
+void PromptBox::arrange()
+{
+    iconArea = {};
+    headingArea = {};
+    if (getAlertType() == juce::MessageBoxIconType::NoIcon)
+        return;
+
+    const auto width = getWidth();
+    const auto textLeft = margin + iconSize + gap;
+    const auto textWidth = juce::jmax (1, width - textLeft - margin);
+
+    iconArea = { margin, margin, iconSize, iconSize };
+    headingArea = { textLeft, margin, textWidth, (int) std::ceil (headingLayout (textWidth).getHeight()) };
+
+    // The text blocks (read-only editors) go under the title, as wide as the column beside the
+    // icon and as high as their text wrapped to that width.
+    std::vector<juce::TextEditor*> blocks;
+    std::vector<juce::TextButton*> boxButtons;
+    for (auto* child : getChildren())
+    {
+        if (auto* block = dynamic_cast<juce::TextEditor*> (child); block != nullptr && block->isReadOnly())
+            blocks.push_back (block);
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            boxButtons.push_back (button);
+    }
+
+    auto y = headingArea.getBottom();
+    std::vector<int> heights;
+    for (auto* block : blocks)
+    {
+        block->setBounds (textLeft, 0, textWidth, 10000);
+        heights.push_back (block->getTextHeight() + 4);
+    }
+
+    int buttonsWidth = 0, buttonHeight = 0;
+    for (auto* button : boxButtons)
+    {
+        buttonsWidth += button->getWidth() + (buttonsWidth > 0 ? 16 : 0);
+        buttonHeight = juce::jmax (buttonHeight, button->getHeight());
+    }
+
+    const auto textHeight = [&] {
+        int sum = 0;
+        for (auto h : heights)
+            sum += 8 + h;
+        return sum;
+    };
+    const auto boxHeight = [&] {
+        return juce::jmax (iconArea.getBottom(), y + textHeight()) + 16 + buttonHeight + margin;
+    };
+
+    // A box never leaves its parent: a text too long for it scrolls within its block.
+    const auto limit = getParentComponent() != nullptr ? getParentHeight() - 20 : 100000;
+    if (boxHeight() > limit && ! heights.empty())
+        heights.back() = juce::jmax (40, heights.back() - (boxHeight() - limit));
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        y += 8;
+        blocks[i]->setBounds (textLeft, y, textWidth, heights[i]);
+        y += heights[i];
+    }
+
+    const auto height = juce::jmax (iconArea.getBottom(), y) + 16 + buttonHeight + margin;
+    setBounds (getBounds().withSizeKeepingCentre (width, height));
+
+    auto x = (width - buttonsWidth) / 2;
+    for (auto* button : boxButtons)
+    {
+        button->setTopLeftPosition (x, height - margin - buttonHeight);
+        x += button->getWidth() + 16;
+    }
+}
+
 AlertPrompts::AlertPrompts (juce::Component& ownerToUse) : owner (ownerToUse) {}
 
 AlertPrompts::~AlertPrompts()
@@ -40,7 +201,7 @@ AlertPrompts::~AlertPrompts()
 std::unique_ptr<juce::AlertWindow> AlertPrompts::makeWindow (const juce::String& title, const juce::String& message,
                                                              Icon icon, const juce::String& body)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, message, toJuce (icon), &owner);
+    auto window = std::make_unique<PromptBox> (title, message, toJuce (icon), &owner);
     // Set before anything is added: a field or a text block takes its font from the look then.
     window->setLookAndFeel (&look);
 

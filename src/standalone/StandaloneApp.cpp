@@ -80,6 +80,11 @@ void VellumbraStandaloneFilterApp::initialise (const juce::String&)
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
         mainWindow->setVisible (true);
 
+        auto* holder = mainWindow->getPluginHolder();
+        audioStatus = std::make_unique<AudioStatusLine> (*mainWindow, holder->deviceManager, [holder] {
+            holder->showAudioSettingsDialog();
+        });
+
         if (settingsNotice.isNotEmpty())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", settingsNotice);
     }
@@ -112,6 +117,7 @@ void VellumbraStandaloneFilterApp::shutdown()
     savePluginState();
 
     pluginHolder = nullptr;
+    audioStatus = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/AudioStatusLine.h"
+
 #include <memory>
 
 /** The standalone application: JUCE's plug-in holder (processor, audio and MIDI devices, saved
@@ -47,6 +49,8 @@ public:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    /** The window's line that says when no audio device plays; goes before the window. */
+    std::unique_ptr<AudioStatusLine> audioStatus;
 
     /** Empty, or the line that tells the player the settings file could not be read and where it
         was kept; shown once the application runs. */

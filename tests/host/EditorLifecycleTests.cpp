@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedSynth.h"
+#include "../WaitFor.h"
 #include "../XErrors.h"
 
 #include <X11/Xlib.h>
@@ -49,7 +50,8 @@ void pumpMessages (int passes)
 {
     for (int i = 0; i < passes; ++i)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        // Bounded: timers that post again while they are delivered never end the pass.
+        for (int m = 0; m < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++m)
         {
         }
 
@@ -85,8 +87,9 @@ struct AudioLoop
                 if (pauseRequested.load())
                 {
                     paused = true;
-                    while (pauseRequested.load())
-                        std::this_thread::yield();
+                    EXPECT_TRUE (waitFor (
+                        "the message thread to let the audio loop go on",
+                        [this] { return ! pauseRequested.load(); }, yieldStep));
                     paused = false;
                 }
 
@@ -119,8 +122,9 @@ struct AudioLoop
     {
         const auto target = blocks.load() + n;
 
-        while (blocks.load() < target)
-            pumpMessages (1);
+        EXPECT_TRUE (waitFor (
+            std::to_string (n) + " more blocks from the audio loop",
+            [&] { return blocks.load() >= target; }, [] { pumpMessages (1); }));
     }
 
     /** Message thread: the heap in use once the audio thread waits between two blocks and the
@@ -128,8 +132,8 @@ struct AudioLoop
     long quietHeap()
     {
         pauseRequested = true;
-        while (! paused.load())
-            std::this_thread::yield();
+        EXPECT_TRUE (waitFor (
+            "the audio loop to wait between two blocks", [this] { return paused.load(); }, yieldStep));
 
         pumpMessages (4);
         const auto bytes = heapInUse();
@@ -193,11 +197,16 @@ std::pair<int, int> xErrorsOfClosingAfterTheHostsWindowWent (const char* bundle)
 
     // The plug-in makes its window when the host attaches the view; its first paints follow.
     std::vector<::Window> pluginWindows;
-    for (int pass = 0; pass < 2000 && pluginWindows.empty(); ++pass)
-    {
-        pumpMessages (1);
-        pluginWindows = embeddedPluginWindows (display, top);
-    }
+    EXPECT_TRUE (waitFor (
+        "the plug-in's window inside the host's window",
+        [&] {
+            pluginWindows = embeddedPluginWindows (display, top);
+            return ! pluginWindows.empty();
+        },
+        [] {
+            pumpMessages (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }));
     pumpMessages (50);
 
     std::pair<int, int> errors { -1, -1 };

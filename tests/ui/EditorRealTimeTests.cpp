@@ -6,6 +6,7 @@
 #include "../../bench/EnginePatches.h"
 #include "../AudioChecks.h"
 #include "../AudioThreadWatch.h"
+#include "../WaitFor.h"
 #include "UiTestSupport.h"
 #include "controls/PartInterface.h"
 #include "editor/PluginEditor.h"
@@ -64,8 +65,9 @@ struct BlockGate
             return;
 
         held.store (true);
-        while (closeRequested.load())
-            std::this_thread::yield();
+        EXPECT_TRUE (waitFor (
+            "the message thread to let the audio thread go on", [this] { return ! closeRequested.load(); },
+            yieldStep));
         held.store (false);
     }
 
@@ -74,9 +76,12 @@ struct BlockGate
     void whileHeld (Function&& fn)
     {
         closeRequested.store (true);
-        while (! held.load())
-            std::this_thread::yield();
-        fn();
+        const auto waiting = waitFor (
+            "the audio thread to wait between two blocks", [this] { return held.load(); },
+            yieldStep);
+        EXPECT_TRUE (waiting);
+        if (waiting)
+            fn();
         closeRequested.store (false);
     }
 
@@ -189,8 +194,9 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
             ++restores;
 
             // The pass after the block that took the state over sees the reset.
-            while (restoringBlocks.load() == before)
-                std::this_thread::yield();
+            EXPECT_TRUE (waitFor (
+                "the block that takes the restored state over", [&] { return restoringBlocks.load() != before; },
+                yieldStep));
 
             holder.maybeRepaint();
         }

@@ -3,6 +3,7 @@
 #include "controls/ControlKnob.h"
 #include "controls/ModTargetControl.h"
 #include "controls/QuantControls.h"
+#include "WaitFor.h"
 #include "editor/PanelHolder.h"
 
 #include <atomic>
@@ -658,8 +659,9 @@ TEST (PanelHolderListeners, HoldersComeAndGoWhileAnotherThreadEmptiesAndReportsR
         const int seen = rounds.load();
 
         // Wait (in rounds of the other thread, not in time) until reports are flowing in.
-        while (rounds.load() < seen + 2)
-            std::this_thread::yield();
+        EXPECT_TRUE (waitFor (
+            "two more rounds of the restoring thread", [&] { return rounds.load() >= seen + 2; },
+            yieldStep));
 
         holder->maybeRepaint();
         holder.reset();

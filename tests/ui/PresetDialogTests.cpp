@@ -712,7 +712,7 @@ TEST_F (PresetDialogTest, AnEmptyStateSavesNothingAndKeepsAnExistingPreset)
     EXPECT_EQ (userFile ("Kept").getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
-TEST_F (PresetDialogTest, DeleteAsksFirstAndRemovesOnlyUserPresets)
+TEST_F (PresetDialogTest, DeleteRefusesFactoryPresetsAtOnceAndAsksBeforeRemovingUserPresets)
 {
     write (userFile ("Doomed"), currentState);
 
@@ -721,13 +721,15 @@ TEST_F (PresetDialogTest, DeleteAsksFirstAndRemovesOnlyUserPresets)
         const char* what;
         juce::String group, preset;
         bool confirm;
+        bool asked;
         std::vector<juce::String> notices;
         bool fileRemains;
     };
+    // A factory preset is refused before any question: a "Delete" answer there could not delete.
     const std::vector<Case> cases {
-        { "factory, confirmed", "Bass", "Shuffle", true, { "Factory presets cannot be deleted." }, true },
-        { "user, cancelled", "User", "Doomed", false, {}, true },
-        { "user, confirmed", "User", "Doomed", true, {}, false }
+        { "factory", "Bass", "Shuffle", true, false, { "Factory presets cannot be deleted." }, true },
+        { "user, cancelled", "User", "Doomed", false, true, {}, true },
+        { "user, confirmed", "User", "Doomed", true, true, {}, false }
     };
 
     for (const auto& c : cases)
@@ -741,8 +743,9 @@ TEST_F (PresetDialogTest, DeleteAsksFirstAndRemovesOnlyUserPresets)
         dialog.deleteButton.triggerClick();
         deliverPendingMessages();
 
-        EXPECT_EQ (script.questions, std::vector<juce::String> { "Delete Preset: Are you sure you want to delete preset '"
-                                                                 + c.preset + "'? [Delete/Cancel]" });
+        const auto question = "Delete Preset: Are you sure you want to delete preset '" + c.preset
+                              + "'? [Delete/Cancel]";
+        EXPECT_EQ (script.questions, c.asked ? std::vector<juce::String> { question } : std::vector<juce::String> {});
         std::vector<juce::String> notices;
         for (const auto& n : script.notices)
             notices.push_back (n.text);

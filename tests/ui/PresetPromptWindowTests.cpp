@@ -4,14 +4,17 @@
 // own windows.
 
 #include "PresetDialogSupport.h"
+#include "WaitFor.h"
 #include "editor/ControlPanel.h"
 #include "editor/PanelHolder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // Xlib names an event type KeyPress; the test means JUCE's.
 #undef KeyPress
 
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -33,17 +36,45 @@ public:
     /** The managed windows, bottom first, as the window manager stacks them. */
     std::vector<::Window> stacking() const { return rootWindows ("_NET_CLIENT_LIST_STACKING"); }
 
-    /** The window the window manager has made active, 0 for none. */
-    ::Window active() const
+    /** The window `w` lies in, 0 when that cannot be told. */
+    ::Window parentOf (::Window w) const
     {
-        const auto windows = rootWindows ("_NET_ACTIVE_WINDOW");
-        return windows.empty() ? 0 : windows.front();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent;
     }
 
-    bool isThisProcesss (::Window w) const
+    /** The topmost window inside `w`, 0 for none. */
+    ::Window topChildOf (::Window w) const
     {
-        const auto pid = cardinals (w, "_NET_WM_PID");
-        return ! pid.empty() && (pid_t) pid.front() == ::getpid();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0 || children == nullptr)
+            return 0;
+        const auto top = count > 0 ? children[count - 1] : 0;
+        XFree (children);
+        return top;
+    }
+
+    /** The window that has the keyboard. */
+    ::Window focus() const
+    {
+        ::Window w = 0;
+        int revert = 0;
+        XGetInputFocus (display, &w, &revert);
+        return w;
+    }
+
+    /** Whether `w` is on screen: mapped, and every window above it too (a minimised window's
+        frame is not). */
+    bool isViewable (::Window w) const
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
 private:
@@ -80,17 +111,13 @@ private:
     return (::Window) (juce::pointer_sized_uint) c.getWindowHandle();
 }
 
-/** Runs the message loop until `done` holds, for at most a few thousand passes. */
-bool runUntil (const std::function<bool()>& done)
+/** Runs the message loop until `done` holds; fails after the deadline, naming `what`. */
+::testing::AssertionResult runUntil (const std::string& what, const std::function<bool()>& done)
 {
-    for (int pass = 0; pass < 4000; ++pass)
-    {
-        if (done())
-            return true;
+    return waitFor (what, done, [] {
         deliverPendingMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return done();
+    });
 }
 
 /** The editor's window, as the standalone application shows it. */
@@ -119,7 +146,7 @@ protected:
         holder = std::make_unique<PanelHolder> (rig->ctx);
         holder->setSize (960, 652);
         editorWindow = std::make_unique<EditorWindow> (*holder);
-        ASSERT_TRUE (runUntil ([this] { return managed (*editorWindow); }));
+        ASSERT_TRUE (runUntil ("the window manager to take the editor's window on", [this] { return managed (*editorWindow); }));
     }
 
     void TearDown() override
@@ -143,12 +170,20 @@ protected:
         dialog = openPresetDialog (*holder, rig->ctx);
         jassert (dialog != nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
-        EXPECT_TRUE (runUntil ([this] { return presetWindow != nullptr && managed (*presetWindow); }));
+        EXPECT_TRUE (runUntil ("the Preset Manager on screen", [this] { return presetWindow != nullptr && onScreenInside (*presetWindow, *editorWindow); }))
+            << placeOf (presetWindow, *editorWindow);
 
         // A player's next click lands on a window that has the focus by then. On a busy machine the
         // window manager can take a while to hand it over, and a box opened before that would only
         // get it through the click.
-        EXPECT_TRUE (runUntil ([this] { return presetWindow->getPeer() != nullptr && presetWindow->getPeer()->isFocused(); }));
+        EXPECT_TRUE (runUntil ("the keyboard focus in the Preset Manager", [this] {
+            if (presetWindow->getPeer() == nullptr)
+                return false;
+            // Other windows of the display may have taken it meanwhile: asked for back.
+            if (! presetWindow->getPeer()->isFocused())
+                presetWindow->toFront (true);
+            return presetWindow->getPeer()->isFocused();
+        }));
         return *dialog;
     }
 
@@ -187,7 +222,7 @@ protected:
             return box != nullptr && box != previous.getComponent() && box->getName() == title
                    && textOf (*box) == text && (box->getTextEditor (AlertPrompts::nameFieldId) != nullptr) == withNameField;
         };
-        ASSERT_TRUE (runUntil (isTheBox)) << (openBox() != nullptr ? openBox()->getName() + ": " + textOf (*openBox()) : "no box");
+        ASSERT_TRUE (runUntil ("the box \"" + (title + ": " + text).toStdString() + "\"", isTheBox)) << (openBox() != nullptr ? openBox()->getName() + ": " + textOf (*openBox()) : "no box");
         auto& box = *openBox();
         previous = &box;
 
@@ -212,17 +247,34 @@ protected:
                 presetWindow->toFront (true);
             return presetWindow->getPeer()->isFocused() && (focused == &box || box.isParentOf (focused));
         };
-        EXPECT_TRUE (runUntil (keysInBox));
+        EXPECT_TRUE (runUntil ("the keys in the box", keysInBox));
 
-        const auto stack = view.stacking();
-        const auto position = [&] (juce::Component& w) { return std::find (stack.begin(), stack.end(), nativeWindowOf (w)) - stack.begin(); };
-        EXPECT_GT (position (*presetWindow), position (*editorWindow));
-        // The window manager announces the active window after the focus has moved: wait for it.
-        const auto dialogIsActive = [&] {
-            const auto active = view.active();
-            return active == 0 || ! view.isThisProcesss (active) || active == nativeWindowOf (*presetWindow);
-        };
-        EXPECT_TRUE (runUntil (dialogIsActive)) << "active window " << (juce::int64) view.active();
+        // The dialog's window lies inside the editor's, in front of everything else in it, and
+        // the window system gives it the keys.
+        EXPECT_TRUE (onScreenInside (*presetWindow, *editorWindow)) << placeOf (presetWindow, *editorWindow);
+        EXPECT_EQ (view.focus(), nativeWindowOf (*presetWindow));
+    }
+
+    /** Whether `window` is on screen as part of `top` (the window it belongs to): a window inside
+        it, the topmost one there. */
+    bool onScreenInside (juce::Component& window, juce::Component& top) const
+    {
+        const auto w = nativeWindowOf (window);
+        return window.isShowing() && view.isViewable (w) && view.parentOf (w) == nativeWindowOf (top)
+               && view.topChildOf (nativeWindowOf (top)) == w;
+    }
+
+    /** What onScreenInside found, for a failure's message. */
+    std::string placeOf (juce::Component* window, juce::Component& top) const
+    {
+        if (window == nullptr)
+            return "no window";
+        const auto w = nativeWindowOf (*window);
+        std::ostringstream out;
+        out << "showing " << window->isShowing() << ", viewable " << view.isViewable (w) << ", window " << w
+            << " in " << view.parentOf (w) << " (top " << nativeWindowOf (top) << ", its topmost "
+            << view.topChildOf (nativeWindowOf (top)) << ")";
+        return out.str();
     }
 
     /** Types as the keyboard does: into the dialog window's peer, which hands the keys to the
@@ -286,9 +338,85 @@ TEST_F (PresetPromptWindowTest, ARefusedNameIsExplainedInFrontAndThePromptReturn
 
     type ("Fine");
     press (juce::KeyPress::returnKey);
-    EXPECT_TRUE (runUntil ([this] { return ! dialogOpen(); }));
+    EXPECT_TRUE (runUntil ("the Preset Manager to close", [this] { return ! dialogOpen(); }));
     EXPECT_TRUE (userFile ("Fine").existsAsFile());
     EXPECT_FALSE (userFile ("a:b").exists());
+}
+
+TEST_F (PresetPromptWindowTest, ThePresetManagerBelongsToTheEditorsWindowAndGoesAndComesBackWithIt)
+{
+    // In a host the editor is a window inside the host's: the Preset Manager belongs to the
+    // host's window, the one the window manager minimises and restores.
+    struct HostWindow : juce::DocumentWindow
+    {
+        HostWindow() : DocumentWindow ("Host", juce::Colours::darkgrey, 0, true)
+        {
+            setUsingNativeTitleBar (true);
+            centreWithSize (1000, 700);
+            setVisible (true);
+        }
+        void closeButtonPressed() override {}
+    } hostWindow;
+    ASSERT_TRUE (runUntil ("the window manager to take the host's window on", [&] { return managed (hostWindow); }));
+    PanelHolder hostedHolder (rig->ctx);
+    hostedHolder.setBounds (20, 20, 960, 652);
+    hostedHolder.addToDesktop (0, hostWindow.getWindowHandle());
+    hostedHolder.setVisible (true);
+    ASSERT_TRUE (runUntil ("the hosted editor on screen", [&] { return hostedHolder.isShowing() && view.isViewable (nativeWindowOf (hostedHolder)); }));
+
+    struct Case
+    {
+        const char* what;
+        PanelHolder* surface;
+        juce::DocumentWindow* top;
+    };
+    const Case cases[] = { { "standalone", holder.get(), editorWindow.get() },
+                           { "in a host", &hostedHolder, &hostWindow } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dialog = openPresetDialog (*c.surface, rig->ctx);
+        ASSERT_NE (dialog, nullptr);
+        presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
+        ASSERT_NE (presetWindow, nullptr);
+        ASSERT_TRUE (runUntil ("the Preset Manager inside its window, in front", [&] { return onScreenInside (*presetWindow, *c.top); }))
+            << placeOf (presetWindow, *c.top);
+        // Wholly inside it: a window inside another has its place relative to it.
+        EXPECT_TRUE (c.top->getLocalBounds().contains (presetWindow->getBounds()))
+            << presetWindow->getBounds().toString() << " in " << c.top->getLocalBounds().toString();
+
+        // The name prompt open, as a player leaves it when minimising the instrument.
+        dialog->saveButton.triggerClick();
+        ASSERT_TRUE (runUntil ("the name prompt", [this] { return openBox() != nullptr && openBox()->isShowing(); }));
+        juce::Component::SafePointer<juce::AlertWindow> prompt (openBox());
+
+        for (int round = 0; round < 2; ++round)
+        {
+            c.top->setMinimised (true);
+            EXPECT_TRUE (runUntil ("the Preset Manager to go with the minimised window",
+                                   [&] { return presetWindow != nullptr && ! view.isViewable (nativeWindowOf (*presetWindow)); }));
+            c.top->setMinimised (false);
+            EXPECT_TRUE (runUntil ("the Preset Manager back in front in the restored window", [&] {
+                return presetWindow != nullptr && view.isViewable (nativeWindowOf (*c.top)) && onScreenInside (*presetWindow, *c.top);
+            }));
+
+            // The dialog and its prompt are still there, modal, and take the keys again.
+            ASSERT_TRUE (dialogOpen());
+            EXPECT_EQ (openBox(), prompt.getComponent());
+            EXPECT_TRUE (prompt != nullptr && prompt->isCurrentlyModal());
+            EXPECT_TRUE (runUntil ("the keys back in the Preset Manager", [&] {
+                if (! presetWindow->getPeer()->isFocused())
+                    presetWindow->toFront (true);
+                return view.focus() == nativeWindowOf (*presetWindow);
+            }));
+        }
+
+        closeAllModalWindows();
+        EXPECT_TRUE (runUntil ("the Preset Manager to close", [this] { return presetWindow == nullptr || ! dialogOpen(); }));
+    }
+
+    hostedHolder.removeFromDesktop();
 }
 
 TEST_F (PresetPromptWindowTest, EveryOtherQuestionAndNoticeShowsInFrontOfTheDialogItBelongsTo)
@@ -312,7 +440,7 @@ TEST_F (PresetPromptWindowTest, EveryOtherQuestionAndNoticeShowsInFrontOfTheDial
         expectInFront ("Error", "Please enter a preset name.");
         EXPECT_TRUE (dialogOpen());
         press (juce::KeyPress::returnKey);
-        EXPECT_TRUE (runUntil ([this] { return ! dialogOpen(); }));
+        EXPECT_TRUE (runUntil ("the Preset Manager to close", [this] { return ! dialogOpen(); }));
     }
     {
         SCOPED_TRACE ("an existing name: the question; No brings the prompt back, Yes overwrites");
@@ -326,7 +454,7 @@ TEST_F (PresetPromptWindowTest, EveryOtherQuestionAndNoticeShowsInFrontOfTheDial
         press (juce::KeyPress::returnKey);
         expectInFront ("Preset Exists", "Preset 'Keep' already exists. Overwrite?");
         press (juce::KeyPress::returnKey);
-        EXPECT_TRUE (runUntil ([this] { return ! dialogOpen(); }));
+        EXPECT_TRUE (runUntil ("the Preset Manager to close", [this] { return ! dialogOpen(); }));
         EXPECT_NE (userFile ("Keep").loadFileAsString(), "old");
     }
     {
@@ -336,24 +464,22 @@ TEST_F (PresetPromptWindowTest, EveryOtherQuestionAndNoticeShowsInFrontOfTheDial
         dialog->loadButton.triggerClick();
         expectInFront ("Error", "The preset file is damaged: it holds no valid state.");
         press (juce::KeyPress::returnKey);
-        EXPECT_TRUE (runUntil ([this] { return ! dialogOpen(); }));
+        EXPECT_TRUE (runUntil ("the Preset Manager to close", [this] { return ! dialogOpen(); }));
     }
     {
-        SCOPED_TRACE ("delete: the question, then for a factory preset the notice; the dialog stays");
+        SCOPED_TRACE ("delete: a factory preset refused at once, a user preset asked first; the dialog stays");
         openDialog();
         select ("Bass", "Shuffle");
         dialog->deleteButton.triggerClick();
-        expectInFront ("Delete Preset", "Are you sure you want to delete preset 'Shuffle'?");
-        press (juce::KeyPress::returnKey);
         expectInFront ("Delete Preset", "Factory presets cannot be deleted.");
         press (juce::KeyPress::escapeKey);
-        EXPECT_TRUE (runUntil ([this] { return openBox() == nullptr; }));
+        EXPECT_TRUE (runUntil ("the notice to close", [this] { return openBox() == nullptr; }));
 
         select ("User", "Keep");
         dialog->deleteButton.triggerClick();
         expectInFront ("Delete Preset", "Are you sure you want to delete preset 'Keep'?");
         press (juce::KeyPress::returnKey);
-        EXPECT_TRUE (runUntil ([this] { return ! userFile ("Keep").exists(); }));
+        EXPECT_TRUE (runUntil ("the preset file to be deleted", [this] { return ! userFile ("Keep").exists(); }));
         EXPECT_TRUE (dialogOpen());
     }
 }

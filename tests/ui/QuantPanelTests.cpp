@@ -170,6 +170,7 @@ TEST (QuantPanel, KeyHandlerTogglesStepsOfTheUserScaleInUseOnly)
         auto& q = quantiserOf (rig);
         // As if a block had run since the panel was built: the engine's mode and index count.
         q.blocksPublished.fetch_add (1);
+        q.running.store (true);
         q.userScales[3].store (c.maskBefore);
         q.userMode.store (c.userMode);
         q.scaleIndex.store (c.scaleIndex);
@@ -248,6 +249,70 @@ TEST (QuantPanel, BeforeTheEngineRunsTheKeyBoardShowsAndEditsTheScaleTheParamete
     EXPECT_EQ (keys->mask, rig.matrix().getInfoExtra (rig.partIndex ("Quant")) / 10000);
     EXPECT_GE (keys->activeNote, 0);
     EXPECT_EQ (keys->activeNote, (int) ((float) rig.matrix().getInfoValue (rig.partIndex ("Quant")) / 10000.0f) % 12);
+}
+
+TEST (QuantPanel, OnceTheEngineStopsTheKeyBoardShowsAndEditsTheScaleTheParametersChoose)
+{
+    // The audio device is switched off after it has played: the engine is released and runs no
+    // more blocks, while what it published last stays in the display cells and its fields.
+    PanelRig rig;
+    auto& q = quantiserOf (rig);
+    auto* keys = rig.first<QuantKey> ("Quant");
+    ASSERT_NE (keys, nullptr);
+
+    setNormalised (rig, QUANT_USER_MODE, 0.0f);
+    setNormalised (rig, SCALE, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        rig.fixture.run (256, { ProcessorFixture::noteOn (67) });
+    rig.pass();
+    ASSERT_EQ (keys->mask, scales_init_list.front().mask);
+    ASSERT_GE (keys->activeNote, 0);
+
+    rig.fixture.processor.releaseResources();
+
+    // User 2, as the parameters choose it now: no lamp, the scale the parameters name, and every
+    // click lands in that scale and in the saved state.
+    setNormalised (rig, QUANT_USER_MODE, 1.0f);
+    setNormalised (rig, SCALE, 0.1f); // "User 2"
+    rig.pass();
+    EXPECT_TRUE (keys->userMode);
+    EXPECT_EQ (keys->activeNote, -1);
+    EXPECT_EQ (keys->mask, 1);
+
+    for (const int step : { 1, 2, 3 })
+        keys->onKeyClick (step);
+    rig.pass();
+    const int edited = 1 | (1 << 1) | (1 << 2) | (1 << 3);
+    EXPECT_EQ (keys->mask, edited);
+    auto expected = std::array<int, 12> {};
+    expected.fill (1);
+    expected[1] = edited;
+    EXPECT_EQ (userMasks (q), expected);
+
+    juce::MemoryBlock state;
+    rig.fixture.processor.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->toString().contains ("scaledata=\"" + juce::String (edited) + "\""));
+
+    // A named scale chosen while stopped shows at once.
+    setNormalised (rig, QUANT_USER_MODE, 0.0f);
+    setNormalised (rig, SCALE, 1.0f);
+    rig.pass();
+    EXPECT_EQ (keys->mask, scales_init_list.back().mask);
+
+    // The device comes back: the edits are still there and the engine uses them.
+    rig.fixture.processor.prepareToPlay (44100.0, 512);
+    rig.pass();
+    EXPECT_EQ (keys->activeNote, -1); // prepared, no block yet
+    setNormalised (rig, QUANT_USER_MODE, 1.0f);
+    setNormalised (rig, SCALE, 0.1f); // "User 2"
+    for (int i = 0; i < 3; ++i)
+        rig.fixture.run (256, { ProcessorFixture::noteOn (60) });
+    rig.pass();
+    EXPECT_EQ (keys->mask, edited);
+    EXPECT_EQ (keys->mask, rig.matrix().getInfoExtra (rig.partIndex ("Quant")) / 10000);
+    EXPECT_GE (keys->activeNote, 0);
 }
 
 TEST (QuantPanel, ModeButtonWritesUserModeAndFollowsIt)

@@ -1,5 +1,6 @@
 #include "../Deadline.h"
 #include "PresetTestSupport.h"
+#include "WaitFor.h"
 #include "engine/PluginProcessor.h"
 #include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
@@ -212,7 +213,15 @@ int runStandaloneUntilSignal (const juce::File& home, int signal)
 
     kill (child, signal);
     int status = 0;
-    waitpid (child, &status, 0);
+    const auto ended = waitFor ("the application to end on signal " + std::to_string (signal),
+                                [&] { return waitpid (child, &status, WNOHANG) == child; });
+    EXPECT_TRUE (ended);
+    if (! ended)
+    {
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
+        return -2;
+    }
     return WIFEXITED (status) ? WEXITSTATUS (status) : 1000 + WTERMSIG (status);
 }
 
