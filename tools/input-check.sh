@@ -14,15 +14,6 @@ script="$(realpath "$0")"
 cd "$(dirname "$0")/.."
 source tools/standalone-session.sh
 
-# Polls a condition every tenth of a second for up to 3 s.
-within_3s() {
-    for _ in $(seq 1 30); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1 || true; }
 has_window() { [[ -n "$(window_named "$1")" ]]; }
 lacks_window() { [[ -z "$(window_named "$1")" ]]; }
@@ -34,9 +25,6 @@ slot5_box() {
     read -r x y < <(at 1165 385)
     import -window root -crop "94x22+$x+$y" +repage ppm:- 2>/dev/null | md5sum
 }
-# A fingerprint of a screen area, and whether the area now shows something else.
-area_print() { import -window root -crop "$3x$4+$1+$2" +repage ppm:- 2>/dev/null | md5sum; }
-area_differs() { [[ "$(area_print "$2" "$3" "$4" "$5")" != "$1" ]]; }
 
 slot5_shows_route() { [[ "$(slot5_box)" != "$empty_slot" ]]; }
 slot5_empty() { [[ "$(slot5_box)" == "$empty_slot" ]]; }

@@ -75,6 +75,20 @@ find_preset_manager() {
     py=$(( y + h - 500 - border ))
 }
 
+# Polls a condition every tenth of a second for up to 3 s.
+within_3s() {
+    for _ in $(seq 1 30); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A fingerprint of a screen area, and whether the area now shows something else.
+area_print() { import -window root -crop "$3x$4+$1+$2" +repage ppm:- 2>/dev/null | md5sum; }
+area_differs() { [[ "$(area_print "$2" "$3" "$4" "$5")" != "$1" ]]; }
+area_same() { [[ "$(area_print "$2" "$3" "$4" "$5")" == "$1" ]]; }
+
 # Whether a window is on screen (mapped, and every window it lies in too).
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 

@@ -20,19 +20,7 @@ script="$(realpath "$0")"
 cd "$(dirname "$0")/.."
 source tools/standalone-session.sh
 
-# Polls a condition every tenth of a second for up to 3 s.
-within_3s() {
-    for _ in $(seq 1 30); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 has_focus() { [[ "$(xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]]; }
-area_print() { import -window root -crop "$3x$4+$1+$2" +repage ppm:- 2>/dev/null | md5sum; }
-area_differs() { [[ "$(area_print "$2" "$3" "$4" "$5")" != "$1" ]]; }
-area_same() { [[ "$(area_print "$2" "$3" "$4" "$5")" == "$1" ]]; }
 
 # How many pixels of an area have a colour (within a small fuzz).
 count_colour() {
