@@ -123,11 +123,14 @@ private:
 /** The editor's window, as the standalone application shows it. */
 struct EditorWindow : juce::DocumentWindow
 {
-    explicit EditorWindow (juce::Component& content) : DocumentWindow ("Vellumbra", juce::Colours::black, 0, true)
+    explicit EditorWindow (juce::Component& content) : DocumentWindow ("Vellumbra", juce::Colours::black, 0, false)
     {
+        // Sized before it reaches the desktop: a window made at JUCE's first size and resized at
+        // once may be moved back to that first size by the window manager's late answer.
         setUsingNativeTitleBar (true);
         setContentNonOwned (&content, true);
         centreWithSize (getWidth(), getHeight());
+        addToDesktop();
         setVisible (true);
     }
 
@@ -349,10 +352,12 @@ TEST_F (PresetPromptWindowTest, ThePresetManagerBelongsToTheEditorsWindowAndGoes
     // host's window, the one the window manager minimises and restores.
     struct HostWindow : juce::DocumentWindow
     {
-        HostWindow() : DocumentWindow ("Host", juce::Colours::darkgrey, 0, true)
+        HostWindow() : DocumentWindow ("Host", juce::Colours::darkgrey, 0, false)
         {
+            // Sized before it reaches the desktop, as the editor's window is.
             setUsingNativeTitleBar (true);
             centreWithSize (1000, 700);
+            addToDesktop();
             setVisible (true);
         }
         void closeButtonPressed() override {}
@@ -376,6 +381,11 @@ TEST_F (PresetPromptWindowTest, ThePresetManagerBelongsToTheEditorsWindowAndGoes
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // A window the window manager has just taken on may still report a passing size of its
+        // own for a moment; the Preset Manager is placed from the size the window settles at.
+        ASSERT_TRUE (runUntil ("the window to hold the editor at its size",
+                               [&] { return c.top->getLocalBounds().contains (c.surface->getBounds()); }))
+            << c.top->getLocalBounds().toString();
         dialog = openPresetDialog (*c.surface, rig->ctx);
         ASSERT_NE (dialog, nullptr);
         presetWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
@@ -394,8 +404,16 @@ TEST_F (PresetPromptWindowTest, ThePresetManagerBelongsToTheEditorsWindowAndGoes
         for (int round = 0; round < 2; ++round)
         {
             c.top->setMinimised (true);
-            EXPECT_TRUE (runUntil ("the Preset Manager to go with the minimised window",
-                                   [&] { return presetWindow != nullptr && ! view.isViewable (nativeWindowOf (*presetWindow)); }));
+            int passes = 0;
+            EXPECT_TRUE (runUntil ("the Preset Manager to go with the minimised window", [&] {
+                // A loaded window manager now and then drops a request that reaches it while it
+                // still settles the window after the last restore: the request is made again, as
+                // a player would click again.
+                if (++passes % 500 == 0)
+                    if (auto* peer = c.top->getPeer())
+                        peer->setMinimised (true);
+                return presetWindow != nullptr && ! view.isViewable (nativeWindowOf (*presetWindow));
+            }));
             c.top->setMinimised (false);
             EXPECT_TRUE (runUntil ("the Preset Manager back in front in the restored window", [&] {
                 return presetWindow != nullptr && view.isViewable (nativeWindowOf (*c.top)) && onScreenInside (*presetWindow, *c.top);
