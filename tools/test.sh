@@ -55,8 +55,9 @@ ctest --output-on-failure -j "$0"; rc=$?; kill "$wm"; exit $rc' "$jobs")
 }
 
 stage "tsan build" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMBRA_TSAN=ON -DVELLUMBRA_BENCH=OFF
-stage "tsan build" cmake --build build-tsan -j "$jobs" --target vellumbra_tests
-# Only the suites named *Concurrency: the rest gains nothing from the instrumentation.
+# Only the suites named *Concurrency: the rest gains nothing from the instrumentation, and their
+# program holds only the files that declare them (tests/CMakeLists.txt).
+stage "tsan build" cmake --build build-tsan -j "$jobs" --target vellumbra_concurrency_tests
 tsan_suites() {
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j "$jobs" -R "Concurrency")
 }
