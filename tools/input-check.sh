@@ -124,19 +124,4 @@ inner() {
     return $status
 }
 
-if [[ "${1:-}" == "--inner" ]]; then
-    inner "$2" "$3"
-    exit $?
-fi
-
-tries="${1:-20}"
-app="$(realpath -m "${2:-build/Vellumbra_artefacts/Release/Standalone/Vellumbra}")"
-
-require_tools xvfb-run openbox import xwininfo xdotool
-
-if [[ ! -x "$app" ]]; then
-    echo "no application at $app (build the Vellumbra_Standalone target first)" >&2
-    exit 1
-fi
-
-xvfb-run -a -s "-screen 0 1920x1050x24" bash "$script" --inner "$app" "$tries"
+run_tries 20 "xvfb-run openbox import xwininfo xdotool" "$@"

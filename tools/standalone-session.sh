@@ -131,3 +131,25 @@ require_tools() {
         fi
     done
 }
+
+# The entry of a check that tries things a number of times: "--inner APP TRIES" runs the script's
+# own `inner` on the virtual screen; otherwise "[tries] [application]" starts a virtual screen and
+# runs the script ($script) again inside it.
+#   run_tries DEFAULT_TRIES "TOOL ..." "$@"
+run_tries() {
+    local default_tries="$1" tools="$2"
+    shift 2
+    if [[ "${1:-}" == "--inner" ]]; then
+        inner "$2" "$3"
+        exit $?
+    fi
+    local tries="${1:-$default_tries}" app
+    app="$(realpath -m "${2:-build/Vellumbra_artefacts/Release/Standalone/Vellumbra}")"
+    # shellcheck disable=SC2086 # one word a tool
+    require_tools $tools || exit 1
+    if [[ ! -x "$app" ]]; then
+        echo "no application at $app (build the Vellumbra_Standalone target first)" >&2
+        exit 1
+    fi
+    xvfb-run -a -s "-screen 0 1920x1050x24" bash "$script" --inner "$app" "$tries"
+}

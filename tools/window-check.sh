@@ -169,6 +169,13 @@ pentatonic=101010010100
 user_root=100000000000
 user_four=111100000000
 
+# The key board shows the four steps clicked on, C to D#, and no other.
+steps_kept() {
+    local k
+    for k in 0 1 2 3; do pixel_green $(key_point $k) || return 1; done
+    for k in 4 5 7 9 11; do ! pixel_green $(key_point $k) || return 1; done
+}
+
 mode_button() { xdotool mousemove $(at 1051 420) click 1; }
 
 keys_try() {
@@ -245,11 +252,9 @@ inner() {
     sleep 1
     window_origin
     local back=yes
-    within_3s lacks_colour $(( wx + 70 )) $(( wy + 2 )) 600 26 '#8a1c12' || back=no
+    within_3s lacks_colour $(( wx + 70 )) $(( wy + 2 )) 600 26 '#8a1c12' || { back=no; echo "the no-sound line stayed" >&2; }
     # The engine runs again and shows the user scale it uses: the four steps.
-    local x y k
-    for k in 0 1 2 3; do pixel_green $(key_point $k) || back=no; done
-    for k in 4 5 7 9 11; do ! pixel_green $(key_point $k) || back=no; done
+    within_3s steps_kept || { back=no; echo "the key board lost the steps" >&2; }
     echo "audio back, the line gone and the steps kept: $back"
     [[ $back == yes ]] || status=1
 
@@ -257,19 +262,4 @@ inner() {
     return $status
 }
 
-if [[ "${1:-}" == "--inner" ]]; then
-    inner "$2" "$3"
-    exit $?
-fi
-
-tries="${1:-10}"
-app="$(realpath -m "${2:-build/Vellumbra_artefacts/Release/Standalone/Vellumbra}")"
-
-require_tools xvfb-run openbox import convert xwininfo xdotool
-
-if [[ ! -x "$app" ]]; then
-    echo "no application at $app (build the Vellumbra_Standalone target first)" >&2
-    exit 1
-fi
-
-xvfb-run -a -s "-screen 0 1920x1050x24" bash "$script" --inner "$app" "$tries"
+run_tries 10 "xvfb-run openbox import convert xwininfo xdotool" "$@"
