@@ -5,9 +5,9 @@
 # ~/.config and how many of them are still there after the last start (0 is right).
 #
 # Each round: start without a display in a home of its own (ALSA's null device for audio), wait
-# until the application has taken over SIGTERM (its quit request, which saves the settings about
-# 40-70 ms later), send SIGTERM, and SIGKILL 20-89 ms after it. The delays come from a seeded
-# generator, so a run repeats.
+# until the application has taken over SIGTERM (its quit request, which saves the settings at the
+# next 50 ms poll of the signal), send SIGTERM, and SIGKILL 0-89 ms after it. The delays come from
+# a seeded generator, so a run repeats.
 #
 # Usage: tools/settings-kill-check.sh [build folder] [rounds] [seed]
 set -euo pipefail
@@ -47,7 +47,8 @@ start() {
 }
 
 whole() { [[ -f "$settings" ]] && python3 -c 'import sys, xml.etree.ElementTree as e; e.parse(sys.argv[1])' "$settings" 2>/dev/null; }
-leftovers() { find "$home/.config" -maxdepth 1 -regextype posix-extended -regex '.*/Vellumbra_temp[0-9a-f_]+\.settings' 2>/dev/null | wc -l; }
+# JUCE's own temporary names (earlier builds) and the writer's.
+leftovers() { find "$home/.config" -maxdepth 1 -regextype posix-extended -regex '.*/(Vellumbra_temp[0-9a-f_]+\.settings|\.vlmb-[a-z0-9]{6})' 2>/dev/null | wc -l; }
 
 forget_state() {
     whole || return 0
@@ -68,7 +69,7 @@ for round in $(seq 1 "$rounds"); do
     forget_state
     before="$(sha1sum "$settings" 2>/dev/null | cut -d' ' -f1 || true)"
     start
-    delay=$(( 20 + RANDOM % 70 ))
+    delay=$(( RANDOM % 90 ))
     kill -TERM "$pid"
     sleep "0.$(printf '%03d' "$delay")"
     kill -KILL "$pid" 2>/dev/null || true

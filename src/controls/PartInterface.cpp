@@ -25,7 +25,11 @@ PartInterface::PartInterface()
     // the host with it. One that fails is kept aside and the theme falls back to the main one.
     if (const auto notice = OutsideFile::prepareSettingsFile (options); notice.isNotEmpty())
         juce::Logger::writeToLog (notice);
+    const auto mayWrite = SettingsWriter::takeOverSaving (options);
     settings.setStorageParameters (options);
+    if (auto* userSettings = settings.getUserSettings())
+        settingsWriter = std::make_unique<SettingsWriter> (*userSettings, mayWrite,
+                                                           [] (const juce::String& notice) { juce::Logger::writeToLog (notice); });
 
     themes[mainThemeName] = std::make_unique<MainTheme>();
 

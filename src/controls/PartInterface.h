@@ -3,6 +3,7 @@
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 #include "modulation/ListenerList.h"
+#include "presets/SettingsWriter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -64,6 +65,9 @@ public:
     std::map<juce::String, std::unique_ptr<Theme>> themes;
     juce::String currentTheme;
     juce::ApplicationProperties settings;
+    /** Saves settings' user settings whole or not at all, in place of JUCE; a failure goes to
+        JUCE's log, which a host keeps. */
+    std::unique_ptr<SettingsWriter> settingsWriter;
     ListenerList<RepaintListener> repaintListeners;
     ListenerList<ClosingListener> closingListeners;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
+#include "presets/WholeFile.h"
 
 #if JUCE_WINDOWS
 #include <cstdio>
@@ -142,6 +143,21 @@ bool isPlainSettingsText (const char* text, size_t length)
            && StateChunk::isPlainXml (text, length);
 }
 
+bool isWholeSettingsText (const char* text, size_t length)
+{
+    if (! isPlainSettingsText (text, length))
+        return false;
+
+    // JUCE reads a file that ends half-way as no settings at all, and the next save would write
+    // the defaults over what was left of the user's.
+    const auto string = juce::String::fromUTF8 (text, (int) length);
+    if (string.trim().isEmpty())
+        return true;
+    juce::XmlDocument document (string);
+    const auto root = document.getDocumentElement();
+    return root != nullptr && document.getLastParseError().isEmpty() && root->hasTagName ("PROPERTIES");
+}
+
 namespace
 {
     // JUCE's temporary file for a save of "Name.ext" is "Name_temp<hex>.ext", with "_2" or "2"
@@ -191,11 +207,14 @@ juce::File setAsideUnreadableSettings (const juce::File& settings, bool& stillTh
             if (isLeftOverSave (entry, settings))
                 (void) entry.deleteFile();
 
+    if (folder.isDirectory())
+        (void) WholeFile::removeLeftOvers (folder);
+
     juce::MemoryBlock content;
     const auto read = readRegular (settings, maxSettingsBytes, content);
     if (read == Read::missing)
         return {};
-    if (read == Read::ok && isPlainSettingsText (static_cast<const char*> (content.getData()), content.getSize()))
+    if (read == Read::ok && isWholeSettingsText (static_cast<const char*> (content.getData()), content.getSize()))
         return {};
 
     for (int attempt = 1; attempt <= 100; ++attempt)

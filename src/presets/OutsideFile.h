@@ -39,8 +39,9 @@ constexpr size_t maxSettingsBytes = 8 << 20;
     whatever is there (recursing once per nesting level) before anything of ours can look.
 
     Removes the temporary files that a save killed half-way left beside it (JUCE names them after
-    the file with "_temp" and a hex number). Then, unless the file is absent or a regular file of
-    plain XML text within maxSettingsBytes, moves it aside to a free name beside it (the
+    the file with "_temp" and a hex number; WholeFile has names of its own). Then, unless the file
+    is absent or a regular file within maxSettingsBytes holding whole settings
+    (isWholeSettingsText), moves it aside to a free name beside it (the
     file's name with ".unreadable", then "-2", "-3"...), so that the program starts on its
     defaults and the user's file is kept for a look. Returns the file it was moved to, or File()
     when nothing was moved. When the move fails, `stillThere` is set. */
@@ -56,4 +57,8 @@ juce::String prepareSettingsFile (juce::PropertiesFile::Options& options);
     within the state's nesting limit, and empty or starting with a tag (text that does not begin
     with "<" could be taken for JUCE's binary properties format). */
 bool isPlainSettingsText (const char* text, size_t length);
+
+/** True when the bytes are plain settings text (isPlainSettingsText) that parses whole into JUCE's
+    properties document, or hold nothing but blanks. A file cut short anywhere fails. */
+bool isWholeSettingsText (const char* text, size_t length);
 }

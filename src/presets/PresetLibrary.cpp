@@ -3,6 +3,7 @@
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
 #include "presets/OutsideFile.h"
+#include "presets/WholeFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,6 +39,26 @@ bool hasReadableName (const juce::File& file)
 {
     const auto* path = file.getFullPathName().toRawUTF8();
     return isValidUtf8 (path, std::strlen (path));
+}
+
+// Earlier builds saved through ".<name>.saving.tmp" (a number before ".tmp" when that was taken);
+// a save killed half-way left one behind for good.
+bool isEarlierSaveLeftOver (const juce::String& fileName)
+{
+    if (! fileName.startsWithChar ('.') || ! fileName.endsWith (".tmp"))
+        return false;
+    const auto stem = fileName.dropLastCharacters (4);
+    const auto at = stem.lastIndexOf (".saving");
+    return at > 1 && stem.substring (at + 7).containsOnly ("0123456789");
+}
+
+// Saves only ever go into "User", so only there can a killed one have left anything.
+void removeLeftOverSaves (const juce::File& folder)
+{
+    (void) WholeFile::removeLeftOvers (folder);
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*.tmp", juce::File::FollowSymlinks::no))
+        if (isEarlierSaveLeftOver (file.getFileName()))
+            (void) file.deleteFile();
 }
 
 juce::File userFolder()
@@ -119,6 +140,8 @@ void PresetLibrary::scanForPresets()
                     allPresets.push_back ({ file.getFileNameWithoutExtension(), groupName, file.getFullPathName(), nullptr });
         }
     }
+
+    removeLeftOverSaves (presetFolder.getChildFile (userGroup));
 
     if (! groups.contains (userGroup))
     {
@@ -300,22 +323,11 @@ juce::Result PresetLibrary::savePreset (const juce::String& name, const WriteSta
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return juce::Result::fail ("Could not save preset file.");
 
-    // The temporary file lies in the same folder (so the rename cannot cross file systems) and does
-    // not match the preset wildcard, so a scan never lists a half-written or left-over one.
-    const auto temporary = folder.getNonexistentChildFile ("." + name + ".saving", ".tmp", false);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary);
-        written = out.openedOk() && out.write (chunk.getData(), chunk.getSize());
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (! written || temporary.getSize() != (juce::int64) chunk.getSize() || ! temporary.replaceFileIn (*target))
-    {
-        (void) temporary.deleteFile();
+    // Written whole or not at all: a failure leaves an existing preset as it was. The temporary
+    // name is short and does not match the preset wildcard, so any name that fits the file system
+    // saves and a scan never lists a half-written file.
+    if (WholeFile::write (*target, chunk.getData(), chunk.getSize()).failed())
         return juce::Result::fail ("Could not save preset file.");
-    }
 
     scanForPresets();
     selectedGroup = userGroup;

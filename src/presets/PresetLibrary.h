@@ -82,8 +82,8 @@ public:
         failure. */
     static juce::Result loadPreset (const PresetInfo& preset, const RestoreState& restore);
 
-    /** Writes the current state as the user preset `name` in "User", through a temporary file that is
-        renamed over the target, so a failure leaves an existing preset as it was. A refused name, an
+    /** Writes the current state as the user preset `name` in "User", whole or not at all
+        (WholeFile::write), so a failure leaves an existing preset as it was. A refused name, an
         empty or invalid state and a failed write are failures. On success the library is scanned
         again and "User" is selected. */
     juce::Result savePreset (const juce::String& name, const WriteState& writeState);

@@ -55,7 +55,24 @@ VellumbraStandaloneFilterApp::VellumbraStandaloneFilterApp()
     // nesting level: a file it cannot survive would end every start before a window shows.
     auto options = getSettingsOptions();
     settingsNotice = OutsideFile::prepareSettingsFile (options);
+    const auto mayWrite = SettingsWriter::takeOverSaving (options);
     appProperties.setStorageParameters (options);
+    settingsWriter = std::make_unique<SettingsWriter> (*appProperties.getUserSettings(), mayWrite,
+                                                       [this] (const juce::String& notice) { tell (notice); });
+}
+
+void VellumbraStandaloneFilterApp::tell (const juce::String& notice)
+{
+    // A quit request says it in a box of its own.
+    if (inQuitRequest)
+        return;
+
+    if (! initialised)
+        settingsNotice += (settingsNotice.isEmpty() ? "" : "\n\n") + notice;
+    else if (mainWindow != nullptr)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", notice);
+    else
+        juce::Logger::writeToLog (notice);
 }
 
 VellumbraStandaloneFilterApp::~VellumbraStandaloneFilterApp()
@@ -96,6 +113,7 @@ void VellumbraStandaloneFilterApp::initialise (const juce::String&)
             juce::Logger::writeToLog (settingsNotice);
     }
 
+    initialised = true;
     installQuitSignalHandlers();
     startTimer (signalPollMs);
 }
@@ -119,12 +137,33 @@ void VellumbraStandaloneFilterApp::shutdown()
     pluginHolder = nullptr;
     audioStatus = nullptr;
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    // Nobody is left to read a box: a failure not told yet goes to the log (see tell).
+    (void) settingsWriter->saveIfNeeded();
 }
 
 void VellumbraStandaloneFilterApp::systemRequestedQuit()
 {
     savePluginState();
+
+    // Saved here rather than only in shutdown, so that a failure can still be told while the
+    // window is there, and the player can make room and quit again.
+    inQuitRequest = true;
+    const auto saved = settingsWriter->saveIfNeeded();
+    inQuitRequest = false;
+    if (! saved && ! quitWithoutSettings)
+    {
+        quitWithoutSettings = true;
+        const auto notice = settingsWriter->getFailure()
+                            + " Settings changed since the start are not saved. Quit again to try once more; if that fails too, "
+                              "Vellumbra quits without saving them.";
+        if (mainWindow != nullptr)
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings Not Saved", notice);
+            return;
+        }
+        juce::Logger::writeToLog (notice);
+    }
 
     // The cancelled windows close on later messages: the request is made again from this
     // application's own timer, which dies with it, so nothing is left behind when the

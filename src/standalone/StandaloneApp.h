@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "presets/SettingsWriter.h"
 #include "standalone/AudioStatusLine.h"
 
 #include <memory>
@@ -18,6 +19,11 @@
     The settings file is looked at before JUCE loads it (OutsideFile::prepareSettingsFile): one
     that JUCE could not read safely is moved aside and the application starts on its defaults,
     saying so in a box (or in the log without a display).
+
+    The settings are saved whole or not at all (SettingsWriter). When they cannot be saved at a
+    quit (a full disk, a folder that may not be written to), the first request does not quit: a
+    box says where and why, so the player can make room and quit again; the next request quits
+    all the same. Without a display the line goes to the log and the application quits.
 */
 class VellumbraStandaloneFilterApp : public juce::JUCEApplication,
                                      private juce::Timer
@@ -47,17 +53,25 @@ public:
     static juce::PropertiesFile::Options getSettingsOptions();
 
     juce::ApplicationProperties appProperties;
+    /** Saves appProperties' user settings in place of JUCE; goes before them. */
+    std::unique_ptr<SettingsWriter> settingsWriter;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     /** The window's line that says when no audio device plays; goes before the window. */
     std::unique_ptr<AudioStatusLine> audioStatus;
 
-    /** Empty, or the line that tells the player the settings file could not be read and where it
-        was kept; shown once the application runs. */
+    /** Empty, or the lines that tell the player the settings file could not be read and where it
+        was kept, or that it is read-only; shown once the application runs. */
     juce::String settingsNotice;
 
 private:
     void timerCallback() override;
+    /** A box with the window, the log without one; before initialise, kept for it. */
+    void tell (const juce::String& notice);
 
     bool quitRetryPending = false;
+    bool initialised = false;
+    bool inQuitRequest = false;
+    /** Set once the player was told that the settings could not be saved at a quit. */
+    bool quitWithoutSettings = false;
 };

@@ -1,13 +1,16 @@
 #include "standalone/StandaloneWindow.h"
 
-#include "engine/StateChunk.h"
-#include "presets/OutsideFile.h"
+#include "presets/PresetLibrary.h"
 
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 {
+    // A state file and a preset file hold the same bytes, so the Preset Manager's reading and its
+    // words serve here too: a damaged file is named damaged in both places.
+    PresetInfo asPreset;
+    asPreset.filePath = file.getFullPathName();
     juce::MemoryBlock data;
-    if (OutsideFile::readRegular (file, StateChunk::maxTextBytes + 9, data) != OutsideFile::Read::ok)
-        return juce::Result::fail (TRANS ("Couldn't read from the specified file!"));
+    if (const auto result = PresetLibrary::readPreset (asPreset, data); result.failed())
+        return result;
 
     processor.setStateInformation (data.getData(), (int) data.getSize());
     return juce::Result::ok();
@@ -34,7 +37,7 @@ void VellumbraStandaloneWindow::askUserToLoadState()
                                               if (result.failed())
                                                   juce::AlertWindow::showMessageBoxAsync (
                                                       juce::MessageBoxIconType::WarningIcon,
-                                                      TRANS ("Error whilst loading"), result.getErrorMessage());
+                                                      "Error", result.getErrorMessage());
                                           });
 }
 

@@ -3,8 +3,9 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-/** Reads a state file the user chose into the processor: only a regular file, and no more than a
-    state can be. A failure carries the notice to show, and nothing reaches the processor. */
+/** Reads a state file the user chose into the processor: only a regular file, no more than a
+    state can be, and only a valid state. A failure carries the notice the Preset Manager shows
+    for the same file, and nothing reaches the processor. */
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file);
 
 /** JUCE's standalone window with the same options menu, whose "Load a saved state..." reads the

@@ -262,7 +262,7 @@ TEST_F (ControlPanelTest, AThemeChoiceIsStoredAndEveryRepaintListenerIsTold)
     EXPECT_EQ (first.count, 3);
 
     // The settings file keeps the choice for the next start.
-    looks().settings.saveIfNeeded();
+    ASSERT_TRUE (looks().settingsWriter->saveIfNeeded());
     const auto file = looks().settings.getUserSettings()->getFile();
     EXPECT_TRUE (file.isAChildOf (home));
     EXPECT_TRUE (file.loadFileAsString().contains ("Main Theme"));

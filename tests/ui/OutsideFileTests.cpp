@@ -143,6 +143,11 @@ TEST_F (OutsideFileTest, SettingsJuceCouldNotReadSafelyAreMovedAsideAndGoodOnesS
         ASSERT_TRUE (settings.deleteFile());
     }
 
+    // JUCE's save on a full disk cut the file at a block's end; a crash can cut it anywhere.
+    const auto cut = [&good] (size_t length) { return regular ({ good.getData(), juce::jmin (length, good.getSize()) }); };
+    const auto text = good.toString();
+    const auto in = [&text] (const char* what) { return (size_t) text.indexOf (what) + 2; };
+
     struct Case
     {
         const char* what;
@@ -151,6 +156,11 @@ TEST_F (OutsideFileTest, SettingsJuceCouldNotReadSafelyAreMovedAsideAndGoodOnesS
     };
     const std::vector<Case> cases {
         { "settings as JUCE writes them", regular (good), false },
+        { "cut short after the header", cut (in ("<PROPERTIES")), true },
+        { "cut short inside a tag", cut (in ("<VALUE")), true },
+        { "cut short inside a value", cut (in ("VkMy")), true },
+        { "cut short before the closing tag", cut ((size_t) text.lastIndexOf ("</PROPERTIES>")), true },
+        { "another program's document", regular (bytesOf ("<?xml version=\"1.0\"?>\n<settings/>")), true },
         { "an empty file", regular ({}), false },
         { "a link to good settings", linkTo ("good.settings"), false },
         { "nested 100,000 deep", regular (bytesOf (nested)), true },

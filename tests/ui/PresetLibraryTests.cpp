@@ -2,9 +2,11 @@
 #include "engine/PluginProcessor.h"
 #include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
+#include "presets/WholeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
@@ -334,6 +336,78 @@ TEST_F (PresetLibraryTest, AFailedSaveLeavesTheExistingPresetAsItWas)
     EXPECT_TRUE (library.savePreset ("Blocked", [&] (juce::MemoryBlock& b) { b = state; }).failed());
     EXPECT_TRUE (user.getChildFile ("Blocked.vlpre").isDirectory());
     EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST_F (PresetLibraryTest, ANameWhoseFileNameFillsTheFileSystemsLimitSaves)
+{
+    PresetLibrary library;
+    library.scanForPresets();
+    const auto state = someState();
+
+    // 82 and 83 "€" are 246 and 249 bytes: with ".vlpre" the file names are 252 and 255 bytes.
+    for (const int count : { 82, 83 })
+    {
+        const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), count);
+        ASSERT_TRUE (PresetLibrary::checkPresetName (name).isEmpty());
+        EXPECT_TRUE (library.savePreset (name, [&] (juce::MemoryBlock& b) { b = state; }).wasOk()) << count;
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (presetFolder().getChildFile ("User").getChildFile (name + ".vlpre").loadFileAsData (written));
+        EXPECT_EQ (written, state);
+        EXPECT_TRUE (names (library.shownPresets).contains (name)) << count;
+    }
+}
+
+TEST_F (PresetLibraryTest, TheNextScanRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    const auto user = presetFolder().getChildFile ("User");
+    // The names this build's saves use, and the ones earlier builds used.
+    const juce::StringArray leftOvers { ".vlmb-a1b2c3", ".vlmb-000000", ".My Line.saving.tmp", ".My Line.saving2.tmp",
+                                        juce::String (juce::CharPointer_UTF8 (".\xe2\x82\xac.saving.tmp")) };
+    const juce::StringArray others { ".hidden", ".saving.tmp", "My Line.saving.tmp", ".My Line.saving.tmp.vlpre",
+                                     ".My Line.savingx.tmp", ".vlmb-a1b2c3d", "Kept.vlpre" };
+    for (const auto& name : leftOvers)
+        touch (user.getChildFile (name));
+    for (const auto& name : others)
+        touch (user.getChildFile (name));
+    // Only "User" ever receives saves; the same names elsewhere belong to someone else.
+    touch (presetFolder().getChildFile ("Leads/.vlmb-a1b2c3"));
+
+    PresetLibrary library;
+    library.scanForPresets();
+
+    juce::StringArray remaining;
+    for (const auto& f : user.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        remaining.add (f.getFileName());
+    remaining.sort (false);
+    auto expected = others;
+    expected.sort (false);
+    EXPECT_EQ (remaining, expected);
+    EXPECT_TRUE (presetFolder().getChildFile ("Leads/.vlmb-a1b2c3").existsAsFile());
+}
+
+TEST_F (PresetLibraryTest, ASaveOnAFullDiskLeavesTheOldPresetAndNoTemporaryFile)
+{
+    PresetLibrary library;
+    library.scanForPresets();
+    const auto state = someState();
+    const auto init = PresetLibrary::getInitPreset();
+    const auto user = presetFolder().getChildFile ("User");
+    writeFile (user.getChildFile ("Keep.vlpre"), init);
+
+    for (const size_t room : { (size_t) 0, (size_t) 4096, state.getSize() - 1 })
+    {
+        const WholeFile::ScopedFaultForTests full (WholeFile::ScopedFaultForTests::At::write, ENOSPC, room);
+        for (const auto* name : { "Keep", "New" })
+        {
+            const auto result = library.savePreset (name, [&] (juce::MemoryBlock& b) { b = state; });
+            EXPECT_EQ (result.getErrorMessage(), "Could not save preset file.") << name << " " << room;
+        }
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (user.getChildFile ("Keep.vlpre").loadFileAsData (kept));
+        EXPECT_EQ (kept, init) << room;
+        EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << room;
+    }
 }
 
 TEST_F (PresetLibraryTest, LoadingChecksTheBytesBeforeHandingThemOver)

@@ -4,11 +4,13 @@
 #include "engine/PluginProcessor.h"
 #include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
+#include "presets/WholeFile.h"
 #include "standalone/StandaloneApp.h"
 #include "standalone/StandaloneWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -132,7 +134,7 @@ TEST_F (StandaloneShellTest, AQuitRequestSavesFirstThenClosesWhatIsModalAndWaits
     juce::JUCEApplicationBase::createInstance = nullptr;
 }
 
-TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyARegularFileOfAStatesSize)
+TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyAValidStateInARegularFileAndSaysWhatThePresetManagerSays)
 {
     const auto chunk = presetState ("Bongos");
     const auto path = home.getChildFile ("chosen.state");
@@ -145,6 +147,7 @@ TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyARegularFileOfAStatesSize
         std::function<bool()> make;
         bool loads;
     };
+    juce::MemoryBlock cutShort (chunk.getData(), chunk.getSize() / 2);
     const auto bytes = [&path] (const juce::MemoryBlock& b) {
         return [&path, b] { return path.replaceWithData (b.getData(), b.getSize()); };
     };
@@ -156,6 +159,8 @@ TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyARegularFileOfAStatesSize
         { "a link that leads to itself", [raw] { return ::symlink ("chosen.state", raw.c_str()) == 0; }, false },
         { "a folder", [&path] { return path.createDirectory().wasOk(); }, false },
         { "more than a state can be", bytes (huge), false },
+        { "a damaged state", bytes (juce::MemoryBlock ("no state at all", 15)), false },
+        { "a state cut short", bytes (cutShort), false },
     };
 
     for (const auto& c : cases)
@@ -179,9 +184,127 @@ TEST_F (StandaloneShellTest, LoadingAStateFileReadsOnlyARegularFileOfAStatesSize
         EXPECT_EQ (result.wasOk(), c.loads);
         EXPECT_EQ (state, c.loads ? appliedState (chunk) : appliedState (freshState()));
         if (! c.loads)
-            EXPECT_EQ (result.getErrorMessage(), "Couldn't read from the specified file!");
+        {
+            PresetInfo asPreset;
+            asPreset.filePath = path.getFullPathName();
+            juce::MemoryBlock ignored;
+            EXPECT_EQ (result.getErrorMessage(), PresetLibrary::readPreset (asPreset, ignored).getErrorMessage());
+            EXPECT_FALSE (result.getErrorMessage().isEmpty());
+        }
         ASSERT_EQ (std::remove (raw.c_str()), 0);
     }
+}
+
+TEST_F (StandaloneShellTest, AReadOnlySettingsFileIsReadLeftAsItIsAndSaidSo)
+{
+    const auto chunk = presetState ("Bongos");
+    {
+        juce::PropertiesFile settings (settingsFile(), VellumbraStandaloneFilterApp::getSettingsOptions());
+        settings.setValue ("filterState", chunk.toBase64Encoding());
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0444), 0);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    {
+        VellumbraStandaloneFilterApp app;
+        EXPECT_TRUE (app.settingsNotice.contains ("read-only")) << app.settingsNotice;
+        EXPECT_TRUE (app.settingsNotice.contains (settingsFile().getFullPathName())) << app.settingsNotice;
+
+        app.pluginHolder.reset (app.createPluginHolder());
+        juce::MemoryBlock restored;
+        app.pluginHolder->processor->getStateInformation (restored);
+        EXPECT_EQ (appliedState (restored), appliedState (chunk));
+
+        const auto other = presetState ("Machine");
+        app.pluginHolder->processor->setStateInformation (other.getData(), (int) other.getSize());
+        app.shutdown();
+    }
+    juce::JUCEApplicationBase::createInstance = nullptr;
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    struct stat info
+    {};
+    ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0444u);
+}
+
+TEST_F (StandaloneShellTest, AQuitOnAFullDiskKeepsTheSettingsFileByteForByte)
+{
+    {
+        juce::PropertiesFile settings (settingsFile(), VellumbraStandaloneFilterApp::getSettingsOptions());
+        settings.setValue ("filterState", PresetLibrary::getInitPreset().toBase64Encoding());
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    {
+        // Before the application, so that it lasts until the application is gone.
+        const WholeFile::ScopedFaultForTests full (WholeFile::ScopedFaultForTests::At::write, ENOSPC, 4096);
+        VellumbraStandaloneFilterApp app;
+        app.pluginHolder.reset (app.createPluginHolder());
+        const auto chunk = presetState ("Machine");
+        app.pluginHolder->processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        app.savePluginState();
+        EXPECT_FALSE (app.settingsWriter->saveIfNeeded());
+        app.shutdown();
+        EXPECT_TRUE (app.settingsWriter->getFailure().contains ("the disk is full")) << app.settingsWriter->getFailure();
+        EXPECT_TRUE (app.settingsWriter->getFailure().contains (settingsFile().getFullPathName()));
+    }
+    juce::JUCEApplicationBase::createInstance = nullptr;
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (StandaloneShellTest, AQuitThatCannotSaveTheSettingsSaysWhereAndWhyAndTheNextRequestQuits)
+{
+    {
+        juce::PropertiesFile settings (settingsFile(), VellumbraStandaloneFilterApp::getSettingsOptions());
+        settings.setValue ("filterState", PresetLibrary::getInitPreset().toBase64Encoding());
+        ASSERT_TRUE (settings.saveIfNeeded());
+    }
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    {
+        const WholeFile::ScopedFaultForTests locked (WholeFile::ScopedFaultForTests::At::create, EACCES);
+        VellumbraStandaloneFilterApp app;
+        app.initialise ({});
+        ASSERT_NE (app.mainWindow, nullptr);
+        const auto chunk = presetState ("Machine");
+        app.mainWindow->getPluginHolder()->processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        app.systemRequestedQuit();
+
+        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        juce::Component::SafePointer<juce::AlertWindow> box (dynamic_cast<juce::AlertWindow*> (modal));
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "Settings Not Saved");
+        EXPECT_TRUE (box->getDescription().contains (settingsFile().getFullPathName())) << box->getDescription();
+        EXPECT_TRUE (box->getDescription().contains ("the folder may not be written to")) << box->getDescription();
+
+        // Told once: the next request closes the box and goes on to quit.
+        app.systemRequestedQuit();
+        EXPECT_TRUE (box == nullptr || ! box->isCurrentlyModal());
+        app.shutdown();
+    }
+    juce::JUCEApplicationBase::createInstance = nullptr;
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 #ifdef VELLUMBRA_STANDALONE_PATH
