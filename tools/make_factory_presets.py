@@ -38,6 +38,12 @@ does to a line, and how the presets here work with it:
 - A wave between the sine and the saw or the square mixes two oscillators whose phases drift apart
   at every note, so its level changes from note to note; long held notes keep to a pure wave or
   close to one.
+- The sine glides for 50 ms into every new note (and keeps gliding while its pitch is modulated),
+  while the saw (wave 0) and the square (wave 1) land on the note at once. A stroke a few tens of
+  milliseconds long on a sine is heard between the notes, out of key; short strokes take an edge
+  wave and the filter for roundness, and a pitch envelope on a stroke stays a chirp of a few
+  milliseconds. The preset tool tracks the pitch heard in the sound and holds every pitched preset
+  to more than half of its steady notes within 30 cents of its scale (docs/presets.md).
 """
 
 import sys
@@ -523,17 +529,20 @@ GROUPS.append(("sequences", [
         ("LFO 1", "Quant From", 0.17, 0.5)],
         legacy=legacy("Output Gain", "PWM Depth")),
 
-    # Hand drums: a sine with a short pitch drop from an envelope on the detune, a set of drums tuned
-    # to a minor-pentatonic user scale on D, a five-step sequence playing the pattern whose span a
-    # four-bar LFO moves from drum to drum; a random walk swaps the fourth
-    # stroke between the drums, some strokes repeat the last one and ghost accents vary the hands,
-    # so the groove never comes round the same way twice.
+    # Hand drums: a hollow square rounded by the filter, with a chirp from an envelope on the detune
+    # at the head of each stroke, a set of drums tuned to a minor-pentatonic user scale on D, a
+    # five-step sequence playing the pattern whose span a four-bar LFO moves from drum to drum; a
+    # random walk swaps the fourth stroke between the drums, some strokes repeat the last one and
+    # ghost accents vary the hands, so the groove never comes round the same way twice. A stroke
+    # lasts a few tens of milliseconds: a sine, which glides 50 ms into each new note, would never
+    # reach its drum's pitch, and a pitch drop longer than the chirp would be heard as the pitch,
+    # so both oscillators are edge waves, which land on the note at once.
     Preset("Bongos", {
         "LFO Rate 1": rate("4 bar"), "Lfo Sync 1": 1.0, "Lfo Shape 1": 0.0,
         "Clock Rate 1": rate("1/16"), "Clock Swing 1": 0.3, "Clock Len 1": 0.5, "Clock Pattern 1": pattern(5, 8),
         "Clock Probability 1": -0.15,
-        "Osc 1 Wave": 0.5, "Osc 2 Wave": 0.55, "Osc 2 Gain": 0.25, "Osc 2 Pitch": 19.0,
-        "Filter Cutoff": 2600.0, "Filter Res": 0.3, "Filter Drive": 2.8,
+        "Osc 1 Wave": 1.0, "Osc 2 Wave": 1.0, "Osc 2 Gain": 0.25, "Osc 2 Pitch": 19.0,
+        "Filter Cutoff": 1400.0, "Filter Res": 0.3, "Filter Drive": 2.8,
         "Amp Env Attack": 0.01, "Amp Env Decay": 0.45, "Amp Env Sustain": 0.0, "Amp Env Curve": 0.3,
         "Accent Amount": 0.5, "Accent Pattern": accent_pattern(3, 8), "Accent Ghost Notes": 0.5,
         "User Mode": 1.0, "Scale": user_scale(3), "Root Note": root("d"), "Quant From": 45.0, "Quant Range": 30.0,
@@ -542,8 +551,8 @@ GROUPS.append(("sequences", [
         "Seq Value Five 1": 0.3,
         "Random Rate 1": rate("1/4"), "Random Sync 1": 1.0, "Random Spread 1": 0.8,
         "Mod Envelope Sync 1": 1.0, "Mod Envelope Rate 1": rate("1/16"), "Mod Envelope Attack 1": 0.0,
-        "Mod Envelope Decay 1": 0.15, "Mod Envelope Curve 1": 0.2,
-        "Reverb Mix": 0.2, "Reverb Space": 0.35, "Master Gain": 6.0,
+        "Mod Envelope Decay 1": 0.04, "Mod Envelope Curve 1": 0.8,
+        "Reverb Mix": 0.2, "Reverb Space": 0.35, "Master Gain": 5.0,
     }, [("Envelope 1", "Osc 1 Detune", 0.5, 1.0), ("Envelope 1", "Osc 2 Detune", 0.5, 1.0),
         ("Random 1", "Seq Value Four 1", 0.5, 0.5),
         ("LFO 1", "Quant From", 0.17, 0.5)],

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -255,8 +256,10 @@ INSTANTIATE_TEST_SUITE_P (Groups, FactoryGroupSound, ::testing::Values ("Bass", 
     seeded, integrated loudness within the window round the bank's level, true peak under the
     ceiling, sound soon after the key and no hole while it is held. The same take holds the lines
     to what a listener accepts: no note takes more than a fifth of the onsets, no loop of a second
-    or more plays three times in a row, and a preset named for an interval steps by it more than
-    by any other after the repeated note. */
+    or more plays three times in a row, a preset named for an interval steps by it more than by
+    any other after the repeated note, and most of the notes heard steady (the pitch tracked in
+    the sound, not the note asked for) sit on the scale; a preset the meter calls unpitched has
+    next to no steady note. */
 class FactoryGroupLevel : public FactoryPresetTest, public ::testing::WithParamInterface<const char*>
 {};
 
@@ -286,6 +289,16 @@ TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHolesAn
             for (size_t ic = 1; ic < f.intervalClassShare.size(); ++ic)
                 if (ic != (size_t) promised->second)
                     EXPECT_GT (f.intervalClassShare[(size_t) promised->second], f.intervalClassShare[ic]) << ic;
+
+        if (unpitchedBecause (p->name) != nullptr)
+            EXPECT_LT (f.steadyNotes, 5);
+        else
+        {
+            EXPECT_GT (f.steadyNotes, 20);
+            EXPECT_GT ((double) f.onScaleNotes / std::max (1, f.steadyNotes), bank::inKeyShareRequired)
+                << f.onScaleNotes << " of " << f.steadyNotes << " steady notes on the scale, " << f.inTuneNotes
+                << " within " << bank::inTuneCents << " cents of a semitone";
+        }
     }
 }
 

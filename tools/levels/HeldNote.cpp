@@ -1,5 +1,6 @@
 #include "HeldNote.h"
 
+#include "HeardPitch.h"
 #include "Loudness.h"
 #include "engine/PluginProcessor.h"
 #include "modulation/Accent.h"
@@ -205,5 +206,64 @@ HeldNoteFigures measureTake (const HeldNoteTake& take)
         }
     }
     f.lowShare = total > 0.0 ? low / total : 0.0;
+
+    // The pitch heard, in frames that start where the audible ones do and span about as long.
+    std::vector<float> mono (take.left.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (take.left[i] + take.right[i]);
+    const auto pitches = heard::trackPitch (mono, rate, (int) std::lround (0.025 * rate), hop);
+    const auto frames = std::min (pitches.size(), audible.size());
+    const auto periodic = [&] (size_t i) {
+        return i < frames && audible[i] && pitches[i].hz > 0.0 && pitches[i].aperiodicity <= heard::periodicBelow;
+    };
+    const auto cents = [&] (size_t i) { return heard::centsAboveA4 (pitches[i].hz); };
+    std::vector<bool> steady (frames, false);
+    int audibleFrames = 0, steadyFrames = 0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        audibleFrames += audible[i] ? 1 : 0;
+        steady[i] = i > 0 && periodic (i - 1) && periodic (i) && periodic (i + 1)
+                    && std::abs (cents (i) - cents (i - 1)) <= bank::steadyCents
+                    && std::abs (cents (i + 1) - cents (i)) <= bank::steadyCents;
+        steadyFrames += steady[i] ? 1 : 0;
+    }
+    f.steadyShare = audibleFrames > 0 ? (double) steadyFrames / audibleFrames : 0.0;
+
+    // A steady note is a run of steady frames, heard at the median of their pitches: a note is
+    // judged once however long it rings, and a frame that a tail or an echo pulls aside within
+    // it does not move it.
+    const auto fold = [] (double c, double period) { return c - period * std::round (c / period); };
+    std::vector<double> run;
+    for (size_t i = 0; i <= frames; ++i)
+    {
+        if (i < frames && steady[i])
+        {
+            run.push_back (cents (i));
+            continue;
+        }
+        if (run.empty())
+            continue;
+        std::nth_element (run.begin(), run.begin() + (long) run.size() / 2, run.end());
+        const auto heardCents = run[run.size() / 2];
+        run.clear();
+
+        ++f.steadyNotes;
+        const auto offSemitone = std::abs (fold (heardCents, 100.0));
+        f.inTuneNotes += offSemitone <= bank::inTuneCents ? 1 : 0;
+        f.inTuneLooseNotes += offSemitone <= bank::inTuneLooseCents ? 1 : 0;
+        // a4 is nine semitones above c.
+        double offScale = 600.0;
+        for (size_t pc = 0; pc < 12; ++pc)
+            if (f.pitchClassShare[pc] > 0.0)
+                offScale = std::min (offScale, std::abs (fold (heardCents + 900.0 - 100.0 * (double) pc, 1200.0)));
+        f.onScaleNotes += offScale <= bank::inTuneLooseCents ? 1 : 0;
+    }
     return f;
+}
+
+const char* unpitchedBecause (const juce::String& presetName)
+{
+    if (presetName == "Drum Roll")
+        return "a roll of thirty-second strokes: every stroke is shorter than the frames a pitch is heard in";
+    return nullptr;
 }

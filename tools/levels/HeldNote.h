@@ -47,6 +47,14 @@ struct HeldNoteFigures
     double loopPeriod = 0.0; // seconds
     double loopRepeats = 0.0; // plays in a row, a fraction for a last partial play
     double lowShare = 0.0; // share of the energy below 40 Hz
+    /** The pitch heard (HeardPitch.h). A steady frame is audible, periodic and within
+        bank::steadyCents of the frames either side, so that attacks, glides and ringing tails
+        fall out; a steady note is a run of them, heard at their median pitch. */
+    double steadyShare = 0.0; // of the audible frames
+    int steadyNotes = 0;
+    int inTuneNotes = 0; // within bank::inTuneCents of a semitone
+    int inTuneLooseNotes = 0; // within bank::inTuneLooseCents of a semitone
+    int onScaleNotes = 0; // within bank::inTuneLooseCents of a pitch class the take asks for
 };
 
 /** Audible: the 50 ms K-weighted level is no more than this far under the take's own integrated
@@ -64,6 +72,16 @@ constexpr double longestHoleAllowed = 1.5; // seconds
 constexpr double commonNoteShareAllowed = 0.2; // of the onsets on one note
 constexpr double shortestLoop = 1.0; // seconds
 constexpr double loopPlaysAllowed = 3.0; // plays in a row of a loop at least that long, excluded
+constexpr double steadyCents = 10.0; // a steady frame's pitch is within this of its neighbours'
+constexpr double inTuneCents = 20.0;
+constexpr double inTuneLooseCents = 30.0;
+/** In key: more than this share of the steady notes within inTuneLooseCents of a pitch class the
+    take plays. By chance a five-note scale catches a quarter of them. */
+constexpr double inKeyShareRequired = 0.5;
 } // namespace bank
 
 HeldNoteFigures measureTake (const HeldNoteTake& take);
+
+/** Why a factory preset has no pitch to hold in key, or nullptr for one that has: every other
+    preset is held to bank::inKeyShareRequired. */
+const char* unpitchedBecause (const juce::String& presetName);

@@ -1,8 +1,10 @@
 // Renders every preset of the factory package with a key held and prints what the bank is
 // levelled and judged by: integrated loudness, true peak, when the first sound comes, the longest
 // hole, the notes heard, the note most onsets play, the intervals from note to note, the exact loop
-// that plays the most times in a row and the energy below 40 Hz. It ends with the presets that
-// miss the bank's limits (HeldNote.h) and then exits with 1; with none, with 0.
+// that plays the most times in a row, the energy below 40 Hz and the pitch heard in the output
+// (not the note the engine asks for): how much of it is steady and how close its steady notes come
+// to a semitone. It ends with the presets that miss the bank's limits (HeldNote.h) and then exits
+// with 1; with none, with 0.
 //
 //     build/tools/levels/vellumbra_preset_levels [--package resources/factory_presets.xml]
 //         [--seconds 20] [--takes 3] [--seed N] [--rate 48000] [--block 256] [--jobs N] [--only NAME]
@@ -183,15 +185,23 @@ int main (int argc, char** argv)
                  "first sound, hole, top note and loop: the worst take; audible: 50 ms level within %.0f dB of the take's "
                  "loudness; notes: distinct notes heard, their span and onsets per second; top note: the note most onsets "
                  "play and its share; intervals: %% of the steps between onsets by interval class 0 (repeat) to 6 (tritone); "
-                 "loop: the exact loop of at least %.0f s that plays the most times in a row\n\n",
+                 "loop: the exact loop of at least %.0f s that plays the most times in a row; steady: %% of the audible 50 ms "
+                 "frames whose heard pitch is periodic and within %.0f cents of the frames either side, and the steady notes "
+                 "(runs of such frames) of the takes together; %.0f c, %.0f c: %% of the steady notes heard within that many "
+                 "cents of a semitone; scale: within %.0f cents of a pitch class the take plays\n\n",
                  takes, seconds, sampleRate, seed.has_value() ? ("seeded from " + juce::String (*seed)).toRawUTF8() : "unseeded",
-                 audibleBelowLoudness, bank::shortestLoop);
-    juce::StringArray outside;
-    std::printf ("| preset | group | LUFS | dBTP | first s | hole s | notes | top note | intervals | loop | <40 Hz | pitch classes (%% of audible time) |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                 audibleBelowLoudness, bank::shortestLoop, bank::steadyCents, bank::inTuneCents, bank::inTuneLooseCents,
+                 bank::inTuneLooseCents);
+    juce::StringArray outside, unpitchedNotes;
+    std::printf ("| preset | group | LUFS | dBTP | first s | hole s | notes | top note | intervals | loop | <40 Hz | steady | "
+                 "%.0f c | %.0f c | scale %.0f c | pitch classes (%% of audible time) |\n",
+                 bank::inTuneCents, bank::inTuneLooseCents, bank::inTuneLooseCents);
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& p : presets)
     {
         double sum = 0.0, lo = 1e9, hi = -1e9, peak = -1e9, first = 0.0, hole = 0.0, low = 0.0, onsets = 0.0;
+        double steady = 0.0;
+        int steadyNotes = 0, inTune = 0, inTuneLoose = 0, onScale = 0;
         int lowest = 127, highest = 0, distinct = 0;
         const HeldNoteFigures* piled = &p.takes.front();
         const HeldNoteFigures* looped = &p.takes.front();
@@ -215,26 +225,45 @@ int main (int argc, char** argv)
             if (t.loopRepeats > looped->loopRepeats)
                 looped = &t;
             keepsItsName = keepsItsName && (promised < 0 || keepsItsInterval (t, promised));
+            steady += t.steadyShare / takes;
+            steadyNotes += t.steadyNotes;
+            inTune += t.inTuneNotes;
+            inTuneLoose += t.inTuneLooseNotes;
+            onScale += t.onScaleNotes;
         }
+        const auto unpitched = unpitchedBecause (p.name);
+        const auto ofSteadyNotes = [&] (int n) { return steadyNotes > 0 ? (double) n / steadyNotes : 0.0; };
+        const auto inKey = unpitched != nullptr || ofSteadyNotes (onScale) > bank::inKeyShareRequired;
+        if (unpitched != nullptr)
+            unpitchedNotes.add (p.name + ": " + unpitched);
         if (std::abs (sum / takes - bank::loudness) > bank::loudnessWindow || peak > bank::truePeakCeiling || first < 0.0
             || first > bank::firstSoundLatest || hole > bank::longestHoleAllowed
             || piled->commonNoteShare > bank::commonNoteShareAllowed || looped->loopRepeats >= bank::loopPlaysAllowed
-            || ! keepsItsName)
+            || ! keepsItsName || ! inKey)
             outside.add (p.name);
         const auto loop = looped->loopRepeats > 0.0 ? juce::String (looped->loopPeriod, 2) + " s x" + juce::String (looped->loopRepeats, 1)
                                                     : juce::String ("-");
-        std::printf ("| %s | %s | %.1f (%.1f) | %.1f | %.2f | %.2f | %d, %s-%s, %.1f/s | %s %.0f %% | %s | %s | %.0f %% | %s |\n",
+        const auto heardPitch = unpitched != nullptr
+                                    ? juce::String ("unpitched | - | - | -")
+                                    : juce::String (juce::roundToInt (100.0 * steady)) + " %, " + juce::String (steadyNotes) + " | "
+                                          + juce::String (juce::roundToInt (100.0 * ofSteadyNotes (inTune))) + " % | "
+                                          + juce::String (juce::roundToInt (100.0 * ofSteadyNotes (inTuneLoose))) + " % | "
+                                          + juce::String (juce::roundToInt (100.0 * ofSteadyNotes (onScale))) + " %";
+        std::printf ("| %s | %s | %.1f (%.1f) | %.1f | %.2f | %.2f | %d, %s-%s, %.1f/s | %s %.0f %% | %s | %s | %.0f %% | %s | %s |\n",
                      p.name.toRawUTF8(), p.group.toRawUTF8(), sum / takes, hi - lo, peak, first, hole, distinct,
                      noteName (lowest).toRawUTF8(), noteName (highest).toRawUTF8(), onsets,
                      noteName (piled->commonNote).toRawUTF8(), 100.0 * piled->commonNoteShare,
-                     intervalClasses (p.takes).toRawUTF8(), loop.toRawUTF8(), 100.0 * low, pitchClasses (p.takes).toRawUTF8());
+                     intervalClasses (p.takes).toRawUTF8(), loop.toRawUTF8(), 100.0 * low, heardPitch.toRawUTF8(),
+                     pitchClasses (p.takes).toRawUTF8());
     }
 
     std::printf ("\nlimits: %.0f LUFS +-%.0f LU, true peak <= %.0f dBTP, first sound <= %.1f s, holes <= %.1f s, at most %.0f %% "
                  "of the onsets on one note, no loop of %.0f s or more played %.0f times in a row, a name's interval the most "
-                 "common step after the repeat: %s\n",
+                 "common step after the repeat, more than %.0f %% of the steady notes within %.0f cents of the scale: %s\n",
                  bank::loudness, bank::loudnessWindow, bank::truePeakCeiling, bank::firstSoundLatest, bank::longestHoleAllowed,
-                 100.0 * bank::commonNoteShareAllowed, bank::shortestLoop, bank::loopPlaysAllowed,
-                 outside.isEmpty() ? "every preset within" : ("outside: " + outside.joinIntoString (", ")).toRawUTF8());
+                 100.0 * bank::commonNoteShareAllowed, bank::shortestLoop, bank::loopPlaysAllowed, 100.0 * bank::inKeyShareRequired,
+                 bank::inTuneLooseCents, outside.isEmpty() ? "every preset within" : ("outside: " + outside.joinIntoString (", ")).toRawUTF8());
+    for (const auto& note : unpitchedNotes)
+        std::printf ("unpitched, so not held to its scale: %s\n", note.toRawUTF8());
     return outside.isEmpty() ? 0 : 1;
 }
