@@ -298,6 +298,8 @@ TEST_P (FactoryGroupLevel, EachPlaysAtTheBanksLevelUnderTheCeilingWithoutHolesAn
             EXPECT_GT ((double) f.onScaleNotes / std::max (1, f.steadyNotes), bank::inKeyShareRequired)
                 << f.onScaleNotes << " of " << f.steadyNotes << " steady notes on the scale, " << f.inTuneNotes
                 << " within " << bank::inTuneCents << " cents of a semitone";
+            EXPECT_GT ((double) f.inTuneNotes / std::max (1, f.steadyNotes), bank::inTuneShareRequired)
+                << f.inTuneNotes << " of " << f.steadyNotes << " steady notes within " << bank::inTuneCents << " cents of a semitone";
         }
     }
 }

@@ -78,6 +78,9 @@ constexpr double inTuneLooseCents = 30.0;
 /** In key: more than this share of the steady notes within inTuneLooseCents of a pitch class the
     take plays. By chance a five-note scale catches a quarter of them. */
 constexpr double inKeyShareRequired = 0.5;
+/** In tune: more than this share of the steady notes within inTuneCents of a semitone. Looser
+    than the scale test at catching a wrong scale, but it holds a detuned or gliding voice. */
+constexpr double inTuneShareRequired = 0.5;
 } // namespace bank
 
 HeldNoteFigures measureTake (const HeldNoteTake& take);

@@ -233,7 +233,8 @@ int main (int argc, char** argv)
         }
         const auto unpitched = unpitchedBecause (p.name);
         const auto ofSteadyNotes = [&] (int n) { return steadyNotes > 0 ? (double) n / steadyNotes : 0.0; };
-        const auto inKey = unpitched != nullptr || ofSteadyNotes (onScale) > bank::inKeyShareRequired;
+        const auto inKey = unpitched != nullptr
+                           || (ofSteadyNotes (onScale) > bank::inKeyShareRequired && ofSteadyNotes (inTune) > bank::inTuneShareRequired);
         if (unpitched != nullptr)
             unpitchedNotes.add (p.name + ": " + unpitched);
         if (std::abs (sum / takes - bank::loudness) > bank::loudnessWindow || peak > bank::truePeakCeiling || first < 0.0
@@ -259,10 +260,11 @@ int main (int argc, char** argv)
 
     std::printf ("\nlimits: %.0f LUFS +-%.0f LU, true peak <= %.0f dBTP, first sound <= %.1f s, holes <= %.1f s, at most %.0f %% "
                  "of the onsets on one note, no loop of %.0f s or more played %.0f times in a row, a name's interval the most "
-                 "common step after the repeat, more than %.0f %% of the steady notes within %.0f cents of the scale: %s\n",
+                 "common step after the repeat, more than %.0f %% of the steady notes within %.0f cents of the scale and more than %.0f %% "
+                 "within %.0f cents of a semitone: %s\n",
                  bank::loudness, bank::loudnessWindow, bank::truePeakCeiling, bank::firstSoundLatest, bank::longestHoleAllowed,
                  100.0 * bank::commonNoteShareAllowed, bank::shortestLoop, bank::loopPlaysAllowed, 100.0 * bank::inKeyShareRequired,
-                 bank::inTuneLooseCents, outside.isEmpty() ? "every preset within" : ("outside: " + outside.joinIntoString (", ")).toRawUTF8());
+                 bank::inTuneLooseCents, 100.0 * bank::inTuneShareRequired, bank::inTuneCents, outside.isEmpty() ? "every preset within" : ("outside: " + outside.joinIntoString (", ")).toRawUTF8());
     for (const auto& note : unpitchedNotes)
         std::printf ("unpitched, so not held to its scale: %s\n", note.toRawUTF8());
     return outside.isEmpty() ? 0 : 1;
