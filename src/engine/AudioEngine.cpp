@@ -74,7 +74,7 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
         }
 
         if (firstWorking <= 0)
-            distortion.finishBlock (numSamples);
+            distortion.endBlock (numSamples);
 
         if (firstWorking <= 1)
             phaser.finishBlock (numSamples);
