@@ -73,12 +73,6 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
                 verb.processSample (left[i - 3], right[i - 3]);
         }
 
-        if (firstWorking <= 0)
-            distortion.endBlock (numSamples);
-
-        if (firstWorking <= 1)
-            phaser.finishBlock (numSamples);
-
         if (firstWorking <= 2)
             delay.finishBlock (numSamples);
 
@@ -91,6 +85,7 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
 void AudioEngine::endBlock (int numSamples) noexcept
 {
+    distortion.endBlock (numSamples);
     phaser.endBlock (numSamples);
 }
 
