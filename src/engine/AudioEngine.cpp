@@ -72,11 +72,6 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
             if (i >= 3)
                 verb.processSample (left[i - 3], right[i - 3]);
         }
-
-        if (firstWorking <= 2)
-            delay.finishBlock (numSamples);
-
-        verb.finishBlock (numSamples);
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -87,6 +82,8 @@ void AudioEngine::endBlock (int numSamples) noexcept
 {
     distortion.endBlock (numSamples);
     phaser.endBlock (numSamples);
+    delay.endBlock (numSamples);
+    verb.endBlock (numSamples);
 }
 
 void AudioEngine::processEffects (float& left, float& right) noexcept
