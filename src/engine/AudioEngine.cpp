@@ -35,12 +35,6 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
     level.setTargetValue (masterGain());
 }
 
-void AudioEngine::renderSample (float* left, float* right, int index) noexcept
-{
-    synth.renderSample (left, right, index);
-    processEffects (left[index], right[index]);
-}
-
 void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexcept
 {
     synth.renderBlock (left, right, numSamples);
