@@ -38,12 +38,6 @@ void Delay::beginBlock (float bpm) noexcept
         reader->startBlock();
 }
 
-void Delay::readType (int i) noexcept
-{
-    if (const auto t = typeGetter.at (i); std::isfinite (t))
-        core.setType (int (t));
-}
-
 float Delay::refreshTargets (int i) noexcept
 {
     const auto sync = syncGetter.at (i);

@@ -51,7 +51,12 @@ public:
     bool isSilent() const noexcept { return core.isSilent(); }
 
 private:
-    void readType (int i) noexcept;
+    void readType (int i) noexcept
+    {
+        if (const auto t = typeGetter.at (i); std::isfinite (t))
+            core.setType (int (t));
+    }
+
     float refreshTargets (int i) noexcept;
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.

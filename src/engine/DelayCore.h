@@ -95,7 +95,7 @@ public:
     void reset() noexcept;
 
     /** Runs one stereo sample; the input is the left value. */
-    void processSample (float& left, float& right) noexcept
+    forcedinline void processSample (float& left, float& right) noexcept
     {
         const auto x = left;
 

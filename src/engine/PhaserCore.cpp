@@ -5,13 +5,6 @@ PhaserCore::PhaserCore()
     setStageFrequency (stageFrequency);
 }
 
-void PhaserCore::setStageFrequency (float frequency) noexcept
-{
-    stageFrequency = frequency;
-    const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
-    stageCoefficient = g / (1 + g);
-}
-
 void PhaserCore::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;

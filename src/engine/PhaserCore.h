@@ -81,7 +81,7 @@ public:
     void beginBlock (int numSamples) noexcept;
 
     /** Runs one stereo sample through the stages and mixes it with the input. */
-    void processSample (float& left, float& right) noexcept
+    forcedinline void processSample (float& left, float& right) noexcept
     {
         if (counter == 0)
         {
@@ -144,7 +144,12 @@ private:
         std::array<float, 2> state {};
     };
 
-    void setStageFrequency (float frequency) noexcept;
+    void setStageFrequency (float frequency) noexcept
+    {
+        stageFrequency = frequency;
+        const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
+        stageCoefficient = g / (1 + g);
+    }
 
     float sweepFrequency (int index) const noexcept
     {

@@ -42,9 +42,16 @@ void Synth::beginBlock() noexcept
 
 forcedinline void Synth::renderSample (float* left, float* right, int index) noexcept
 {
-    core.setWaves (osc1Wave.at (index), osc2Wave.at (index));
-    core.setPitch (midiPitch.at (index), osc2Pitch.at (index));
-    core.setDetune (osc1Detune.at (index), osc2Detune.at (index));
+    // Read in the order of the voice's getters; each reaches the core before the sample is made.
+    const auto wave1 = osc1Wave.at (index);
+    const auto wave2 = osc2Wave.at (index);
+    const auto note = midiPitch.at (index);
+    const auto pitch2 = osc2Pitch.at (index);
+    const auto detune1 = osc1Detune.at (index);
+    const auto detune2 = osc2Detune.at (index);
+    core.setWaves (wave1, wave2);
+    core.setPitch (note, pitch2);
+    core.setDetune (detune1, detune2);
     core.setAccent (accentMod.at (index));
     core.setOsc2Gain (osc2Gain.at (index));
     core.setDrive (filterDrive.at (index));

@@ -28,7 +28,9 @@ void Verb::beginBlock() noexcept
 void Verb::processSample (float& left, float& right) noexcept
 {
     const auto i = sampleIndex++;
-    core.setParameters (spaceGetter.at (i), mixGetter.at (i));
+    const auto space = spaceGetter.at (i);
+    const auto mix = mixGetter.at (i);
+    core.setParameters (space, mix);
     core.processSample (left, right);
 }
 

@@ -33,23 +33,7 @@ public:
         if (newSpace == space && newMix == mix)
             return;
 
-        jassert (inRangeOrNaN (newSpace, 0.0f, 1.0f) && inRangeOrNaN (newMix, 0.0f, 1.0f));
-        space = newSpace;
-        mix = newMix;
-
-        roomSize = 0.8f * space;
-        damping = 1.0f - 0.8f * space;
-        width = space * space;
-        wetLevel = mix;
-        dryLevel = 1.0f - mix;
-
-        dryGain.setTargetValue (2.0f * dryLevel);
-        const auto wet = 3.0f * wetLevel;
-        wetGain1.setTargetValue (0.5f * wet * (1.0f + width));
-        wetGain2.setTargetValue (0.5f * wet * (1.0f - width));
-        gain = 0.015f;
-        dampingRamp.setTargetValue (0.4f * damping);
-        feedbackRamp.setTargetValue (0.28f * roomSize + 0.7f);
+        mapParameters (newSpace, newMix);
     }
 
     /** Whether setParameters was last given exactly these values. */
@@ -75,7 +59,7 @@ public:
     void reset() { tank.reset(); }
 
     /** Runs one stereo sample. */
-    void processSample (float& left, float& right) noexcept
+    forcedinline void processSample (float& left, float& right) noexcept
     {
         const auto dmp = dampingRamp.getNextValue();
         const FloatPair keep (dmp);
@@ -107,6 +91,8 @@ public:
     bool isSilent() const noexcept { return tank.isSilent(); }
 
 private:
+    void mapParameters (float newSpace, float newMix) noexcept;
+
     // -1 is no value the setters take: the first setParameters maps whatever it is given.
     float space = -1.0f, mix = -1.0f;
     float roomSize = 0.0f, damping = 0.0f, wetLevel = 0.0f, dryLevel = 0.0f, width = 0.0f;

@@ -134,7 +134,7 @@ public:
     }
 
     /** Renders one sample. A trigger at this sample takes the accent as the held one. */
-    float processSample (bool triggered) noexcept
+    forcedinline float processSample (bool triggered) noexcept
     {
         const auto o1 = osc1.processSample (frequency1 * detuneFactor1);
         const auto o2 = osc2.processSample (frequency2 * detuneFactor2);

@@ -19,3 +19,14 @@ void WavefolderCore::prepare (const juce::dsp::ProcessSpec& spec)
 
     dcBlocker.reset();
 }
+
+void WavefolderCore::setShape (float shape) noexcept
+{
+    jassert (inRangeOrNaN (shape, 0.0f, 1.0f));
+    const auto t1 = juce::jlimit (0.0f, 1.0f, (shape - 0.4f) / 0.6f);
+    foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
+    wet.setTargetValue (juce::jlimit (0.0f, 1.0f, shape / 0.4f));
+    const auto t3 = juce::jlimit (0.0f, 1.0f, (shape - 0.7f) / 0.3f);
+    saturation.setTargetValue (0.7f + 0.3f * t3);
+    inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
+}

@@ -22,16 +22,7 @@ class WavefolderCore
 public:
     /** Sets the shape, 0..1: the targets of the fold frequency, wet share, saturation and input
         gain. */
-    void setShape (float shape) noexcept
-    {
-        jassert (inRangeOrNaN (shape, 0.0f, 1.0f));
-        const auto t1 = juce::jlimit (0.0f, 1.0f, (shape - 0.4f) / 0.6f);
-        foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
-        wet.setTargetValue (juce::jlimit (0.0f, 1.0f, shape / 0.4f));
-        const auto t3 = juce::jlimit (0.0f, 1.0f, (shape - 0.7f) / 0.3f);
-        saturation.setTargetValue (0.7f + 0.3f * t3);
-        inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
-    }
+    void setShape (float shape) noexcept;
 
     /** Returns the highest fold frequency the shape reaches at the prepared rate. */
     float getMaxFoldFrequency() const noexcept { return maxFoldFrequency; }
@@ -44,7 +35,7 @@ public:
     void reset() noexcept { dcBlocker.reset(); }
 
     /** Folds one sample; the result is both channels' value. */
-    float processSample (float input) noexcept
+    forcedinline float processSample (float input) noexcept
     {
         const auto x = input * inputGain.getNextValue();
         const auto c = saturation.getNextValue();
