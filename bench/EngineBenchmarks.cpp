@@ -188,7 +188,7 @@ void RestoreState (benchmark::State& state)
 } // namespace
 
 BENCHMARK (EngineFloorSample)->Arg (44100)->Arg (48000);
-BENCHMARK (DefaultPatch)->Args ({ 48000, 256 });
+BENCHMARK (DefaultPatch)->ArgsProduct ({ { 48000 }, { 32, 256, 1024 } });
 BENCHMARK (HeavyPatch)->ArgsProduct ({ { 44100, 48000 }, { 32, 256, 1024 } });
 BENCHMARK (IdlePatch)->Args ({ 48000, 256 });
 BENCHMARK (RestoreState)->Args ({ 48000, 256 });

@@ -1,28 +1,17 @@
 #pragma once
 
-#include "engine/Filter.h"
-#include "engine/FloatPair.h"
-#include "engine/MorphFilter.h"
-#include "engine/Osc.h"
-#include "engine/ReverbTank.h"
-#include "engine/RingDelay.h"
-#include "engine/TanhClipper.h"
-#include "engine/TptFilter.h"
+#include "engine/DelayCore.h"
+#include "engine/PhaserCore.h"
+#include "engine/VerbCore.h"
+#include "engine/VoiceCore.h"
+#include "engine/WavefolderCore.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
-#include <vector>
-
-/** The least work one stereo sample of the engine can cost: the signal path of the voice and the
-    four effects run on their bare DSP primitives with fixed settings. No matrix, no sources, no
-    parameter getters, no ramps, no coefficient refreshes. The engine's cost is judged against it.
-
-    The primitives are the engine's own where they are public (the oscillators, the ladder, the
-    tanh table, the state-variable filters, the ring delay, the morphing filter, the reverb's
-    comb and all-pass network); the phaser's all-pass stages are private to it, so their
-    one-sample steps are written out here with the same arithmetic. The phaser, the delay's
-    filters and the reverb step both channels together in FloatPairs, as those effects do.
+/** The least work one stereo sample of the engine can cost: the voice's and the four effects'
+    cores with fixed settings, one sample at a time. No matrix, no sources, no parameter getters,
+    no block steps: the phaser's stages keep one cutoff, and no ramp moves once the first settings
+    are reached. The engine's cost is judged against it.
 */
 class EngineFloor
 {
@@ -31,126 +20,56 @@ public:
     {
         const juce::dsp::ProcessSpec mono { sampleRate, (juce::uint32) blockSize, 1 };
         const juce::dsp::ProcessSpec stereo { sampleRate, (juce::uint32) blockSize, 2 };
-        rate = (float) sampleRate;
 
-        osc1.prepare (mono);
-        osc2.prepare (mono);
-        osc1.setWave (0.25f);
-        osc2.setWave (0.75f);
+        voice.prepare (mono);
+        voice.setWaves (0.25f, 0.75f);
+        voice.setPitch (57.0f, 7.0f);
+        voice.setDetune (0.0f, 0.0f);
+        voice.setOsc2Gain (0.5f);
+        voice.setDrive (1.5f);
+        voice.setCutoffFrequency (1200.0f);
+        voice.setResonance (1.5f);
+        voice.setAccent (0.0f);
+        voice.setLevel (0.8f);
+        voice.setGain (1.0f);
+        voice.reset();
 
-        ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
-        ladder.prepare (mono);
-        ladder.setCutoffFrequencyHz (1200.0f);
-        ladder.setResonance (0.3f);
-        ladder.reset();
+        distortion.prepare (stereo);
+        distortion.setShape (0.2f);
 
-        voiceHighPass.prepare (mono);
-        voiceHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        voiceHighPass.setCutoffFrequency (5.0f);
+        phaser.prepare (stereo);
+        phaser.setDepth (0.0f);
+        phaser.setFeedback (0.3f);
+        phaser.setMix (0.5f);
+        phaser.reset();
 
-        for (auto* f : { &foldHighPass, &feedbackHighPass })
-        {
-            f->prepare (stereo);
-            f->setType (juce::dsp::StateVariableTPTFilterType::highpass);
-            f->setCutoffFrequency (5.0f);
-        }
+        delay.prepare (stereo);
+        delay.setDelayTime (0.25f);
+        delay.setFeedback (0.5f);
+        delay.setMix (0.5f);
+        delay.setFilterMorph (0.3f);
+        delay.setFilterCutoff (2000.0f);
 
-        tone.prepare (stereo);
-        tone.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        tone.setCutoffFrequency (6500.0f);
-
-        const auto g = std::tan (juce::MathConstants<double>::pi * 900.0 / sampleRate);
-        stageCoefficient = (float) (g / (1.0 + g));
-
-        line.prepare ((int) (8.0 * sampleRate));
-        delay0 = 0.25f * rate;
-        delay1 = 0.5f * rate;
-
-        morph.prepare (stereo);
-        morph.setCutoffFrequency (2000.0f);
-
-        foldStep = juce::MathConstants<float>::twoPi * 2000.0f / rate;
-        reverb.setSampleRate ((int) sampleRate);
+        verb.prepare (stereo);
+        verb.setParameters (0.5f, 0.3f);
+        verb.reset();
     }
 
     /** One stereo sample of the whole chain. */
     void renderSample (float& left, float& right) noexcept
     {
-        // Voice: two oscillators, saturator, high-pass, ladder, level.
-        const auto o1 = osc1.processSample (220.0f);
-        const auto o2 = osc2.processSample (330.0f);
-        const auto y = clipper.processSample (1.5f * (o1 + 0.5f * o2) * 0.5f);
-        const auto h = voiceHighPass.processSample (0, 0.4f * y);
-        const auto v = 0.8f * ladder.processSample (h);
-
-        // Distortion: tanh share, feedback of the last fold, sine fold, high-pass, wet blend.
-        const auto folded = 0.85f * clipper.processSample (v) + 0.15f * v + 0.9f * clipper.processSample (lastFold)
-                            - 0.4f * std::sin (foldStep * v);
-        lastFold = folded;
-        const auto d = foldHighPass.processSample (0, folded / 1.9f);
-        const auto shaped = 0.5f * d + 0.5f * v;
-
-        // Phaser: six all-passes per channel with feedback, then the mix; both channels side by
-        // side in a FloatPair, as the phaser runs them.
-        const FloatPair u (shaped);
-        const FloatPair coefficient (stageCoefficient);
-        auto swept = u - FloatPair::load (phaserFeedback);
-
-        for (auto& state : stageStates)
-        {
-            const auto s = FloatPair::load (state);
-            const auto a = coefficient * (swept - s);
-            const auto b = a + s;
-            (b + a).store (state);
-            swept = FloatPair (2.0f) * b - swept;
-        }
-
-        (FloatPair (0.3f) * swept).store (phaserFeedback);
-        const auto phased = u + (swept - u) * FloatPair (0.5f);
-
-        // Delay: two reads, tone low-pass, saturated and high-passed feedback, morphing return.
-        const auto in = phased.left();
-        line.setDelay (delay0);
-        const auto r0 = line.popSample (0);
-        line.setDelay (delay1);
-        const auto r1 = line.popSample (1);
-        const auto f = tone.processPair ({ r0, r1 });
-        const FloatPair vin (in);
-        const auto fed = vin + FloatPair (0.5f) * f;
-        const auto z = feedbackHighPass.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) });
-        line.pushSample (0, z.left());
-        line.pushSample (1, z.right());
-        const auto echoes = vin + (morph.processPair (f, 0.3f) - vin) * FloatPair (0.5f);
-        auto l = echoes.left();
-        auto r = echoes.right();
-
-        // The reverb with its levels fixed.
-        const auto x = reverb.processSample ((l + r) * 0.015f, FloatPair (0.6f), FloatPair (0.4f), FloatPair (0.84f));
-        const auto wet = (FloatPair (l, r) * FloatPair (1.4f) + x * FloatPair (0.6f)) + x.swapped() * FloatPair (0.3f);
-        l = wet.left();
-        r = wet.right();
-
-        left = 0.7f * l;
-        right = 0.7f * r;
+        left = right = distortion.processSample (voice.processSample (false));
+        phaser.processSample (left, right);
+        delay.processSample (left, right);
+        verb.processSample (left, right);
+        left *= 0.7f;
+        right *= 0.7f;
     }
 
 private:
-    float rate = 44100.0f;
-    Osc osc1, osc2;
-    TanhClipper clipper;
-    juce::dsp::StateVariableTPTFilter<float> voiceHighPass;
-    TptFilter foldHighPass, feedbackHighPass, tone;
-    Filter ladder;
-
-    float foldStep = 0.0f, lastFold = 0.0f;
-
-    float stageCoefficient = 0.0f;
-    std::array<std::array<float, 2>, 6> stageStates {};
-    std::array<float, 2> phaserFeedback {};
-
-    RingDelay line;
-    float delay0 = 1.0f, delay1 = 1.0f;
-    MorphFilter morph;
-
-    ReverbTank reverb;
+    VoiceCore voice;
+    WavefolderCore distortion;
+    PhaserCore phaser;
+    DelayCore delay;
+    VerbCore verb;
 };

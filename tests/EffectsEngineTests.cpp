@@ -1,3 +1,4 @@
+#include "AudioEngineAccess.h"
 #include "ModMatrixAccess.h"
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ void runChain (AudioEngine& engine, const std::vector<float>& input, std::vector
         for (int i = 0; i < n; ++i)
         {
             float l = input[start + (size_t) i], r = l;
-            engine.processEffects (l, r);
+            AudioEngineTestAccess::processEffects (engine, l, r);
 
             if (left != nullptr)
                 left->push_back (l);
@@ -83,13 +84,8 @@ TEST (EffectsEngine, VoiceRendersIntoTheDefaultChain)
     {
         engine.beginBlock (120.0f, blockSize);
         reference.beginBlock();
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            engine.renderSample (left, right, i);
-            reference.renderSample (expected, unused, i);
-        }
-
+        engine.renderBlock (left, right, blockSize);
+        reference.renderBlock (expected, unused, blockSize);
         engine.endBlock (blockSize);
 
         if (block < 20) // the chain's ramps settle within 441 samples
@@ -158,7 +154,7 @@ TEST (EffectsEngine, MasterGainChangeRampsOverTwoHundredSamplesFromTheNextBlock)
             rig.set (MASTER_GAIN, -23.0f);
 
         float l = 0.5f, r = 0.5f;
-        engine.processEffects (l, r);
+        AudioEngineTestAccess::processEffects (engine, l, r);
         left.push_back (l);
     }
 

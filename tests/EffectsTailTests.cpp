@@ -34,20 +34,22 @@ struct Unit
     std::function<void (int)> beginBlock;
     std::function<void (float*, float*, int)> processBlock;
     std::function<void (float&, float&)> processSample;
-    std::function<void (int)> finishBlock;
-    std::function<bool()> isSilent;
     std::function<void (int)> endBlock;
+    std::function<bool()> isSilent;
 };
 
 template <typename Effect>
 Unit drive (Effect& e, std::function<void (Effect&, int)> begin)
 {
     return { [&e, begin] (int n) { begin (e, n); },
-             [&e] (float* l, float* r, int n) { e.processBlock (l, r, n); },
+             [&e] (float* l, float* r, int n) {
+                 if (! e.skipSilentBlock (l, r, n))
+                     for (int i = 0; i < n; ++i)
+                         e.processSample (l[i], r[i]);
+             },
              [&e] (float& l, float& r) { e.processSample (l, r); },
-             [&e] (int n) { e.finishBlock (n); },
-             [&e] { return e.isSilent(); },
-             [&e] (int n) { if constexpr (std::is_same_v<Effect, Phaser>) e.endBlock (n); else juce::ignoreUnused (n); } };
+             [&e] (int n) { e.endBlock (n); },
+             [&e] { return e.isSilent(); } };
 }
 
 struct Case
@@ -135,7 +137,6 @@ TEST (EffectsTail, TailsEndInZerosAndSkippedSilenceLeavesWhatWorkingThroughItLea
             for (int i = 0; i < n; ++i)
                 working.processSample (refLeft[(size_t) i], refRight[(size_t) i]);
 
-            working.finishBlock (n);
             host.matrix.endBlock();
             skipping.endBlock (n);
             working.endBlock (n);

@@ -2,6 +2,7 @@
 
 #include "engine/Lerp.h"
 #include "engine/Osc.h"
+#include "modulation/Fraction.h"
 
 #include <cmath>
 #include <vector>

@@ -51,10 +51,10 @@ public:
             }
 
             synth.beginBlock();
+            synth.renderBlock (left.data(), right.data(), n);
 
             for (int i = 0; i < n; ++i)
             {
-                synth.renderSample (left.data(), right.data(), i);
                 EXPECT_EQ (left[(size_t) i], right[(size_t) i]);
                 out[(size_t) (start + i)] = left[(size_t) i];
             }
@@ -450,8 +450,8 @@ TEST (VoiceSynth, SynthGainChangeWaitsForTheNextBlockAndRampsOverTenMilliseconds
         reference.render (steady, settle);
         changed.render (steady, settle);
 
-        // The change arrives half way through a block: the voice takes it at the next block start.
-        std::vector<float> left ((size_t) block), right ((size_t) block);
+        // The change arrives after a block has started: the voice takes it at the next block start.
+        std::vector<float> expected ((size_t) block), left ((size_t) block), right ((size_t) block);
         std::vector<double> ratio;
 
         for (int b = 0; b < 4; ++b)
@@ -459,14 +459,15 @@ TEST (VoiceSynth, SynthGainChangeWaitsForTheNextBlockAndRampsOverTenMilliseconds
             reference.synth.beginBlock();
             changed.synth.beginBlock();
 
+            if (b == 0)
+                changed.host.set (OUTPUT_GAIN, 2.0f);
+
+            reference.synth.renderBlock (expected.data(), right.data(), block);
+            changed.synth.renderBlock (left.data(), right.data(), block);
+
             for (int i = 0; i < block; ++i)
             {
-                if (b == 0 && i == block / 2)
-                    changed.host.set (OUTPUT_GAIN, 2.0f);
-
-                reference.synth.renderSample (left.data(), right.data(), i);
-                const auto r = left[(size_t) i];
-                changed.synth.renderSample (left.data(), right.data(), i);
+                const auto r = expected[(size_t) i];
                 ratio.push_back (std::abs (r) > 1.0e-3f ? left[(size_t) i] / r : std::nan (""));
             }
         }

@@ -35,12 +35,6 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
     level.setTargetValue (masterGain());
 }
 
-void AudioEngine::renderSample (float* left, float* right, int index) noexcept
-{
-    synth.renderSample (left, right, index);
-    processEffects (left[index], right[index]);
-}
-
 void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexcept
 {
     synth.renderBlock (left, right, numSamples);
@@ -72,17 +66,6 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
             if (i >= 3)
                 verb.processSample (left[i - 3], right[i - 3]);
         }
-
-        if (firstWorking <= 0)
-            distortion.finishBlock (numSamples);
-
-        if (firstWorking <= 1)
-            phaser.finishBlock (numSamples);
-
-        if (firstWorking <= 2)
-            delay.finishBlock (numSamples);
-
-        verb.finishBlock (numSamples);
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -91,7 +74,10 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
 void AudioEngine::endBlock (int numSamples) noexcept
 {
+    distortion.endBlock (numSamples);
     phaser.endBlock (numSamples);
+    delay.endBlock (numSamples);
+    verb.endBlock (numSamples);
 }
 
 void AudioEngine::processEffects (float& left, float& right) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Lerp.h"
-#include "modulation/Fraction.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -146,8 +145,19 @@ private:
     };
 
     // An increment of 1 or more (a note above the sample rate) must not push the phase out of
-    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once.
-    static float wrap (float x) noexcept { return flooredFraction (x); }
+    // 0..1, so the wrap takes the whole part away rather than subtracting 1 once. Without SSE4.1
+    // floor is a long sequence, paid three times a sample; in (0, 2) the whole part is 0 or 1
+    // and subtracting it directly gives the same float.
+    static float wrap (float x) noexcept
+    {
+        if (x > 0.0f && x < 1.0f)
+            return x;
+
+        if (x >= 1.0f && x < 2.0f)
+            return x - 1.0f;
+
+        return x - std::floor (x);
+    }
 
     static bool isNegativeZero (float x) noexcept { return x == 0.0f && std::signbit (x); }
 

@@ -69,8 +69,6 @@ void ReverbTank::setSampleRate (int sampleRate)
 
 void ReverbTank::skip (int numSamples) noexcept
 {
-    silentSamples += numSamples;
-
     while (numSamples > 0)
     {
         const auto steps = std::min (numSamples, stepsToWrap - offset);

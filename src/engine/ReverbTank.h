@@ -38,8 +38,8 @@ public:
     /** Clears every buffer and held value. */
     void reset();
 
-    /** Closes a stretch of numSamples samples of processing: whether everything stored in it was
-        +0 counts toward isSilent. */
+    /** Closes a stretch of numSamples samples, processed or skipped: whether everything stored in
+        it was +0 counts toward isSilent. */
     void noteStretch (int numSamples) noexcept
     {
         silentSamples = stored.isPositiveZero() ? silentSamples + numSamples : 0;
@@ -52,7 +52,8 @@ public:
     bool isSilent() const noexcept { return silentSamples >= longestFilter; }
 
     /** Moves every filter on by numSamples samples without processing them: what processing a
-        silent tank with a +0 input would do. */
+        silent tank with a +0 input would do. The stretch is noted by noteStretch, as a processed
+        one is. */
     void skip (int numSamples) noexcept;
 
     /** One sample through the network: `input` feeds every comb of both channels; each comb

@@ -3,9 +3,6 @@
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
 
-#include <cmath>
-#include <limits>
-
 Synth::Synth (ModMatrix& modMatrix) : matrix (&modMatrix)
 {
 }
@@ -31,36 +28,7 @@ void Synth::prepare (const juce::dsp::ProcessSpec& spec)
     synthGain = bind (OUTPUT_GAIN, false);
     accentMod = bind (ACCENT_MOD, true);
 
-    sampleRate = (float) spec.sampleRate;
-    osc1.prepare (spec);
-    osc2.prepare (spec);
-
-    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
-    filter.prepare (spec);
-    filter.reset();
-
-    dcBlocker.prepare (spec);
-    dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    dcBlocker.setCutoffFrequency (5.0f);
-    dcBlocker.setResonance ((float) (1.0 / std::sqrt (2.0)));
-
-    gain.reset (juce::roundToInt (0.01 * spec.sampleRate));
-
-    // NaN never compares equal, so the first sample computes every cached value.
-    const auto unset = std::numeric_limits<float>::quiet_NaN();
-    lastNote = lastNote2 = unset;
-    lastDetune1 = lastDetune2 = unset;
-    lastCutoff = lastResonance = unset;
-
-    reset();
-}
-
-void Synth::reset() noexcept
-{
-    osc1.reset();
-    osc2.reset();
-    filter.reset();
-    dcBlocker.reset();
+    core.prepare (spec);
 }
 
 void Synth::beginBlock() noexcept
@@ -69,101 +37,35 @@ void Synth::beginBlock() noexcept
                           &ampEnvLevel, &filterDrive, &filterCutoff, &filterRes, &synthGain, &accentMod })
         reader->startBlock();
 
-    gain.setTargetValue (synthGain());
+    core.setGain (synthGain());
 }
 
-float Synth::noteFrequency (float note) noexcept
+forcedinline void Synth::renderSample (float* left, float* right, int index) noexcept
 {
-    return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
-}
-
-forcedinline void Synth::renderOne (float* left, float* right, int index) noexcept
-{
-    osc1.setWave (osc1Wave.at (index));
-    osc2.setWave (osc2Wave.at (index));
+    // Read in the order of the voice's getters; each reaches the core before the sample is made.
+    const auto wave1 = osc1Wave.at (index);
+    const auto wave2 = osc2Wave.at (index);
     const auto note = midiPitch.at (index);
     const auto pitch2 = osc2Pitch.at (index);
-    detune1 = osc1Detune.at (index);
-    detune2 = osc2Detune.at (index);
+    const auto detune1 = osc1Detune.at (index);
+    const auto detune2 = osc2Detune.at (index);
+    core.setWaves (wave1, wave2);
+    core.setPitch (note, pitch2);
+    core.setDetune (detune1, detune2);
+    core.setAccent (accentMod.at (index));
+    core.setOsc2Gain (osc2Gain.at (index));
+    core.setDrive (filterDrive.at (index));
+    core.setCutoffFrequency (filterCutoff.at (index));
+    core.setResonance (filterRes.at (index));
+    core.setLevel (ampEnvLevel.at (index));
 
-    if (note != lastNote)
-    {
-        lastNote = note;
-        frequency1 = noteFrequency (note);
-    }
-
-    const auto note2 = note + pitch2;
-
-    if (note2 != lastNote2)
-    {
-        lastNote2 = note2;
-        frequency2 = noteFrequency (note2);
-    }
-
-    const auto triggerLevel = matrix->triggerAt (index).level;
-
-    auto a = accentMod.at (index);
-    const auto g2 = osc2Gain.at (index);
-    const auto drive = filterDrive.at (index);
-    const auto cutoff = filterCutoff.at (index);
-    const auto res = filterRes.at (index);
-
-    if (detune1 != lastDetune1)
-    {
-        lastDetune1 = detune1;
-        detuneFactor1 = std::pow (semitone, detune1 * 0.01f);
-    }
-
-    if (detune2 != lastDetune2)
-    {
-        lastDetune2 = detune2;
-        detuneFactor2 = std::pow (semitone, detune2 * 0.01f);
-    }
-
-    const auto o1 = osc1.processSample (frequency1 * detuneFactor1);
-    const auto o2 = osc2.processSample (frequency2 * detuneFactor2);
-
-    const auto ladderCutoff = juce::jmin (cutoff + 5000.0f * a, 8000.0f);
-
-    if (ladderCutoff != lastCutoff)
-    {
-        lastCutoff = ladderCutoff;
-        filter.setCutoffFrequencyHz (ladderCutoff);
-    }
-
-    const auto ladderResonance = juce::jlimit (0.0f, 1.0f, res / 5.0f);
-
-    if (ladderResonance != lastResonance)
-    {
-        lastResonance = ladderResonance;
-        filter.setResonance (ladderResonance);
-    }
-
-    // The cutoff above follows the accent as it is now; drive and level follow the accent taken
-    // at the last trigger.
-    if (triggerLevel != 0.0f)
-        heldAccent = a;
-    else
-        a = heldAccent;
-
-    const auto x = drive * (1.0f + 0.5f * a) * (o1 + g2 * o2) * 0.5f;
-    const auto y = clipper.processSample (x);
-    const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
-    const auto z = filter.processSample (h);
-    // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
-    const auto out = 0.0f + z * ampEnvLevel.at (index) * gain.getNextValue();
-
+    const auto out = core.processSample (matrix->triggerAt (index).level != 0.0f);
     left[index] = out;
     right[index] = out;
-}
-
-void Synth::renderSample (float* left, float* right, int index) noexcept
-{
-    renderOne (left, right, index);
 }
 
 void Synth::renderBlock (float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        renderOne (left, right, i);
+        renderSample (left, right, i);
 }

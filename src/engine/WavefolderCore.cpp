@@ -1,0 +1,32 @@
+#include "engine/WavefolderCore.h"
+
+void WavefolderCore::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) spec.sampleRate;
+
+    // Taken afresh from the rate every time: a host that once prepared at a low rate must not
+    // leave the fold capped at that rate's Nyquist limit when it later prepares at a higher one.
+    maxFoldFrequency = std::min (15000.0f, sampleRate / 2.0f);
+    logMaxFoldFrequency = std::log10 (maxFoldFrequency);
+
+    dcBlocker.prepare (spec);
+    dcBlocker.setType (TptFilter::Type::highpass);
+    dcBlocker.setCutoffFrequency (5.0f);
+    dcBlocker.setResonance (1.0f / std::sqrt (2.0f));
+
+    for (auto* ramp : { &foldFrequency, &wet, &saturation, &inputGain })
+        ramp->reset (200);
+
+    dcBlocker.reset();
+}
+
+void WavefolderCore::setShape (float shape) noexcept
+{
+    jassert (inRangeOrNaN (shape, 0.0f, 1.0f));
+    const auto t1 = juce::jlimit (0.0f, 1.0f, (shape - 0.4f) / 0.6f);
+    foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
+    wet.setTargetValue (juce::jlimit (0.0f, 1.0f, shape / 0.4f));
+    const auto t3 = juce::jlimit (0.0f, 1.0f, (shape - 0.7f) / 0.3f);
+    saturation.setTargetValue (0.7f + 0.3f * t3);
+    inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
+}
