@@ -34,10 +34,10 @@ void Phaser::update()
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    centreGetter = matrix->getTargetReader (PHASER_CENTER.getParamID());
-    amountGetter = matrix->getTargetReader (PHASER_AMOUNT.getParamID());
-    feedbackGetter = matrix->getTargetReader (PHASER_FEEDBACK.getParamID());
-    mixGetter = matrix->getTargetReader (PHASER_MIX.getParamID());
+    centreGetter = matrix->getModulatedParameterGetter (PHASER_CENTER.getParamID());
+    amountGetter = matrix->getModulatedParameterGetter (PHASER_AMOUNT.getParamID());
+    feedbackGetter = matrix->getModulatedParameterGetter (PHASER_FEEDBACK.getParamID());
+    mixGetter = matrix->getModulatedParameterGetter (PHASER_MIX.getParamID());
 
     sampleRate = spec.sampleRate;
     maxFrequency = (float) std::min (0.49 * sampleRate, 20000.0);
@@ -116,7 +116,7 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     sweepIndex = 0;
 
     for (auto* reader : { &centreGetter, &amountGetter, &feedbackGetter, &mixGetter })
-        reader->startBlock();
+        reader->beginBlock();
 
     readParameters();
 }

@@ -14,7 +14,7 @@ void Synth::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // Parameter units, except the two pseudo targets read normalised and raw.
     const auto bind = [this] (const juce::ParameterID& id, bool normalised) {
-        return matrix->getTargetReader (id.getParamID(), normalised);
+        return matrix->getModulatedParameterGetter (id.getParamID(), normalised);
     };
 
     midiPitch = bind (MIDI_PITCH, false);
@@ -67,7 +67,7 @@ void Synth::beginBlock() noexcept
 {
     for (auto* reader : { &midiPitch, &osc1Wave, &osc2Wave, &osc2Pitch, &osc1Detune, &osc2Detune, &osc2Gain,
                           &ampEnvLevel, &filterDrive, &filterCutoff, &filterRes, &synthGain, &accentMod })
-        reader->startBlock();
+        reader->beginBlock();
 
     gain.setTargetValue (synthGain());
 }
@@ -100,7 +100,7 @@ forcedinline void Synth::renderOne (float* left, float* right, int index) noexce
         frequency2 = noteFrequency (note2);
     }
 
-    const auto triggerLevel = matrix->triggerAt (index).level;
+    const auto triggerLevel = matrix->getTriggerBus().triggerAt (index).level;
 
     auto a = accentMod.at (index);
     const auto g2 = osc2Gain.at (index);

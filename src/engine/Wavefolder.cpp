@@ -17,7 +17,7 @@ Wavefolder::Wavefolder (ModMatrix& m) : matrix (&m) {}
 
 void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    shape = matrix->getTargetReader (DISTORTION_SHAPE.getParamID());
+    shape = matrix->getModulatedParameterGetter (DISTORTION_SHAPE.getParamID());
     sampleRate = (float) spec.sampleRate;
 
     // Taken afresh from the rate every time: a host that once prepared at a low rate must not
@@ -39,7 +39,7 @@ void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Wavefolder::beginBlock() noexcept
 {
-    shape.startBlock();
+    shape.beginBlock();
     refreshCounter = 0;
     sampleIndex = 0;
 }
