@@ -117,7 +117,7 @@ struct Renderer
             patch (processor);
 
         processor.prepareToPlay (sampleRate, blockSize);
-        processor.matrix.seedRandom (seed);
+        processor.matrix.getRandom().seed (seed);
 
         // The accent draws its ghost notes from a generator of its own.
         if (auto* accent = dynamic_cast<Accent*> (processor.matrix.getSource ("Accent")))

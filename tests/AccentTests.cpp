@@ -31,7 +31,7 @@ std::vector<Hit> accentsAtTriggers (Rig& rig, juce::int64 numSamples)
     for (juce::int64 done = 0; done < numSamples; done += 512)
     {
         rig.runBlock (512, [&] (int i) {
-            const auto& e = rig.matrix.triggerAt (i);
+            const auto& e = rig.matrix.getTriggerBus().triggerAt (i);
 
             if (e.level > 0.0f)
                 hits.push_back ({ e.step, rig.accent->output, rig.accent->accentRegister });

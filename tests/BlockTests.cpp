@@ -276,7 +276,7 @@ TEST (BlockEdges, ABlockLongerThanPreparedRendersLikeThePreparedPieces)
     ProcessorFixture pieces (44100.0, 128);
     for (auto* f : { &whole, &pieces })
     {
-        f->processor.matrix.seedRandom (7);
+        f->processor.matrix.getRandom().seed (7);
         f->setParameter (CLOCK_LEN_1, 0.5f);
     }
 
@@ -342,7 +342,7 @@ TEST (BlockEdges, AMonoOutputGetsTheMeanOfBothChannels)
 
     for (auto* f : { &stereo, &mono })
     {
-        f->processor.matrix.seedRandom (3);
+        f->processor.matrix.getRandom().seed (3);
         f->setParameter (DELAY_MIX, 0.5f);
         f->setParameter (DELAY_TYPE, 1.0f); // ping-pong makes the channels differ
     }
@@ -379,7 +379,7 @@ std::vector<float> renderCut (void (*patch) (ProcessorFixture&), int prepared, i
     ProcessorFixture f (48000.0, prepared);
     if (patch != nullptr)
         patch (f);
-    f.processor.matrix.seedRandom (11);
+    f.processor.matrix.getRandom().seed (11);
     if (auto* accent = dynamic_cast<Accent*> (f.processor.matrix.getSource ("Accent")))
         accent->seedRandom (12);
 

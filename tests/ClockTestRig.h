@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MatrixHost.h"
+#include "ModMatrixAccess.h"
 #include "modulation/Accent.h"
 #include "modulation/AmpEnvelope.h"
 #include "modulation/ClockTrigger.h"
@@ -74,7 +75,7 @@ struct Rig : MatrixHost
 
         setTempo (120.0f, (float) rate);
         matrix.prepareToPlay (rate, preparedBlockSize);
-        matrix.seedRandom (1234);
+        matrix.getRandom().seed (1234);
         accent->seedRandom (99);
     }
 
@@ -111,7 +112,7 @@ struct Rig : MatrixHost
 
         for (int i = 0; i < numSamples; ++i)
         {
-            matrix.processSample();
+            ModMatrixTestAccess::processSample (matrix);
 
             if (perSample)
                 perSample (i);
@@ -138,7 +139,7 @@ struct Rig : MatrixHost
             const auto start = tempo.position;
 
             runBlock (n, [&] (int i) {
-                const auto& e = matrix.triggerAt (i);
+                const auto& e = matrix.getTriggerBus().triggerAt (i);
 
                 if (e.level > 0.0f)
                     seen.push_back ({ start + i, e });

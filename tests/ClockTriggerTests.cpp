@@ -332,7 +332,7 @@ TEST (ClockTrigger, ClosedGateHidesTheEventsItWrites)
 
     rig.runBlock (512, [&] (int i) {
         written += (*rig.matrix.getTriggerBus().eventToWrite (i)).level;
-        seen += rig.matrix.triggerAt (i).level;
+        seen += rig.matrix.getTriggerBus().triggerAt (i).level;
     });
 
     EXPECT_EQ (written, 1.0f);
@@ -393,7 +393,7 @@ TEST (ClockTrigger, BlocksLongerThanPreparedWriteNothingPastTheBuffer)
     // Step 1 starts at 1378, beyond the 512 prepared samples of this 2000-sample block.
     std::vector<int> seenAt;
     rig.runBlock (2000, [&] (int i) {
-        if (rig.matrix.triggerAt (i).level > 0.0f)
+        if (rig.matrix.getTriggerBus().triggerAt (i).level > 0.0f)
             seenAt.push_back (i);
     });
 

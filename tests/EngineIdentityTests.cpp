@@ -266,7 +266,7 @@ TEST (EngineIdentity, GettersMatchThePlainConversionsForEveryParameter)
             continue;
 
         auto units = matrix.getModulatedParameterGetter (id);
-        auto normalised = matrix.getModulatedNormalisedParameterGetter (id, false);
+        auto normalised = ModMatrixTestAccess::normalisedGetter (matrix, id, false);
 
         for (const bool routed : { false, true })
         {

@@ -241,10 +241,10 @@ TEST (ModEnvelope, PublishesToItsOwnCellAndQueue)
     rig.runBlock (env, 1500, out);
 
     EXPECT_NEAR (firstAtOrAfter (out, 0, 1.0f), 1279, 1) << "reads the second instance's parameters";
-    EXPECT_EQ (rig.matrix.getInfoValue (5), (int) (out.back() * 10000.0f));
-    EXPECT_EQ (rig.matrix.getInfoQueue ("Envelope1")->getNumReady(), 0);
+    EXPECT_EQ (rig.matrix.getDisplay().getInfoValue (5), (int) (out.back() * 10000.0f));
+    EXPECT_EQ (rig.matrix.getDisplay().getInfoQueue ("Envelope1")->getNumReady(), 0);
 
-    auto* queue = rig.matrix.getInfoQueue ("Envelope2");
+    auto* queue = rig.matrix.getDisplay().getInfoQueue ("Envelope2");
     ASSERT_EQ (queue->getNumReady(), 30);
     std::vector<int> shown (30);
     queue->read (shown.data(), 30);
@@ -259,8 +259,8 @@ TEST (ModEnvelope, WithoutDisplayIndexPublishesNothing)
     auto& env = makeEnvelope (rig, false, 0.1f, 0.2f);
     rig.run (env, 1000, 100);
 
-    EXPECT_EQ (rig.matrix.getInfoQueue ("Envelope1")->getNumReady(), 0);
+    EXPECT_EQ (rig.matrix.getDisplay().getInfoQueue ("Envelope1")->getNumReady(), 0);
 
     for (int cell = 0; cell < ModMatrix::numInfoCells; ++cell)
-        EXPECT_EQ (rig.matrix.getInfoValue (cell), 0);
+        EXPECT_EQ (rig.matrix.getDisplay().getInfoValue (cell), 0);
 }

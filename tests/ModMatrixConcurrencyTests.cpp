@@ -44,7 +44,7 @@ void expectCountsMatchSlots (ModMatrix& m)
         {
             EXPECT_NE (s.source, nullptr);
             EXPECT_NE (s.target, nullptr);
-            EXPECT_TRUE (s.amount);
+            EXPECT_NE (s.amountTarget, nullptr);
         }
     }
 }
@@ -86,7 +86,7 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
             rig.matrix.beginBlock (rig.clock, 32);
             for (int i = 0; i < 32; ++i)
             {
-                rig.matrix.processSample();
+                ModMatrixTestAccess::processSample (rig.matrix);
                 sink += pitch();
             }
             rig.matrix.endBlock();
@@ -103,8 +103,8 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
         {
             RecordingPartListener parts;
             RecordingRoutingListener routes;
-            const int partId = rig.matrix.addPartListener (&parts);
-            const int routeId = rig.matrix.addRoutingListener (&routes);
+            const int partId = rig.matrix.getListeners().addPartListener (&parts);
+            const int routeId = rig.matrix.getListeners().addRoutingListener (&routes);
 
             for (int i = 0; i < 20; ++i)
             {
@@ -114,8 +114,8 @@ TEST (MatrixConcurrency, RoutingWhileBlocksRun)
                 std::this_thread::yield();
             }
 
-            rig.matrix.removePartListener (partId);
-            rig.matrix.removeRoutingListener (routeId);
+            rig.matrix.getListeners().removePartListener (partId);
+            rig.matrix.getListeners().removeRoutingListener (routeId);
         }
     });
 
@@ -197,7 +197,7 @@ TEST (MatrixConcurrency, MarkedSlotsAreEmptiedOnceTheGuardIsFree)
 
         // The pair counts as held until a block start empties it, so this loop ends only
         // when the audio thread has got the guard at some block start.
-        while (rig.matrix.getModSlot ("LFO 1", "Delay Mix", -1).second)
+        while (ModMatrixTestAccess::getModSlot (rig.matrix, "LFO 1", "Delay Mix", -1).second)
             std::this_thread::yield();
     }
 

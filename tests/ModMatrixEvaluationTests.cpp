@@ -20,7 +20,7 @@ void setSlotControls (MatrixRig& rig, int slot, float amount, float polarity)
 
 float normalised (MatrixRig& rig, const juce::String& id)
 {
-    return rig.matrix.getModulatedNormalisedParameterGetter (id, true)();
+    return ModMatrixTestAccess::normalisedGetter (rig.matrix, id, true)();
 }
 } // namespace
 
@@ -76,18 +76,18 @@ TEST (ModMatrixEvaluation, RoutesOnOneTargetChainInSlotOrderEachClampedAndRestar
     rig.matrix.beginBlock (rig.clock, 4);
     for (int i = 0; i < 3; ++i)
     {
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
         EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.5f, tolerance);
     }
 
     // A host write lands at the next block start.
     rig.setNormalised ("Osc 1 Wave", 0.2f);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.5f, tolerance);
     rig.matrix.endBlock();
 
     rig.matrix.beginBlock (rig.clock, 1);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.0f, tolerance);
     rig.matrix.endBlock();
 }
@@ -107,7 +107,7 @@ TEST (ModMatrixEvaluation, SourceSharedBySlotsRunsOncePerSampleAndFeedsThemAll)
     rig.matrix.beginBlock (rig.clock, 8);
     for (int i = 1; i <= 8; ++i)
     {
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
         EXPECT_EQ (lfo.processed, i);
 
         const float expected = 0.01f * (float) i;
@@ -145,7 +145,7 @@ TEST (ModMatrixEvaluation, SlotAmountModulatedByAnotherSlotSeesThisOrThePrevious
     rig.matrix.beginBlock (rig.clock, 5);
     for (int k = 1; k <= 5; ++k)
     {
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
         EXPECT_NEAR (rig.target ("Osc 1 Wave").value.load(), 0.1f * (float) k, tolerance) << k;
         EXPECT_NEAR (rig.target ("Osc 2 Gain").value.load(), 0.1f * (float) (k - 1), tolerance) << k;
     }
@@ -163,7 +163,7 @@ TEST (ModMatrixEvaluation, PseudoTargetInARouteSlotStartsFromWhatItsBackRouteWro
     rig.matrix.beginBlock (rig.clock, 3);
     for (int i = 0; i < 3; ++i)
     {
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
         EXPECT_NEAR (rig.target ("Accent Mod").value.load(), 0.7f, tolerance);
     }
     rig.matrix.endBlock();
@@ -225,7 +225,7 @@ TEST (ModMatrixEvaluation, QuantiserRunsLastAndWritesItsOutputUnclamped)
 {
     MatrixRig rig;
     std::vector<float> seen;
-    auto pitch = rig.matrix.getModulatedNormalisedParameterGetter ("Midi Pitch", true);
+    auto pitch = ModMatrixTestAccess::normalisedGetter (rig.matrix, "Midi Pitch", true);
 
     rig.source ("Quillet").output = 0.25f;
     rig.source ("Quant").onSample = [&] (FakeSource& q) {
@@ -236,9 +236,9 @@ TEST (ModMatrixEvaluation, QuantiserRunsLastAndWritesItsOutputUnclamped)
     rig.matrix.beginBlock (rig.clock, 3);
     EXPECT_EQ (ModMatrixTestAccess::currentQuantiserSlot (rig.matrix), &ModMatrixTestAccess::backSlots (rig.matrix)[0]);
 
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_NEAR (rig.target ("Midi Pitch").value.load(), 1.2f, tolerance);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     rig.matrix.endBlock();
 
     // First the note source's 0.25 on 0; then 1.2 + 0.25 clamped by the back pass.
@@ -293,7 +293,7 @@ TEST (ModMatrixEvaluation, PitchChainSettlesOnTheQuantisedNote)
         rig.matrix.beginBlock (rig.clock, (int) c.notes.size());
         for (size_t i = 0; i < c.notes.size(); ++i)
         {
-            rig.matrix.processSample();
+            ModMatrixTestAccess::processSample (rig.matrix);
             notes.push_back ((int) voiceNote());
         }
         rig.matrix.endBlock();
@@ -312,7 +312,7 @@ TEST (ModMatrixEvaluation, PitchChainSettlesOnTheQuantisedNote)
     rig.matrix.beginBlock (rig.clock, 5);
     for (int i = 0; i < 5; ++i)
     {
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
         notes.push_back ((int) voiceNote());
     }
     rig.matrix.endBlock();
@@ -328,7 +328,7 @@ TEST (ModMatrixEvaluation, GettersReadModulatedValueOnlyWhileRouted)
     const float parameterValue = cutoff->getValue();
 
     auto units = rig.matrix.getModulatedParameterGetter ("Filter Cutoff");
-    auto norm = rig.matrix.getModulatedNormalisedParameterGetter ("Filter Cutoff", false);
+    auto norm = ModMatrixTestAccess::normalisedGetter (rig.matrix, "Filter Cutoff", false);
 
     rig.target ("Filter Cutoff").value = 0.25f;
     EXPECT_FLOAT_EQ (norm(), parameterValue);
@@ -360,8 +360,8 @@ TEST (ModMatrixEvaluation, GettersReadModulatedValueOnlyWhileRouted)
     {
         rig.target ("Accent Mod").value = c.value;
         EXPECT_EQ (rig.matrix.getModulatedParameterGetter ("Accent Mod")(), c.note) << c.value;
-        EXPECT_EQ (rig.matrix.getModulatedNormalisedParameterGetter ("Accent Mod", true)(), c.raw) << c.value;
-        EXPECT_EQ (rig.matrix.getModulatedNormalisedParameterGetter ("Accent Mod", false)(), c.scaled) << c.value;
+        EXPECT_EQ (ModMatrixTestAccess::normalisedGetter (rig.matrix, "Accent Mod", true)(), c.raw) << c.value;
+        EXPECT_EQ (ModMatrixTestAccess::normalisedGetter (rig.matrix, "Accent Mod", false)(), c.scaled) << c.value;
     }
 }
 
@@ -382,7 +382,7 @@ TEST (ModMatrixEvaluation, BlockOpensWindowsPreparesUsedSourcesAndClosesEveryWin
     rig.matrix.removeRouting ("LFO 1", "Osc 1 Wave");
     rig.matrix.setOrUpdateRouting (false, "LFO 1", "Delay Mix", 4);
     rig.matrix.setOrUpdateRouting (true, "Random 1", "Delay Mix", -1);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     rig.matrix.endBlock();
 
     for (auto* id : { "Osc 1 Wave", "Filter Cutoff", "Midi Pitch", "Delay Mix", "Amp Env Level" })
@@ -440,18 +440,18 @@ TEST (ModMatrixEvaluation, PrepareSizesTheTriggerBufferAndReleaseClearsValues)
     // The gate decides which event a reader sees; a sample past the prepared size sees none.
     (*rig.matrix.getTriggerBus().eventToWrite (3)).level = 1.0f;
     rig.matrix.getTriggerBus().setGateOpen (false);
-    EXPECT_EQ (&rig.matrix.triggerAt (3), &rig.matrix.getTriggerBus().emptyTrigger());
+    EXPECT_EQ (&rig.matrix.getTriggerBus().triggerAt (3), &rig.matrix.getTriggerBus().emptyTrigger());
     rig.matrix.getTriggerBus().setGateOpen (true);
-    EXPECT_EQ (rig.matrix.triggerAt (3).level, 1.0f);
-    EXPECT_EQ (&rig.matrix.triggerAt (256), &rig.matrix.getTriggerBus().emptyTrigger());
+    EXPECT_EQ (rig.matrix.getTriggerBus().triggerAt (3).level, 1.0f);
+    EXPECT_EQ (&rig.matrix.getTriggerBus().triggerAt (256), &rig.matrix.getTriggerBus().emptyTrigger());
 
     rig.source ("Amp Envelope").output = 0.5f;
     rig.runBlock (4);
     ASSERT_GT (rig.target ("Amp Env Level").value.load(), 0.0f);
 
     rig.matrix.releaseResources();
-    EXPECT_EQ (rig.matrix.getSampleRate(), 0.0);
-    EXPECT_EQ (rig.matrix.getBlockSize(), 0);
+    EXPECT_EQ (ModMatrixTestAccess::sampleRate (rig.matrix), 0.0);
+    EXPECT_EQ (ModMatrixTestAccess::blockSize (rig.matrix), 0);
     EXPECT_EQ (rig.matrix.getTriggerBus().size(), 256u);
     EXPECT_EQ ((*rig.matrix.getTriggerBus().eventToWrite (3)).level, 0.0f);
 
@@ -462,8 +462,8 @@ TEST (ModMatrixEvaluation, PrepareSizesTheTriggerBufferAndReleaseClearsValues)
 TEST (ModMatrixEvaluation, SeededGeneratorRepeatsItsDraws)
 {
     ModMatrix a, b;
-    a.seedRandom (1234);
-    b.seedRandom (1234);
+    a.getRandom().seed (1234);
+    b.getRandom().seed (1234);
 
     std::mt19937 reference (1234);
     std::uniform_real_distribution<float> dist (0.0f, 1.0f);
@@ -485,21 +485,21 @@ TEST (ModMatrixEvaluation, SeededGeneratorRepeatsItsDraws)
 TEST (ModMatrixEvaluation, PendingStateHandsOverOnlyTheLatestBytes)
 {
     ModMatrix m;
-    EXPECT_EQ (m.takePendingState(), nullptr);
+    EXPECT_EQ (m.getStateMailbox().take(), nullptr);
 
     const char first[] = "first";
     const char second[] = "second!";
-    m.publishPendingState (first, (int) sizeof (first));
-    m.publishPendingState (second, (int) sizeof (second));
+    m.getStateMailbox().publish (first, (int) sizeof (first));
+    m.getStateMailbox().publish (second, (int) sizeof (second));
 
-    auto taken = m.takePendingState();
+    auto taken = m.getStateMailbox().take();
     ASSERT_NE (taken, nullptr);
     EXPECT_EQ (taken->getSize(), sizeof (second));
     EXPECT_EQ (std::memcmp (taken->getData(), second, sizeof (second)), 0);
-    EXPECT_EQ (m.takePendingState(), nullptr);
+    EXPECT_EQ (m.getStateMailbox().take(), nullptr);
 
-    m.publishPendingState (nullptr, 0);
-    taken = m.takePendingState();
+    m.getStateMailbox().publish (nullptr, 0);
+    taken = m.getStateMailbox().take();
     ASSERT_NE (taken, nullptr);
     EXPECT_EQ (taken->getSize(), 0u);
 }

@@ -77,7 +77,7 @@ TEST (ModMatrixPlan, RouteWritesMatchThePlainFormulaBitForBitAsTheHostMovesTheSl
                     lfo.output = output;
 
                     rig.matrix.beginBlock (rig.clock, 1);
-                    rig.matrix.processSample();
+                    ModMatrixTestAccess::processSample (rig.matrix);
                     rig.matrix.endBlock();
 
                     const float expected = plainRoute (units (rig.matrix, "Mod Slot Amount 3"),
@@ -121,7 +121,7 @@ TEST (ModMatrixPlan, ModulatedSlotControlsAndChainedRoutesMatchThePlainFormulaBi
         for (auto* name : { "LFO 1", "LFO 2", "Random 1", "Random 2" })
             rig.source (name).output = draw (rng);
 
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
 
         // Slots 1 and 2 run first and start from the host's 0.5 on each control.
         const float a4 = plainRoute (1.0f, 1.0f, rig.source ("LFO 1").output, hostNormalised (rig, "Mod Slot Amount 4"));
@@ -158,7 +158,7 @@ TEST (ModMatrixPlan, BackRouteWritesMatchThePlainSumBitForBit)
             rig.source (name).output = output;
 
         const float pitchBefore = rig.target ("Midi Pitch").value.load();
-        rig.matrix.processSample();
+        ModMatrixTestAccess::processSample (rig.matrix);
 
         EXPECT_EQ (bitsOf (rig.target ("Accent Mod").value.load()), bitsOf (plainClamp (0.0f + output))) << output;
         EXPECT_EQ (bitsOf (rig.target ("Midi Pitch").value.load()), bitsOf (plainClamp (pitchBefore + output))) << output;
@@ -188,34 +188,34 @@ TEST (ModMatrixPlan, RoutingBetweenSamplesOfABlockTakesEffectAtTheNextSample)
     rig.matrix.routeModulation ("LFO 1", "Osc 1 Wave", 1);
     rig.matrix.beginBlock (rig.clock, 6);
 
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo1.processed, 1);
     EXPECT_EQ (lfo2.processed, 0);
 
     // A new route: evaluated from the next sample, starting from its parameter.
     rig.target ("Delay Mix").value = 0.9f;
     rig.matrix.routeModulation ("LFO 2", "Delay Mix", 5);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo2.processed, 1);
     EXPECT_FLOAT_EQ (rig.target ("Delay Mix").value.load(), 0.75f);
 
     // Replacing the routes on a target switches the old slot off at once: its source stops.
     rig.matrix.setOrUpdateRouting (true, "Random 1", "Osc 1 Wave", -1);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo1.processed, 2);
     EXPECT_EQ (rig.source ("Random 1").processed, 1);
 
     // A slot filled again in place runs its new source from the next sample on.
     rig.matrix.setOrUpdateRouting (false, "LFO 1", "Delay Mix", 5);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo1.processed, 3);
     EXPECT_EQ (lfo2.processed, 2);
     EXPECT_FLOAT_EQ (rig.target ("Delay Mix").value.load(), 0.25f);
 
     // A route marked for removal keeps running until the next block start.
     rig.matrix.removeRouting ("LFO 1", "Delay Mix");
-    rig.matrix.processSample();
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo1.processed, 5);
     rig.matrix.endBlock();
 
@@ -237,10 +237,10 @@ TEST (ModMatrixPlan, EverySourceRunsOncePerSampleWhereverItsSlotsStand)
     rig.matrix.routeModulation ("Clock", "Synth Gain", 9);
 
     rig.matrix.beginBlock (rig.clock, 4);
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     rig.matrix.routeModulation ("Accent", "Filter Cutoff", 1);
-    rig.matrix.processSample();
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
+    ModMatrixTestAccess::processSample (rig.matrix);
     rig.matrix.endBlock();
 
     for (auto* name : { "Quant", "Quillet", "Clock", "Amp Envelope" })
@@ -293,7 +293,7 @@ TEST (ModMatrixPlan, RouteChangesMadeDuringABlockHoldAtEveryLaterBlock)
             if (i == at)
                 change();
 
-            rig.matrix.processSample();
+            ModMatrixTestAccess::processSample (rig.matrix);
         }
 
         rig.matrix.endBlock();

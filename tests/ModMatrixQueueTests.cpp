@@ -116,19 +116,19 @@ TEST (ModMatrixQueues, ReaderTakesAtMostWhatItAsksFor)
 TEST (ModMatrixQueues, QueuesAreFoundByExactName)
 {
     ModMatrix m;
-    auto* random1 = m.getInfoQueue ("Random1");
-    EXPECT_EQ (m.getInfoQueue ("Random1"), random1);
+    auto* random1 = m.getDisplay().getInfoQueue ("Random1");
+    EXPECT_EQ (m.getDisplay().getInfoQueue ("Random1"), random1);
 
-    auto* lower = m.getInfoQueue ("random1");
+    auto* lower = m.getDisplay().getInfoQueue ("random1");
     EXPECT_NE (lower, random1);
-    EXPECT_NE (m.getInfoQueue ("Random1 "), random1);
+    EXPECT_NE (m.getDisplay().getInfoQueue ("Random1 "), random1);
 
     // Creating more holders never moves a queue a source already points at.
     for (int i = 0; i < 50; ++i)
-        m.getInfoQueue ("Q" + juce::String (i));
+        m.getDisplay().getInfoQueue ("Q" + juce::String (i));
 
-    EXPECT_EQ (m.getInfoQueue ("Random1"), random1);
-    EXPECT_EQ (m.getInfoQueue ("random1"), lower);
+    EXPECT_EQ (m.getDisplay().getInfoQueue ("Random1"), random1);
+    EXPECT_EQ (m.getDisplay().getInfoQueue ("random1"), lower);
     EXPECT_EQ (random1->capacity, 2048);
     EXPECT_EQ (random1->getNumReady(), 0);
 }
@@ -138,7 +138,7 @@ TEST (ModMatrixQueues, DisplayCellsStartAtZero)
     ModMatrix m;
     for (int i = 0; i < ModMatrix::numInfoCells; ++i)
     {
-        EXPECT_EQ (m.getInfoValue (i), 0);
-        EXPECT_EQ (m.getInfoExtra (i), 0);
+        EXPECT_EQ (m.getDisplay().getInfoValue (i), 0);
+        EXPECT_EQ (m.getDisplay().getInfoExtra (i), 0);
     }
 }

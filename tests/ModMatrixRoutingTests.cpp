@@ -24,14 +24,14 @@ struct Listening
 {
     explicit Listening (ModMatrix& m) : matrix (m)
     {
-        partId = matrix.addPartListener (&parts);
-        routeId = matrix.addRoutingListener (&routes);
+        partId = matrix.getListeners().addPartListener (&parts);
+        routeId = matrix.getListeners().addRoutingListener (&routes);
     }
 
     ~Listening()
     {
-        matrix.removePartListener (partId);
-        matrix.removeRoutingListener (routeId);
+        matrix.getListeners().removePartListener (partId);
+        matrix.getListeners().removeRoutingListener (routeId);
     }
 
     Strings drainRoutes()
@@ -219,10 +219,8 @@ TEST (ModMatrixRouting, RouteIntoFilledSlotReplacesItWithoutDisconnectEvent)
     EXPECT_EQ (listening.drainRoutes(), (Strings { "+3 LFO 2>Osc 1 Wave" }));
 
     // The amount and polarity read by the refilled slot are still those of its own number.
-    rig.setNormalised ("Mod Slot Amount 3", 0.25f);
-    rig.setNormalised ("Mod Slot Polarity 3", 0.75f);
-    EXPECT_FLOAT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].amount(), 0.25f);
-    EXPECT_FLOAT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].polarity(), 0.75f);
+    EXPECT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].amountTarget, &rig.target ("Mod Slot Amount 3"));
+    EXPECT_EQ (ModMatrixTestAccess::slots (rig.matrix)[2].polarityTarget, &rig.target ("Mod Slot Polarity 3"));
 }
 
 TEST (ModMatrixRouting, SlotRowChangingItsTargetReportsDisconnectThenConnect)
@@ -321,7 +319,7 @@ TEST (ModMatrixRouting, RemoveRoutingOnlyMarksUntilTheNextBlockStart)
     EXPECT_EQ (rig.describeSlots(), (Strings { "6:LFO 1>Filter Cutoff (marked)" }));
     EXPECT_EQ (rig.target ("Filter Cutoff").routeCount.load(), 1);
     EXPECT_TRUE (rig.matrix.isActive ("LFO 1"));
-    rig.matrix.processSample();
+    ModMatrixTestAccess::processSample (rig.matrix);
     EXPECT_EQ (lfo.processed, processedBefore + 1);
     rig.matrix.endBlock();
 
@@ -353,7 +351,7 @@ TEST (ModMatrixRouting, FixedBackRoutesAndInPlaceReuse)
     for (int i = 0; i < 5; ++i)
     {
         EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[(size_t) i].id, i + 1);
-        EXPECT_FALSE (ModMatrixTestAccess::backSlots (rig.matrix)[(size_t) i].amount);
+        EXPECT_EQ (ModMatrixTestAccess::backSlots (rig.matrix)[(size_t) i].amountTarget, nullptr);
     }
 
     Listening listening (rig.matrix);
@@ -440,7 +438,7 @@ TEST (ModMatrixRouting, ClearRoutesEmptiesEverySlotAndRaisesResetBeforeNewEvents
         EXPECT_TRUE (s.sourceName.isEmpty());
         EXPECT_EQ (s.source, nullptr);
         EXPECT_EQ (s.target, nullptr);
-        EXPECT_FALSE (s.amount);
+        EXPECT_EQ (s.amountTarget, nullptr);
     }
 
     EXPECT_EQ (totalRouteCount (rig.matrix), 0);
@@ -459,16 +457,16 @@ TEST (ModMatrixRouting, ListenersGetEventsUntilRemovedAndIdsKeepCounting)
     RecordingPartListener p1, p2;
     RecordingRoutingListener r1;
 
-    EXPECT_EQ (rig.matrix.addRoutingListener (&r1), 0);
-    EXPECT_EQ (rig.matrix.addPartListener (&p1), 0);
-    EXPECT_EQ (rig.matrix.addPartListener (&p2), 1);
+    EXPECT_EQ (rig.matrix.getListeners().addRoutingListener (&r1), 0);
+    EXPECT_EQ (rig.matrix.getListeners().addPartListener (&p1), 0);
+    EXPECT_EQ (rig.matrix.getListeners().addPartListener (&p2), 1);
 
     rig.matrix.routeModulation ("LFO 1", "Filter Cutoff", -1);
     rig.matrix.routeModulation ("LFO 2", "Osc 1 Wave", -1);
 
-    rig.matrix.removePartListener (0);
-    rig.matrix.removePartListener (7);
-    rig.matrix.removeRoutingListener (0);
+    rig.matrix.getListeners().removePartListener (0);
+    rig.matrix.getListeners().removePartListener (7);
+    rig.matrix.getListeners().removeRoutingListener (0);
     rig.matrix.removeRouting ("LFO 1", "Filter Cutoff");
 
     p1.drainEvents();
@@ -485,11 +483,11 @@ TEST (ModMatrixRouting, ListenersGetEventsUntilRemovedAndIdsKeepCounting)
     EXPECT_TRUE (p1.applied.empty());
     EXPECT_FALSE (p1.eventsPending.load());
 
-    EXPECT_EQ (rig.matrix.addPartListener (&p1), 2);
-    EXPECT_EQ (rig.matrix.addRoutingListener (&r1), 1);
-    rig.matrix.removePartListener (2);
-    rig.matrix.removePartListener (1);
-    rig.matrix.removeRoutingListener (1);
+    EXPECT_EQ (rig.matrix.getListeners().addPartListener (&p1), 2);
+    EXPECT_EQ (rig.matrix.getListeners().addRoutingListener (&r1), 1);
+    rig.matrix.getListeners().removePartListener (2);
+    rig.matrix.getListeners().removePartListener (1);
+    rig.matrix.getListeners().removeRoutingListener (1);
 }
 
 TEST (ModMatrixRouting, PartListenersAreServedInOrderBeforeRoutingListeners)
@@ -498,9 +496,9 @@ TEST (ModMatrixRouting, PartListenersAreServedInOrderBeforeRoutingListeners)
     RecordingPartListener first, second;
     RecordingRoutingListener routes;
 
-    rig.matrix.addRoutingListener (&routes);
-    rig.matrix.addPartListener (&first);
-    rig.matrix.addPartListener (&second);
+    rig.matrix.getListeners().addRoutingListener (&routes);
+    rig.matrix.getListeners().addPartListener (&first);
+    rig.matrix.getListeners().addPartListener (&second);
 
     auto queued = [] (auto& listener) {
         const juce::ScopedLock sl (listener.lock);
@@ -527,9 +525,9 @@ TEST (ModMatrixRouting, PartListenersAreServedInOrderBeforeRoutingListeners)
     EXPECT_EQ (queued (second), 1u);
     EXPECT_EQ (queued (routes), 1u);
 
-    rig.matrix.removePartListener (0);
-    rig.matrix.removePartListener (1);
-    rig.matrix.removeRoutingListener (0);
+    rig.matrix.getListeners().removePartListener (0);
+    rig.matrix.getListeners().removePartListener (1);
+    rig.matrix.getListeners().removeRoutingListener (0);
 }
 
 TEST (ModMatrixRouting, RoutingsListEveryRouteSlotAndBackSlotInOrder)
@@ -650,7 +648,7 @@ TEST (ModMatrixRouting, RegisteringATakenNameIsRefusedAndKeepsTheHeldObject)
 
     auto* heldSource = ModMatrixTestAccess::sources (rig.matrix).at ("LFO 1").get();
     auto* heldTarget = &rig.target ("Accent Mod");
-    auto accentGetter = rig.matrix.getModulatedNormalisedParameterGetter ("Accent Mod", true);
+    auto accentGetter = ModMatrixTestAccess::normalisedGetter (rig.matrix, "Accent Mod", true);
 
     // A name registered twice is a fault of the code, which the matrix asserts on and refuses.
     expectAssertion ([&] { EXPECT_FALSE (rig.matrix.addSource (std::make_unique<FakeSource> ("LFO 1", &rig.matrix, FakeSource::Kind {}))); });

@@ -134,7 +134,7 @@ struct MatrixRig : MatrixHost
     {
         matrix.beginBlock (clock, numSamples);
         for (int i = 0; i < numSamples; ++i)
-            matrix.processSample();
+            ModMatrixTestAccess::processSample (matrix);
         matrix.endBlock();
     }
 

@@ -16,7 +16,7 @@ struct Rig : MatrixHost
 {
     explicit Rig (std::uint32_t seed = 1)
     {
-        matrix.seedRandom (seed);
+        matrix.getRandom().seed (seed);
     }
 
     /** Sets the tempo the way the block road does. */

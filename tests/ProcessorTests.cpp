@@ -55,7 +55,7 @@ TEST (ProcessorConstruction, HoldsEveryTargetAndTheFiveFixedBackRoutesInOrder)
     EXPECT_EQ (activeRouteCount (processor.matrix), 0);
 
     // Nothing is prepared before the host prepares the processor.
-    EXPECT_EQ (processor.matrix.getBlockSize(), 0);
+    EXPECT_EQ (ModMatrixTestAccess::blockSize (processor.matrix), 0);
     EXPECT_EQ (processor.tempoClock.samplesPerBeat, 22050.0f);
 }
 
@@ -70,13 +70,13 @@ TEST (ProcessorConstruction, EveryParameterTheEngineReadsExists)
         for (int i = 0; i < 20; ++i)
             renderer.render();
 
-        EXPECT_EQ (renderer.processor.matrix.getUnknownIdRequests(), 0);
+        EXPECT_EQ (ModMatrixTestAccess::unknownIdRequests (renderer.processor.matrix), 0);
     }
 
     ModMatrix matrix;
     expectAssertion ([&] { matrix.getModulatedParameterGetter ("No Such Parameter"); });
-    expectAssertion ([&] { matrix.getTargetReader ("No Such Parameter"); });
-    EXPECT_EQ (matrix.getUnknownIdRequests(), 2) << "an unknown ID must be counted";
+    expectAssertion ([&] { matrix.getModulatedParameterGetter ("No Such Parameter"); });
+    EXPECT_EQ (ModMatrixTestAccess::unknownIdRequests (matrix), 2) << "an unknown ID must be counted";
 }
 
 TEST (ProcessorIdentity, ProgramsAndBusLayouts)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MatrixHost.h"
+#include "ModMatrixAccess.h"
 #include "modulation/Quantiser.h"
 
 #include <memory>
@@ -219,22 +220,22 @@ TEST (Quantiser, DisplayCellsCarryTheNoteAndTheMaskOfTheCurrentScaleValue)
 
     bench.run (*q, 64);
     q->completeBlock();
-    EXPECT_EQ (matrix.getInfoValue (quantPartIndex), 480000);
-    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 661 * 10000);
+    EXPECT_EQ (matrix.getDisplay().getInfoValue (quantPartIndex), 480000);
+    EXPECT_EQ (matrix.getDisplay().getInfoExtra (quantPartIndex), 661 * 10000);
 
     bench.rig.set (SCALE, 1.0f);
     q->completeBlock();
-    EXPECT_EQ (matrix.getInfoValue (quantPartIndex), 480000);
-    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 4095 * 10000) << "the mask follows the scale value before the next sample";
+    EXPECT_EQ (matrix.getDisplay().getInfoValue (quantPartIndex), 480000);
+    EXPECT_EQ (matrix.getDisplay().getInfoExtra (quantPartIndex), 4095 * 10000) << "the mask follows the scale value before the next sample";
 
     bench.rig.set (QUANT_USER_MODE, 1.0f);
     q->userScales[11].store (2741);
     q->completeBlock();
-    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 4095 * 10000) << "user mode counts from the last sample";
+    EXPECT_EQ (matrix.getDisplay().getInfoExtra (quantPartIndex), 4095 * 10000) << "user mode counts from the last sample";
 
     bench.run (*q, 64);
     q->completeBlock();
-    EXPECT_EQ (matrix.getInfoExtra (quantPartIndex), 2741 * 10000);
+    EXPECT_EQ (matrix.getDisplay().getInfoExtra (quantPartIndex), 2741 * 10000);
 }
 
 // The key board asks for the scale on the message thread while no block of this session has been
@@ -375,7 +376,7 @@ TEST (Quantiser, RestoredScaleDataKeepsOnlyTheTwelvePitchClassBits)
     EXPECT_EQ (bench.run (*q, 0), 52.0f);
 
     q->completeBlock();
-    EXPECT_EQ (bench.rig.matrix.getInfoExtra (quantPartIndex), 16 * 10000);
+    EXPECT_EQ (bench.rig.matrix.getDisplay().getInfoExtra (quantPartIndex), 16 * 10000);
 }
 
 namespace
@@ -425,7 +426,7 @@ TEST (Quantiser, PitchChainAddsTheNoteSourceToThePreviousQuantisedNote)
         std::vector<float> notes;
         for (int i = 0; i < numSamples; ++i)
         {
-            rig.matrix.processSample();
+            ModMatrixTestAccess::processSample (rig.matrix);
             notes.push_back (pitch());
         }
 

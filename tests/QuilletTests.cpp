@@ -106,7 +106,7 @@ TEST (QuilletSequencer, RegisterFollowsRotationAndChangeDrawsForEveryLengthAndFl
         SCOPED_TRACE ("length " + std::to_string (c.length) + (c.flip ? " flipped" : "") + " change " + std::to_string (c.change));
 
         QuilletBench bench (c.length, c.change, c.flip);
-        bench.rig.matrix.seedRandom (c.seed);
+        bench.rig.matrix.getRandom().seed (c.seed);
         RegisterModel model (c.length, c.change, c.seed);
         const auto mask = model.bits.size() == 64 ? ~std::uint64_t (0) : (std::uint64_t (1) << c.length) - 1;
 
@@ -289,12 +289,12 @@ TEST (QuilletSequencer, DisplayCellsCarryTheOutputAndTheUnflippedLowRegisterBits
     {
         SCOPED_TRACE ("length " + std::to_string (c.length) + " after " + std::to_string (c.steps));
         QuilletBench bench (c.length, 0.0f, c.flip);
-        EXPECT_EQ (bench.rig.matrix.getInfoExtra (quilletPartIndex), 1) << "published at construction";
+        EXPECT_EQ (bench.rig.matrix.getDisplay().getInfoExtra (quilletPartIndex), 1) << "published at construction";
 
         for (int n = 0; n < c.steps; ++n)
             bench.step();
 
-        EXPECT_EQ (bench.rig.matrix.getInfoValue (quilletPartIndex), c.value);
-        EXPECT_EQ (bench.rig.matrix.getInfoExtra (quilletPartIndex), c.extra);
+        EXPECT_EQ (bench.rig.matrix.getDisplay().getInfoValue (quilletPartIndex), c.value);
+        EXPECT_EQ (bench.rig.matrix.getDisplay().getInfoExtra (quilletPartIndex), c.extra);
     }
 }

@@ -264,8 +264,8 @@ TEST (RandomSource, EveryFiftiethOutputReachesItsGraphQueue)
     // Ten steps of a sixteenth show that "Random Rate 2", not "Random Rate 1", drives it.
     EXPECT_EQ (stepValues (out).size(), 10u);
 
-    auto* own = rig.matrix.getInfoQueue ("Random2");
-    EXPECT_EQ (rig.matrix.getInfoQueue ("Random1")->getNumReady(), 0);
+    auto* own = rig.matrix.getDisplay().getInfoQueue ("Random2");
+    EXPECT_EQ (rig.matrix.getDisplay().getInfoQueue ("Random1")->getNumReady(), 0);
     ASSERT_EQ (own->getNumReady(), 13781 / 50);
 
     std::vector<int> shown ((size_t) own->getNumReady());
@@ -274,7 +274,7 @@ TEST (RandomSource, EveryFiftiethOutputReachesItsGraphQueue)
     for (size_t k = 0; k < shown.size(); ++k)
         EXPECT_EQ (shown[k], (int) (out[50 * (k + 1) - 1] * 10000.0f)) << k;
 
-    EXPECT_EQ (rig.matrix.getInfoValue (4), 0);
+    EXPECT_EQ (rig.matrix.getDisplay().getInfoValue (4), 0);
 }
 
 TEST (RandomSource, SyncedStepsLandOnTheGridWhateverTheBlockSize)

@@ -51,7 +51,7 @@ Played play (Rig& rig, Sequence& seq, int count)
             rig.runBlock (seq, (int) std::min<juce::int64> (64, middle + 1 - rig.clock.position), out);
 
         played.values.push_back (out.back());
-        played.shown.push_back (rig.matrix.getInfoExtra (6) / 10000);
+        played.shown.push_back (rig.matrix.getDisplay().getInfoExtra (6) / 10000);
     }
 
     return played;
@@ -91,7 +91,7 @@ TEST (SequenceSource, StepsSetHowManyValuesArePlayed)
         const auto played = play (rig, seq, (int) c.order.size());
 
         EXPECT_EQ (played.values, valuesOf (rig, c.order)) << "steps " << c.steps;
-        EXPECT_EQ (rig.matrix.getInfoValue (6), (int) (played.values.back() * 10000.0f));
+        EXPECT_EQ (rig.matrix.getDisplay().getInfoValue (6), (int) (played.values.back() * 10000.0f));
     }
 }
 

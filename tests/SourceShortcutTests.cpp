@@ -125,7 +125,7 @@ TEST (SourceShortcuts, QuantiserFollowsEveryInputAndUserScaleChangeAsThePlainMap
     std::vector<TargetReader> readers;
 
     for (const auto* id : ids)
-        readers.push_back (rig.matrix.getTargetReader (id->getParamID()));
+        readers.push_back (rig.matrix.getModulatedParameterGetter (id->getParamID()));
 
     std::mt19937 engine (59);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);

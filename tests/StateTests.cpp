@@ -598,7 +598,7 @@ TEST (StateConcurrency, ParameterSetAfterEachLoadSurvivesTheBlockThatAppliesIt)
         h.set ("Filter Res", last);
 
         // Until the audio thread has taken the state over (counted in passes, not time).
-        while (h.processor.matrix.hasPendingState())
+        while (h.processor.matrix.getStateMailbox().hasPending())
             std::this_thread::yield();
 
         lost += std::abs (h.value ("Filter Res") - last) < 1.0e-3f ? 0 : 1;

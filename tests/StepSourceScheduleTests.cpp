@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ModSourceRig.h"
+#include "ModMatrixAccess.h"
 #include "modulation/ClockTrigger.h"
 #include "modulation/QuilletMachine.h"
 #include "modulation/RandomSrc.h"
@@ -105,7 +106,7 @@ Run render (const Case& c, Drive drive)
 
                     for (int i = 0; i < n; ++i)
                     {
-                        rig.matrix.processSample();
+                        ModMatrixTestAccess::processSample (rig.matrix);
                         run.outputs.push_back (bitsOf (source.output));
                         run.triggers.push_back (rig.matrix.getTriggerBus().eventToWrite (i)->level);
                     }
@@ -134,7 +135,7 @@ Run render (const Case& c, Drive drive)
 
     if (juce::String (c.displayQueue).isNotEmpty())
     {
-        auto* queue = rig.matrix.getInfoQueue (c.displayQueue);
+        auto* queue = rig.matrix.getDisplay().getInfoQueue (c.displayQueue);
         std::vector<int> values (2048);
         values.resize ((size_t) queue->read (values.data(), (int) values.size()));
         run.display = values;

@@ -106,10 +106,10 @@ TEST (TargetReader, GivesTheGettersReadingOfTheBlockStartOrOfEachSampleTheMatrix
     std::vector<Read> reads { { "Filter Cutoff", false, {} }, { "Synth Gain", false, {} }, { "Midi Pitch", false, {} }, { "Amp Env Level", true, {} } };
 
     for (auto& r : reads)
-        r.reader = rig.matrix.getTargetReader (r.id, r.normalised);
+        r.reader = rig.matrix.getModulatedParameterGetter (r.id, r.normalised);
 
     const auto getter = [&rig] (const Read& r) {
-        return r.normalised ? rig.matrix.getModulatedNormalisedParameterGetter (r.id, true)()
+        return r.normalised ? ModMatrixTestAccess::normalisedGetter (rig.matrix, r.id, true)()
                             : rig.matrix.getModulatedParameterGetter (r.id)();
     };
 
@@ -144,7 +144,7 @@ TEST (TargetReader, GivesTheGettersReadingOfTheBlockStartOrOfEachSampleTheMatrix
 
         for (size_t k = 0; k < reads.size(); ++k)
         {
-            reads[k].reader.startBlock();
+            reads[k].reader.beginBlock();
             modulated[k] = reads[k].reader.isModulated();
             expected[k].assign ((size_t) n, getter (reads[k]));
         }
@@ -153,7 +153,7 @@ TEST (TargetReader, GivesTheGettersReadingOfTheBlockStartOrOfEachSampleTheMatrix
         {
             rig.setNormalised ("Filter Cutoff", juce::jlimit (0.0f, 1.0f, unit (engine)));
             rig.setNormalised ("Synth Gain", juce::jlimit (0.0f, 1.0f, unit (engine)));
-            rig.matrix.processSample();
+            ModMatrixTestAccess::processSample (rig.matrix);
 
             for (size_t k = 0; k < reads.size(); ++k)
                 if (modulated[k])

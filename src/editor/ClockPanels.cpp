@@ -80,7 +80,7 @@ void QuilletUpdater::update()
     if (display == nullptr)
         return;
 
-    const int word = partIndex == -1 || ctx.matrix == nullptr ? 0 : ctx.matrix->getInfoExtra (partIndex);
+    const int word = partIndex == -1 || ctx.matrix == nullptr ? 0 : ctx.matrix->getDisplay().getInfoExtra (partIndex);
 
     for (int i = 0; i < QuilletViz::numLamps; ++i)
     {

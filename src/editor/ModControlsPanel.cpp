@@ -31,14 +31,14 @@ void ModControlsPanel::createControls (PanelHolder& holder, juce::String name, i
 ModControlsUpdater::ModControlsUpdater (ContextAdapter ctx) : context (std::move (ctx))
 {
     if (context.matrix != nullptr)
-        routingListenerId = context.matrix->addRoutingListener (this);
+        routingListenerId = context.matrix->getListeners().addRoutingListener (this);
 }
 
 ModControlsUpdater::~ModControlsUpdater()
 {
     // Once the removal returns the matrix never calls this listener again.
     if (context.matrix != nullptr)
-        context.matrix->removeRoutingListener (routingListenerId);
+        context.matrix->getListeners().removeRoutingListener (routingListenerId);
 }
 
 void ModControlsUpdater::update()

@@ -46,7 +46,7 @@ void createRandomControls (PanelHolder& holder, juce::String name, int number, C
              { 2.25f, 1.65f });
 
     // The source writes into the queue of the same name; whichever of the two asks first creates it.
-    auto* queue = ctx.matrix->getInfoQueue ("Random" + juce::String (number));
+    auto* queue = ctx.matrix->getDisplay().getInfoQueue ("Random" + juce::String (number));
     holder.addControl (name, std::make_unique<IndicatorGraphQueue> (ctx, queue), { 0.13f, 2.7f }, 3.0f, 0.8f);
 }
 
@@ -107,6 +107,6 @@ void createEnvelopeControls (PanelHolder& holder, juce::String name, int number,
     addKnob (holder, name, ctx, id ({ &ENV1_ENVELOPE_CURVE, &ENV2_ENVELOPE_CURVE }), "Curve", {}, false,
              { 8.2f, -0.12f });
 
-    auto* queue = ctx.matrix->getInfoQueue ("Envelope" + juce::String (number));
+    auto* queue = ctx.matrix->getDisplay().getInfoQueue ("Envelope" + juce::String (number));
     holder.addControl (name, std::make_unique<IndicatorGraphQueue> (ctx, queue), { 10.0f, -0.05f }, 2.0f, 1.0f);
 }

@@ -266,14 +266,14 @@ PanelHolder::PanelHolder (ContextAdapter contextToUse) : context (std::move (con
         partConnected (source);
 
     repaintListenerId = PartInterface::of (registry).addRepaintListener (this);
-    partListenerId = context.matrix->addPartListener (this);
+    partListenerId = context.matrix->getListeners().addPartListener (this);
     setCachedComponentImage (new RepaintGate (*this));
     timer.startTimer (5);
 }
 
 PanelHolder::~PanelHolder()
 {
-    context.matrix->removePartListener (partListenerId);
+    context.matrix->getListeners().removePartListener (partListenerId);
     PartInterface::of (*context.partManager).removeRepaintListener (repaintListenerId);
 
     while (! updaters.empty())

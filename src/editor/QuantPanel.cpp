@@ -139,8 +139,9 @@ void QuantPanel::createControls (PanelHolder& holder, juce::String name, int, Co
     button->isOn = presetScalesShown (ctx);
     button->onClick = [ctx, button] {
         // The button has flipped already: on shows the preset scales, so user mode is its opposite.
-        if (auto* parameter = ctx.matrix != nullptr ? ctx.matrix->getHostParameter (QUANT_USER_MODE.getParamID())
-                                                    : nullptr)
+        const auto* holder = ctx.matrix != nullptr ? ctx.matrix->getTarget (QUANT_USER_MODE.getParamID()) : nullptr;
+
+        if (auto* parameter = holder != nullptr ? holder->parameter : nullptr)
             parameter->setValueNotifyingHost (button->isOn ? 0.0f : 1.0f);
     };
     button->refresh = [ctx, button] { button->isOn = presetScalesShown (ctx); };
@@ -175,8 +176,8 @@ void QuantUpdater::update()
     }
     else if (partIndex != -1 && ctx.matrix != nullptr)
     {
-        pitchClass = (int) ((float) ctx.matrix->getInfoValue (partIndex) / 10000.0f) % 12;
-        mask = (int) ((float) ctx.matrix->getInfoExtra (partIndex) / 10000.0f);
+        pitchClass = (int) ((float) ctx.matrix->getDisplay().getInfoValue (partIndex) / 10000.0f) % 12;
+        mask = (int) ((float) ctx.matrix->getDisplay().getInfoExtra (partIndex) / 10000.0f);
     }
 
     const float userMode = currentValue (ctx, QUANT_USER_MODE);

@@ -15,7 +15,7 @@ SequenceUpdater::SequenceUpdater (PanelHolder& owner, int index, ContextAdapter 
 
 void SequenceUpdater::update()
 {
-    const int cell = partIndex == -1 ? 0 : ctx.matrix->getInfoExtra (partIndex);
+    const int cell = partIndex == -1 ? 0 : ctx.matrix->getDisplay().getInfoExtra (partIndex);
     const float published = (float) cell / 10000.0f;
 
     // Checked as a float: a negative or oversized cell converted to unsigned first would index

@@ -20,7 +20,7 @@ void AudioEngine::prepare (const juce::dsp::ProcessSpec& spec)
     delay.prepare (stereo);
     verb.prepare (stereo);
 
-    masterGain = matrix->getTargetReader (MASTER_GAIN.getParamID());
+    masterGain = matrix->getModulatedParameterGetter (MASTER_GAIN.getParamID());
     level.reset (200);
 }
 
@@ -31,7 +31,7 @@ void AudioEngine::beginBlock (float bpm, int numSamples)
     phaser.beginBlock (bpm, numSamples);
     delay.beginBlock (bpm);
     verb.beginBlock();
-    masterGain.startBlock();
+    masterGain.beginBlock();
     level.setTargetValue (masterGain());
 }
 

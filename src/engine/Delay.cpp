@@ -16,14 +16,14 @@ Delay::Delay (ModMatrix& m) : matrix (&m) {}
 
 void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    syncGetter = matrix->getTargetReader (DELAY_SYNC.getParamID());
-    rateGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID(), true);
-    morphGetter = matrix->getTargetReader (DELAY_FILT_MORPH.getParamID());
-    cutoffGetter = matrix->getTargetReader (DELAY_FILT_CUTOFF.getParamID());
-    timeGetter = matrix->getTargetReader (DELAY_TIME_MS.getParamID());
-    feedbackGetter = matrix->getTargetReader (DELAY_FEEDBACK.getParamID());
-    mixGetter = matrix->getTargetReader (DELAY_MIX.getParamID());
-    typeGetter = matrix->getTargetReader (DELAY_TYPE.getParamID());
+    syncGetter = matrix->getModulatedParameterGetter (DELAY_SYNC.getParamID());
+    rateGetter = matrix->getModulatedParameterGetter (DELAY_TIME_MS.getParamID(), true);
+    morphGetter = matrix->getModulatedParameterGetter (DELAY_FILT_MORPH.getParamID());
+    cutoffGetter = matrix->getModulatedParameterGetter (DELAY_FILT_CUTOFF.getParamID());
+    timeGetter = matrix->getModulatedParameterGetter (DELAY_TIME_MS.getParamID());
+    feedbackGetter = matrix->getModulatedParameterGetter (DELAY_FEEDBACK.getParamID());
+    mixGetter = matrix->getModulatedParameterGetter (DELAY_MIX.getParamID());
+    typeGetter = matrix->getModulatedParameterGetter (DELAY_TYPE.getParamID());
 
     core.prepare (spec);
 }
@@ -35,7 +35,7 @@ void Delay::beginBlock (float bpm) noexcept
     sampleIndex = 0;
 
     for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
-        reader->startBlock();
+        reader->beginBlock();
 }
 
 float Delay::refreshTargets (int i) noexcept

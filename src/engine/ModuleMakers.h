@@ -32,15 +32,8 @@ public:
         if constexpr (! std::is_same_v<Modulator, std::nullptr_t>)
         {
             auto* matrix = ctx.matrix;
-            auto source = std::make_unique<Modulator> (name, N, matrix, index);
-
-            // Registered after the host prepared the processor: the source would otherwise run
-            // unprepared until the next prepareToPlay.
-            if (matrix->getBlockSize() > 0)
-                source->prepareToPlay (matrix->getSampleRate(), matrix->getBlockSize());
-
-            // A name already held keeps its source: routes and getters point at that one.
-            matrix->addSource (std::move (source));
+            // A name already held keeps its source: routes and readers point at that one.
+            matrix->addSource (std::make_unique<Modulator> (name, N, matrix, index));
         }
         else
         {

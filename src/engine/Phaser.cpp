@@ -18,10 +18,10 @@ void Phaser::update()
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    centreGetter = matrix->getTargetReader (PHASER_CENTER.getParamID());
-    amountGetter = matrix->getTargetReader (PHASER_AMOUNT.getParamID());
-    feedbackGetter = matrix->getTargetReader (PHASER_FEEDBACK.getParamID());
-    mixGetter = matrix->getTargetReader (PHASER_MIX.getParamID());
+    centreGetter = matrix->getModulatedParameterGetter (PHASER_CENTER.getParamID());
+    amountGetter = matrix->getModulatedParameterGetter (PHASER_AMOUNT.getParamID());
+    feedbackGetter = matrix->getModulatedParameterGetter (PHASER_FEEDBACK.getParamID());
+    mixGetter = matrix->getModulatedParameterGetter (PHASER_MIX.getParamID());
 
     core.prepare (spec);
     readParameters();
@@ -65,7 +65,7 @@ void Phaser::beginBlock (float newBpm, int blockLength) noexcept
     core.beginBlock (blockLength);
 
     for (auto* reader : { &centreGetter, &amountGetter, &feedbackGetter, &mixGetter })
-        reader->startBlock();
+        reader->beginBlock();
 
     readParameters();
 }

@@ -61,8 +61,6 @@ void VellumbraAudioProcessor::addTargets (ModMatrix& matrix, juce::AudioProcesso
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             matrix.addParameterTarget (ranged, getParamGroup (ranged->getParameterID()));
 
-    matrix.setParameterTree (&tree);
-
     matrix.addPseudoParameter (MIDI_PITCH.getParamID(), false, "MIDI_bslt");
     matrix.addPseudoParameter (TRIGGERS.getParamID(), false, "Trigger_bslt");
     matrix.addPseudoParameter (ACCENT_MOD.getParamID(), true, "AccMod_bslt");
@@ -104,7 +102,7 @@ void VellumbraAudioProcessor::releaseResources()
 
     // No block will come to take a state that is still pending: it applies here, or it would show
     // only once audio runs again.
-    if (auto taken = matrix.takePendingState())
+    if (auto taken = matrix.getStateMailbox().take())
         if (auto xml = StateChunk::decode (taken->getData(), taken->getSize()))
         {
             matrix.clearRoutes();
@@ -253,7 +251,7 @@ void VellumbraAudioProcessor::readPlayHead (bool& hasHostTime)
 
 void VellumbraAudioProcessor::renderChunk (juce::AudioBuffer<float>& out, int start, int numSamples, bool gate, bool hasHostTime)
 {
-    tempoClock.clockRate = tableEntry (rates, clockRateGetter());
+    tempoClock.clockRate = tableEntry (rates, clockRateGetter.live());
 
     juce::int64 p = tempoClock.heldPosition;
     if (gate)
@@ -310,7 +308,7 @@ void VellumbraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock sl (handOverLock);
 
-        if (matrix.hasPendingState() && handedOver != nullptr)
+        if (matrix.getStateMailbox().hasPending() && handedOver != nullptr)
         {
             pending = std::make_unique<juce::XmlElement> (*handedOver);
         }
@@ -419,19 +417,19 @@ void VellumbraAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     if (! blocksMayRun)
     {
-        matrix.takePendingState(); // an earlier hand-over that no block took loses to this one
+        matrix.getStateMailbox().take(); // an earlier hand-over that no block took loses to this one
         matrix.clearRoutes();
         applyMatrixParts (*xml);
         return;
     }
 
     handedOver = std::move (xml);
-    matrix.publishPendingState (data, sizeInBytes);
+    matrix.getStateMailbox().publish (data, sizeInBytes);
 }
 
 void VellumbraAudioProcessor::applyPendingState()
 {
-    if (! matrix.hasPendingState())
+    if (! matrix.getStateMailbox().hasPending())
         return;
 
     // Held from taking the bytes until the last routing call, so that a save on another thread
@@ -443,7 +441,7 @@ void VellumbraAudioProcessor::applyPendingState()
 
     // Taking the block is the trigger: a flag raised separately could outlive the block it
     // announced and empty the routes of a later, healthy block.
-    auto taken = matrix.takePendingState();
+    auto taken = matrix.getStateMailbox().take();
     if (taken == nullptr)
         return;
 
@@ -479,7 +477,7 @@ void VellumbraAudioProcessor::applyMatrixParts (const juce::XmlElement& state)
                 // The matrix reads slot -1 as "the first free slot", but a stored route always
                 // names its slot, so one outside 1..9 is dropped rather than moved.
                 const bool slotInRange = index >= 1 && index <= ModMatrix::numSlots;
-                if (occupied && (slotInRange || ModMatrix::isBackTarget (to)))
+                if (occupied && (slotInRange || isBackTarget (to)))
                     matrix.setOrUpdateRouting (false, from, to, index);
             }
         }

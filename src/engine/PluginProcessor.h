@@ -84,7 +84,7 @@ private:
     void applyMatrixParts (const juce::XmlElement& state);
     juce::ValueTree sortedParameterState();
 
-    std::function<float()> clockRateGetter;
+    TargetReader clockRateGetter;
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> stereoScratch;
 

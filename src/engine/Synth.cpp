@@ -11,7 +11,7 @@ void Synth::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // Parameter units, except the two pseudo targets read normalised and raw.
     const auto bind = [this] (const juce::ParameterID& id, bool normalised) {
-        return matrix->getTargetReader (id.getParamID(), normalised);
+        return matrix->getModulatedParameterGetter (id.getParamID(), normalised);
     };
 
     midiPitch = bind (MIDI_PITCH, false);
@@ -35,7 +35,7 @@ void Synth::beginBlock() noexcept
 {
     for (auto* reader : { &midiPitch, &osc1Wave, &osc2Wave, &osc2Pitch, &osc1Detune, &osc2Detune, &osc2Gain,
                           &ampEnvLevel, &filterDrive, &filterCutoff, &filterRes, &synthGain, &accentMod })
-        reader->startBlock();
+        reader->beginBlock();
 
     core.setGain (synthGain());
 }
@@ -59,7 +59,7 @@ forcedinline void Synth::renderSample (float* left, float* right, int index) noe
     core.setResonance (filterRes.at (index));
     core.setLevel (ampEnvLevel.at (index));
 
-    const auto out = core.processSample (matrix->triggerAt (index).level != 0.0f);
+    const auto out = core.processSample (matrix->getTriggerBus().triggerAt (index).level != 0.0f);
     left[index] = out;
     right[index] = out;
 }

@@ -9,8 +9,8 @@ Verb::Verb (ModMatrix& m) : matrix (&m) {}
 
 void Verb::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    spaceGetter = matrix->getTargetReader (REVERB_SPACE.getParamID());
-    mixGetter = matrix->getTargetReader (REVERB_MIX.getParamID());
+    spaceGetter = matrix->getModulatedParameterGetter (REVERB_SPACE.getParamID());
+    mixGetter = matrix->getModulatedParameterGetter (REVERB_MIX.getParamID());
 
     setSampleRate (spec.sampleRate);
     reset();
@@ -20,8 +20,8 @@ void Verb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Verb::beginBlock() noexcept
 {
-    spaceGetter.startBlock();
-    mixGetter.startBlock();
+    spaceGetter.beginBlock();
+    mixGetter.beginBlock();
     sampleIndex = 0;
 }
 

@@ -15,14 +15,14 @@ Wavefolder::Wavefolder (ModMatrix& m) : matrix (&m) {}
 
 void Wavefolder::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    shape = matrix->getTargetReader (DISTORTION_SHAPE.getParamID());
+    shape = matrix->getModulatedParameterGetter (DISTORTION_SHAPE.getParamID());
     core.prepare (spec);
     refreshCounter = 0;
 }
 
 void Wavefolder::beginBlock() noexcept
 {
-    shape.startBlock();
+    shape.beginBlock();
     refreshCounter = 0;
     sampleIndex = 0;
 }

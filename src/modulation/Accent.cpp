@@ -30,9 +30,9 @@ void Accent::seedRandom (std::uint32_t seed)
 
 void Accent::prepareBlock (TempoClock&, int)
 {
-    stepLengthInBeats = tableEntry (rates, rateGetter());
+    stepLengthInBeats = tableEntry (rates, rateGetter.live());
 
-    pattern = accent_patterns[(size_t) int (patternGetter() * 28.0f)];
+    pattern = accent_patterns[(size_t) int (patternGetter.live() * 28.0f)];
     registerModulus = 1 << pattern.steps;
     registerReciprocal = 1.0f / (float) registerModulus;
     sampleIndex = 0;
@@ -44,7 +44,7 @@ void Accent::prepareBlock (TempoClock&, int)
 
 void Accent::processSample()
 {
-    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
+    const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
     {
@@ -52,8 +52,8 @@ void Accent::processSample()
         phaseIncrement = event.increment;
         hit = pattern.isHit (stepNumber);
 
-        const float chance = chanceGetter();
-        const float ghost = ghostGetter();
+        const float chance = chanceGetter.live();
+        const float ghost = ghostGetter.live();
         float level = 1.0f;
 
         if (! hit)
@@ -81,7 +81,7 @@ void Accent::processSample()
 
         if (passes)
         {
-            const float amount = level * amountGetter();
+            const float amount = level * amountGetter.live();
             const float q = std::pow ((stepLengthInBeats - slowestStep) / (fastestStep - slowestStep), 12.0f);
             decayLength = 0.35f * q + 0.029f;
             k = (amount - 1.0f) * 5.5f + 14.0f;

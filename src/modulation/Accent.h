@@ -4,7 +4,6 @@
 #include "modulation/Rates.h"
 
 #include <cstdint>
-#include <functional>
 #include <random>
 
 /** Accent pulses from the clock's triggers, the "Accent" module's source.
@@ -31,10 +30,10 @@ public:
     /** Restarts the accent's own generator from a fixed seed, so that tests are repeatable. */
     void seedRandom (std::uint32_t seed);
 
-    std::function<float()> amountGetter;
-    std::function<float()> patternGetter;
-    std::function<float()> chanceGetter;
-    std::function<float()> ghostGetter;
+    TargetReader amountGetter;
+    TargetReader patternGetter;
+    TargetReader chanceGetter;
+    TargetReader ghostGetter;
 
     float stepLengthInBeats = 1.0f;
     float slowestStep = 64.0f;

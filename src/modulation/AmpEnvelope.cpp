@@ -32,7 +32,7 @@ void AmpEnvelope::reset()
 
 void AmpEnvelope::prepareBlock (TempoClock& clock, int)
 {
-    stepLengthInBeats = tableEntry (rates, rateGetter());
+    stepLengthInBeats = tableEntry (rates, rateGetter.live());
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;
@@ -59,7 +59,7 @@ void AmpEnvelope::startRelease (float level) noexcept
 
 void AmpEnvelope::processSample()
 {
-    const auto& event = clockRunning ? matrix->triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
+    const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
     {
@@ -67,11 +67,11 @@ void AmpEnvelope::processSample()
         triggerLength = event.length;
         gateSamples = event.gateSamples;
         samplesSinceTrigger = 0;
-        attackTime = attackGetter() * triggerLength;
-        decayTime = decayGetter() * triggerLength;
-        sustainLevel = sustainGetter();
+        attackTime = attackGetter.live() * triggerLength;
+        decayTime = decayGetter.live() * triggerLength;
+        sustainLevel = sustainGetter.live();
 
-        const float curve = curveGetter();
+        const float curve = curveGetter.live();
         attackShape = (1.0f - curve) * -4.0f + 5.0f;
         decayShape = (1.0f - curve) * -6.0f + 7.0f;
         attackNormaliser = 1.0f - std::exp (-attackShape);

@@ -4,8 +4,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <functional>
-
 /** The note's loudness contour, the "Amp Envelope" module's source.
 
     Started by the clock's trigger events, it runs attack, decay, sustain and release along
@@ -36,10 +34,10 @@ public:
         idle = 4
     };
 
-    std::function<float()> attackGetter;
-    std::function<float()> decayGetter;
-    std::function<float()> sustainGetter;
-    std::function<float()> curveGetter;
+    TargetReader attackGetter;
+    TargetReader decayGetter;
+    TargetReader sustainGetter;
+    TargetReader curveGetter;
 
     int state = idle;
     juce::int64 sampleIndex = 0;

@@ -24,12 +24,12 @@ void ClockTrigger::reset()
 
 void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
 {
-    stepLengthInBeats = tableEntry (rates, rateGetter());
-    const float swing = swingGetter();
-    length = lengthGetter();
-    probability = probabilityGetter();
+    stepLengthInBeats = tableEntry (rates, rateGetter.live());
+    const float swing = swingGetter.live();
+    length = lengthGetter.live();
+    probability = probabilityGetter.live();
 
-    pattern = patterns[(size_t) int (patternGetter() * 20.0f)];
+    pattern = patterns[(size_t) int (patternGetter.live() * 20.0f)];
     settlePhase();
     sampleIndex = 0;
 

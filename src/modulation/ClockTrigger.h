@@ -5,8 +5,6 @@
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"
 
-#include <functional>
-
 class ModMatrix;
 
 /** The system's master step clock, the "Clock" module's source.
@@ -40,10 +38,10 @@ public:
 
     bool generatesTriggers() const override { return true; }
 
-    std::function<float()> swingGetter;
-    std::function<float()> lengthGetter;
-    std::function<float()> probabilityGetter;
-    std::function<float()> patternGetter;
+    TargetReader swingGetter;
+    TargetReader lengthGetter;
+    TargetReader probabilityGetter;
+    TargetReader patternGetter;
 
     float stepLengthInBeats = 1.0f;
     float length = 1.0f;

@@ -21,15 +21,15 @@ ModEnvelope::ModEnvelope (juce::String sourceName, int number, ModMatrix* owner,
     decayGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_DECAY, &ENV2_DECAY }, number));
     curveGetter = matrix->getModulatedParameterGetter (instanceId ({ &ENV1_ENVELOPE_CURVE, &ENV2_ENVELOPE_CURVE }, number));
 
-    displayQueue = matrix->getInfoQueue ("Envelope" + n);
+    displayQueue = matrix->getDisplay().getInfoQueue ("Envelope" + n);
 }
 
 void ModEnvelope::prepareBlock (TempoClock& clock, int)
 {
-    const float rate = rateGetter();
-    sync = (int) syncGetter();
+    const float rate = rateGetter.live();
+    sync = (int) syncGetter.live();
 
-    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
+    StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 
     if (sync == 0 && state == idle)
         state = start;
@@ -43,7 +43,7 @@ void ModEnvelope::processSample()
 
     if (StepPhasor::isStepStart (lastPhaseDrop) && sync != 0)
     {
-        const float p = probabilityGetter();
+        const float p = probabilityGetter.live();
         const float u = matrix->getRandom().next();
         state = p > u ? start : idle;
     }
@@ -51,9 +51,9 @@ void ModEnvelope::processSample()
     switch (state)
     {
         case start:
-            attack = attackGetter();
-            decay = decayGetter();
-            curve = curveGetter();
+            attack = attackGetter.live();
+            decay = decayGetter.live();
+            curve = curveGetter.live();
             exponent = curveExponent (curve);
 
             if (sync != 0 && attack + decay > 1.0f)
@@ -95,7 +95,7 @@ void ModEnvelope::processSample()
                 {
                     state = start;
                     const float u = matrix->getRandom().next();
-                    const float p = probabilityGetter();
+                    const float p = probabilityGetter.live();
                     heard = p > u;
                 }
             }
@@ -129,5 +129,5 @@ void ModEnvelope::completeBlock()
         return;
 
     displayQueue->addToFifo (displayValues);
-    matrix->setInfoValue (infoIndex, (int) (output * 10000.0f));
+    matrix->getDisplay().setInfoValue (infoIndex, (int) (output * 10000.0f));
 }

@@ -3,8 +3,6 @@
 #include "modulation/InfoQueue.h"
 #include "modulation/ModSource.h"
 
-#include <functional>
-
 /** The source of the "Envelope 1" and "Envelope 2" modules: an attack-decay envelope from 0 to 1
     and back, bent by a power curve.
 
@@ -36,7 +34,7 @@ private:
         idle = 3
     };
 
-    std::function<float()> probabilityGetter, attackGetter, decayGetter, curveGetter;
+    TargetReader probabilityGetter, attackGetter, decayGetter, curveGetter;
 
     int state = idle;
     float segmentRate = 0.0f;

@@ -11,20 +11,20 @@ LFO::LFO (juce::String sourceName, int number, ModMatrix* owner, int displayInde
 {
     rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_RATE, &LFO2_RATE }, number));
     syncGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_SYNC, &LFO2_SYNC }, number));
-    shapeGetter = matrix->getTargetReader (instanceId ({ &LFO1_SHAPE, &LFO2_SHAPE }, number));
-    dutyGetter = matrix->getTargetReader (instanceId ({ &LFO1_DUTY, &LFO2_DUTY }, number));
-    slopeGetter = matrix->getTargetReader (instanceId ({ &LFO1_SLOPE, &LFO2_SLOPE }, number));
-    phaseOffsetGetter = matrix->getTargetReader (instanceId ({ &LFO1_PHASE, &LFO2_PHASE }, number));
+    shapeGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_SHAPE, &LFO2_SHAPE }, number));
+    dutyGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_DUTY, &LFO2_DUTY }, number));
+    slopeGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_SLOPE, &LFO2_SLOPE }, number));
+    phaseOffsetGetter = matrix->getModulatedParameterGetter (instanceId ({ &LFO1_PHASE, &LFO2_PHASE }, number));
 }
 
 void LFO::prepareBlock (TempoClock& clock, int)
 {
     for (auto* reader : { &shapeGetter, &dutyGetter, &slopeGetter, &phaseOffsetGetter })
-        reader->startBlock();
+        reader->beginBlock();
 
-    const int sync = (int) syncGetter();
-    const float rate = rateGetter();
-    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
+    const int sync = (int) syncGetter.live();
+    const float rate = rateGetter.live();
+    StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
 }
 
 void LFO::processSample()

@@ -3,8 +3,6 @@
 #include "modulation/ModSource.h"
 #include "modulation/TargetParameterInfo.h"
 
-#include <functional>
-
 /** The source of the "LFO 1" and "LFO 2" modules: the wave of generateLFO, run free (64 beats
     down to 1/16 beat a cycle) or on the tempo grid with the clock's swing.
 

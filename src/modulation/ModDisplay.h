@@ -1,16 +1,14 @@
 #pragma once
 
 #include "modulation/InfoQueue.h"
-#include "modulation/ListenerList.h"
-#include "modulation/ModListeners.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-/** What the matrix shows the interface: a pair of display cells per part index, the named
-    display queues, and the lists of part and routing listeners.
+/** What the matrix shows the interface: a pair of display cells per part index and the named
+    display queues.
 
     The audio thread writes the cells (relaxed atomics) and pushes into the queues; the editor
     reads both. Queues are created on the message thread and live as long as the matrix.
@@ -39,9 +37,6 @@ public:
 
     /** The display queue of that exact name, created on first use. Message thread. */
     InfoQueue* getInfoQueue (const juce::String& name);
-
-    ListenerList<PartListener> partListeners;
-    ListenerList<RoutingListener> routingListeners;
 
 private:
     static bool isCell (int index) noexcept { return index >= 0 && index < numInfoCells; }

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-// The registry of sources and targets, its getters and readers, the lifecycle and the small
-// units the matrix is made of. Routing lives in ModMatrixRouting.cpp, the audio thread's plan in
-// ModMatrixPlan.cpp.
+// The registry of sources and targets, its readers and the lifecycle. Routing lives in
+// ModMatrixRouting.cpp, the audio thread's plan in ModMatrixPlan.cpp.
 
 //==============================================================================
 ModMatrix::ModMatrix()
@@ -27,6 +26,9 @@ bool ModMatrix::addSource (std::unique_ptr<ModulationSource> source)
         jassertfalse;
         return false;
     }
+
+    if (blockSize > 0)
+        source->prepareToPlay (sampleRate, blockSize);
 
     sources.emplace (name, std::move (source));
     return true;
@@ -62,39 +64,7 @@ bool ModMatrix::addPseudoParameter (juce::String id, bool flag, juce::String lab
 }
 
 //==============================================================================
-std::function<float()> ModMatrix::getModulatedParameterGetter (const juce::String& id)
-{
-    auto it = targets.find (id);
-
-    if (it == targets.end())
-    {
-        reportUnknownId();
-        return [] { return 0.0f; };
-    }
-
-    auto* holder = it->second.get();
-    return [holder] { return holder->getInParameterUnits(); };
-}
-
-std::function<float()> ModMatrix::getModulatedNormalisedParameterGetter (const juce::String& id, bool raw)
-{
-    auto it = targets.find (id);
-
-    if (it == targets.end())
-    {
-        reportUnknownId();
-        return [] { return 0.0f; };
-    }
-
-    auto* holder = it->second.get();
-
-    if (holder->parameter != nullptr || raw)
-        return [holder] { return holder->getCurrentNormalised(); };
-
-    return [holder] { return holder->getCurrentNormalised() / 127.0f; };
-}
-
-TargetReader ModMatrix::getTargetReader (const juce::String& id, bool normalised) const
+TargetReader ModMatrix::getModulatedParameterGetter (const juce::String& id, bool normalised) const
 {
     auto* holder = findTarget (id);
 
@@ -159,17 +129,6 @@ void ModMatrix::releaseResources()
 }
 
 //==============================================================================
-int ModMatrix::addPartListener (PartListener* listener) { return display.partListeners.add (listener); }
-void ModMatrix::removePartListener (int id) { display.partListeners.remove (id); }
-int ModMatrix::addRoutingListener (RoutingListener* listener) { return display.routingListeners.add (listener); }
-void ModMatrix::removeRoutingListener (int id) { display.routingListeners.remove (id); }
-InfoQueue* ModMatrix::getInfoQueue (const juce::String& name) { return display.getInfoQueue (name); }
-
-void ModMatrix::seedRandom (std::uint32_t seed)
-{
-    random.seed (seed);
-}
-
 bool ModMatrix::triggerSourceRouted() const noexcept
 {
     for (const auto& slot : slots)
@@ -193,24 +152,6 @@ bool ModMatrix::triggerSourceRouted() const noexcept
 const TargetParameterInfo* ModMatrix::getTarget (const juce::String& id) const
 {
     return findTarget (id);
-}
-
-juce::RangedAudioParameter* ModMatrix::getHostParameter (const juce::String& id) const
-{
-    const auto* holder = findTarget (id);
-    return holder != nullptr ? holder->parameter : nullptr;
-}
-
-float ModMatrix::getModulatedValue (const juce::String& id) const
-{
-    const auto* holder = findTarget (id);
-    return holder != nullptr ? holder->value.load (std::memory_order_relaxed) : 0.0f;
-}
-
-int ModMatrix::getRouteCount (const juce::String& id) const
-{
-    const auto* holder = findTarget (id);
-    return holder != nullptr ? holder->routeCount.load (std::memory_order_relaxed) : 0;
 }
 
 ModulationSource* ModMatrix::getSource (const juce::String& name) const
@@ -241,14 +182,4 @@ std::vector<juce::String> ModMatrix::getTargetIds() const
 
     std::sort (ids.begin(), ids.end());
     return ids;
-}
-
-int ModMatrix::getInfoValue (int index) const noexcept
-{
-    return display.getInfoValue (index);
-}
-
-int ModMatrix::getInfoExtra (int index) const noexcept
-{
-    return display.getInfoExtra (index);
 }

@@ -5,6 +5,7 @@
 #include "modulation/ModListeners.h"
 #include "modulation/ModSource.h"
 #include "modulation/SharedRandom.h"
+#include "modulation/RouteListeners.h"
 #include "modulation/StateMailbox.h"
 #include "modulation/TargetParameterInfo.h"
 #include "modulation/TriggerBus.h"
@@ -17,9 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <random>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -27,7 +26,9 @@
 
 /** The hub of the modulation system: it owns every source (by module name) and every target
     holder (by parameter ID), keeps the nine numbered route slots and the nine back-route slots,
-    and evaluates them once per sample on the audio thread.
+    and evaluates them once per sample on the audio thread. Beside the routes it holds the units
+    the rest of the system meets it through: the trigger bus, the shared random generator, the
+    display cells and queues, the route listeners and the state mailbox.
 
     Threads. Routing calls come from the message thread, and from the audio thread while it
     applies a restored state. One guard serialises every change of a slot (filling, marking,
@@ -41,9 +42,11 @@
     The per-sample evaluation does not walk the slots at all. The audio thread copies what the
     active slots ask for into a plan of steps (within a reading section, whenever a routing call
     has changed a slot since the last copy), and each sample runs the plan; at each block start
-    it takes again only what the plan reads from the host. Every change of a slot bumps a
-    generation count after the change, so a route made during a block is evaluated from the
-    next sample on, as if the slots were read every sample.
+    it takes again only what the plan reads from the host, among them the amount and polarity
+    of each route slot, which it reads from their holders ("Mod Slot Amount n", "Mod Slot
+    Polarity n"). Every change of a slot bumps a generation count after the change, so a route
+    made during a block is evaluated from the next sample on, as if the slots were read every
+    sample.
 */
 class ModMatrix
 {
@@ -65,13 +68,11 @@ public:
         std::atomic<bool> pendingRemoval { false };
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr;
-        std::function<float()> amount;
-        std::function<float()> polarity;
         /** The source's isQuantiser() and generatesTriggers(), which never change for a source,
             taken when the slot is filled so the per-sample pass makes no virtual calls for them. */
         bool sourceIsQuantiser = false;
         bool sourceGeneratesTriggers = false;
-        /** The holders that amount and polarity read; none where the getter is empty. */
+        /** The holders of the route slot's amount and polarity; none for a back slot. */
         TargetParameterInfo* amountTarget = nullptr;
         TargetParameterInfo* polarityTarget = nullptr;
         float base = 0.0f;
@@ -90,8 +91,9 @@ public:
     // Registration (message thread, while the processor is built).
 
     /** Takes ownership of a source under its getName(). A name already held is refused (the new
-        source is destroyed, false returned): slots and getters point at the one held. Does not
-        prepare the source. */
+        source is destroyed, false returned): slots and readers point at the one held. A source
+        added after the host prepared the matrix is prepared at once with its rate and block
+        size. */
     bool addSource (std::unique_ptr<ModulationSource> source);
 
     /** Adds the holder of a host parameter under its parameter ID; refused when the ID is held. */
@@ -102,35 +104,18 @@ public:
     bool addPseudoParameter (juce::String id, bool flag, juce::String label);
 
     //==============================================================================
-    // Getters (any thread; no lock, no allocation per call).
+    // Reading the registry (the names on the message thread; the holders' atomics from any
+    // thread).
 
-    /** A reader of `id` in parameter units; for a pseudo target the note int(v * 127) as float. */
-    std::function<float()> getModulatedParameterGetter (const juce::String& id);
-
-    /** A reader of `id` normalised 0..1; for a pseudo target v when raw, else v / 127. */
-    std::function<float()> getModulatedNormalisedParameterGetter (const juce::String& id, bool raw);
-
-    /** The same readings as the two getters above (normalised: with raw set), for a reader on the
-        audio thread that takes them block by block (see TargetReader). */
-    TargetReader getTargetReader (const juce::String& id, bool normalised = false) const;
-
-    //==============================================================================
-    // Reading the registry and the display cells (the names on the message thread; the holders'
-    // atomics and the cells from any thread).
+    /** A reader of `id`, bound once: in parameter units (a pseudo target's note int(v * 127)),
+        or with `normalised` the normalised value (a pseudo target's stored value). An ID that no
+        target holds is a fault of the code (a debug build stops) and gives a reader of 0. */
+    TargetReader getModulatedParameterGetter (const juce::String& id, bool normalised = false) const;
 
     /** The holder of a target ID; none for an unknown ID. Its value and routeCount are atomics
-        that the audio thread writes. */
+        that the audio thread writes, and its parameter is the host parameter (none for a pseudo
+        target). */
     const TargetParameterInfo* getTarget (const juce::String& id) const;
-
-    /** The host parameter of a target ID; none for a pseudo target or an unknown ID. */
-    juce::RangedAudioParameter* getHostParameter (const juce::String& id) const;
-
-    /** The target's modulated value, normalised, as the audio thread last wrote it; 0 for an
-        unknown ID. */
-    float getModulatedValue (const juce::String& id) const;
-
-    /** How many route and back slots hold the target; 0 for an unknown ID. */
-    int getRouteCount (const juce::String& id) const;
 
     /** The source registered under a module name; none when no source has that name. */
     ModulationSource* getSource (const juce::String& name) const;
@@ -141,19 +126,13 @@ public:
     /** The IDs of every target, host parameters and pseudo targets, sorted. */
     std::vector<juce::String> getTargetIds() const;
 
-    /** Display cell of a part index (value times 10000), written at block end; 0 outside
-        0..numInfoCells - 1. */
-    int getInfoValue (int index) const noexcept;
-    /** The second display cell of a part index; 0 outside 0..numInfoCells - 1. */
-    int getInfoExtra (int index) const noexcept;
-
-    /** How many getters were asked for an ID that no target holds. The engine asks only for IDs
-        of params.h, so anything but 0 is a fault (a debug build stops at the first). */
-    int getUnknownIdRequests() const noexcept { return unknownIdRequests.load (std::memory_order_relaxed); }
-
-    /** The rate and block size of the last prepareToPlay; 0 before the first. */
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getBlockSize() const noexcept { return blockSize; }
+    /** Calls f (name, source) for every registered source. */
+    template <typename Function>
+    void forEachSource (Function&& f)
+    {
+        for (auto& [name, source] : sources)
+            f (name, *source);
+    }
 
     //==============================================================================
     // Routing.
@@ -168,9 +147,6 @@ public:
     /** Makes a back route, reusing in place the back slot of an earlier non-quantiser back route
         onto the same target. */
     void routeBackModulation (const juce::String& source, const juce::String& target);
-
-    /** The slot index (0-based) a new route would take and whether it is refused. */
-    std::pair<int, bool> getModSlot (const juce::String& source, const juce::String& target, int slot);
 
     /** Marks the route of the pair for removal; the next block start empties it. */
     void removeRouting (const juce::String& source, const juce::String& target);
@@ -194,12 +170,6 @@ public:
         listener's reset flag. */
     void clearRoutes();
 
-    /** Reports a route change to every part listener, then every routing listener. */
-    void updateListeners (const juce::String& source, const juce::String& target, ModSourceEvent event, int slot);
-
-    /** A target whose ID contains "_bslt", "Midi" or "Trigger" is fed through back routes. */
-    static bool isBackTarget (const juce::String& target);
-
     //==============================================================================
     // Lifecycle (host calls, never during a block).
 
@@ -213,70 +183,33 @@ public:
         in use and picks the quantiser's back slot. */
     void beginBlock (TempoClock& clock, int numSamples);
 
-    /** One sample: back routes, the nine slots, then the quantiser's back route. */
-    void processSample();
-
-    /** numSamples samples, as that many calls of processSample: the block road's loop. */
+    /** numSamples samples of evaluation, each one: back routes, the nine slots, then the
+        quantiser's back route. */
     void processSamples (int numSamples);
 
     /** Completes the sources in use and closes the write windows opened at block start. */
     void endBlock();
 
-    /** Trigger event of sample i while the gate is open, else (or past the buffer) the empty event. */
-    const TriggerEvent& triggerAt (int sampleIndex) const noexcept { return triggerBus.triggerAt (sampleIndex); }
+    /** Whether a route or back route in use has a trigger source. Audio thread, at block start. */
+    bool triggerSourceRouted() const noexcept;
+
+    //==============================================================================
+    // The units the matrix holds.
 
     /** The clock's triggers, the gate and the latch. */
     TriggerBus& getTriggerBus() noexcept { return triggerBus; }
-    const TriggerBus& getTriggerBus() const noexcept { return triggerBus; }
-
-    /** Whether a route or back route in use has a trigger source. Audio thread, at block start. */
-    bool triggerSourceRouted() const noexcept;
 
     /** The generator the sources share on the audio thread. */
     SharedRandom& getRandom() noexcept { return random; }
 
-    /** The display cells written by the sources of a part index (value times 10000). */
-    void setInfoValue (int index, int value) noexcept { display.setInfoValue (index, value); }
-    void setInfoExtra (int index, int value) noexcept { display.setInfoExtra (index, value); }
+    /** The display cells the sources write at block end and the named display queues. */
+    ModDisplay& getDisplay() noexcept { return display; }
 
-    //==============================================================================
-    // Listeners and display queues.
+    /** The part and routing listeners that the routing calls report to. */
+    RouteListeners& getListeners() noexcept { return listeners; }
 
-    int addPartListener (PartListener* listener);
-    void removePartListener (int id);
-    int addRoutingListener (RoutingListener* listener);
-    void removeRoutingListener (int id);
-
-    /** The display queue of that exact name, created on first use. Message thread. */
-    InfoQueue* getInfoQueue (const juce::String& name);
-
-    //==============================================================================
-    // State hand-over between the caller's thread and the audio thread.
-
-    /** Publishes a copy of the bytes as the pending state, replacing one not yet taken. */
-    void publishPendingState (const void* data, int sizeInBytes) { mailbox.publish (data, sizeInBytes); }
-
-    /** Audio thread: takes the published bytes whole, leaving none (null when none). */
-    std::unique_ptr<juce::MemoryBlock> takePendingState() noexcept { return mailbox.take(); }
-
-    /** Whether published bytes wait for the audio thread. */
-    bool hasPendingState() const noexcept { return mailbox.hasPending(); }
-
-    /** The processor's parameter tree, which the slots' amount and polarity parameters are read
-        from; set once while the processor is built. */
-    void setParameterTree (juce::AudioProcessorValueTreeState* tree) noexcept { parameterTree = tree; }
-    juce::AudioProcessorValueTreeState* getParameterTree() const noexcept { return parameterTree; }
-
-    /** Calls f (name, source) for every registered source. */
-    template <typename Function>
-    void forEachSource (Function&& f)
-    {
-        for (auto& [name, source] : sources)
-            f (name, *source);
-    }
-
-    /** Restarts the shared generator from a fixed seed, so that tests are repeatable. */
-    void seedRandom (std::uint32_t seed);
+    /** The saved state waiting for the audio thread. */
+    StateMailbox& getStateMailbox() noexcept { return mailbox; }
 
 private:
     friend struct ModMatrixTestAccess;
@@ -284,8 +217,6 @@ private:
     std::array<ModSlot, numSlots> slots;
     std::array<ModSlot, numBackSlots> backSlots;
     std::atomic<size_t> backSlotCount { 0 };
-
-    juce::AudioProcessorValueTreeState* parameterTree = nullptr;
 
     std::unordered_map<juce::String, std::unique_ptr<ModulationSource>> sources;
     std::unordered_map<juce::String, std::unique_ptr<TargetParameterInfo>> targets;
@@ -296,6 +227,7 @@ private:
     TriggerBus triggerBus;
     SharedRandom random;
     ModDisplay display;
+    RouteListeners listeners;
     StateMailbox mailbox;
 
     double sampleRate = 0.0;
@@ -329,12 +261,17 @@ private:
 
     Report routeModulationLocked (const juce::String& source, const juce::String& target, int slot);
     Report routeBackModulationLocked (const juce::String& source, const juce::String& target);
+    /** The slot index (0-based) a new route would take and whether it is refused. */
+    std::pair<int, bool> getModSlot (const juce::String& source, const juce::String& target, int slot);
     std::pair<int, bool> getModSlotLocked (const juce::String& source, const juce::String& target, int slot) const;
     bool isActiveLocked (const juce::String& source) const;
 
     void fillSlot (ModSlot& slot, const juce::String& sourceKey, ModulationSource* source,
-                   const juce::String& targetKey, TargetParameterInfo* target, bool withGetters);
+                   const juce::String& targetKey, TargetParameterInfo* target, bool withAmount);
     void emptySlot (ModSlot& slot, bool waitForReaders);
+
+    /** One sample of evaluation; the block road runs processSamples. */
+    void processSample();
 
     // Reading sections of the audio thread: the count is odd while one is open.
     void beginReading() noexcept { readSequence.fetch_add (1, std::memory_order_seq_cst); }
@@ -353,12 +290,6 @@ private:
     void collectActiveSources() noexcept;
 
     TargetParameterInfo* findTarget (const juce::String& id) const;
-
-    /** What a getter of the holder returns; 0 without a holder, as a getter of an unknown id. */
-    static float readInUnits (const TargetParameterInfo* holder) noexcept
-    {
-        return holder != nullptr ? holder->getInParameterUnits() : 0.0f;
-    }
 
     /** After every change of a slot: the audio thread recompiles its plan at its next sample. */
     void slotsChanged() noexcept { slotGeneration.fetch_add (1, std::memory_order_release); }
@@ -444,8 +375,8 @@ private:
     {
         ModulationSource* source = nullptr;
         TargetParameterInfo* target = nullptr;
-        const TargetParameterInfo* amount = nullptr; // read per sample only when scaleMoves
-        const TargetParameterInfo* polarity = nullptr;
+        TargetReader amount; // read per sample only when scaleMoves
+        TargetReader polarity;
         RouteScale scale;
         float base = 0.0f;
         bool runsSource = false;
@@ -488,3 +419,7 @@ private:
     int numLaneTargets = 0;
     int sampleInBlock = 0;
 };
+
+/** A target whose ID contains "_bslt", "Midi" or "Trigger" is fed through back routes: the
+    rule of ModMatrix::setOrUpdateRouting, and of the state loader's check of a back route. */
+bool isBackTarget (const juce::String& target);

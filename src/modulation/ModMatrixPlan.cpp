@@ -246,17 +246,22 @@ void ModMatrix::compilePlan() noexcept
         step = {};
         step.source = s.source;
         step.target = s.target;
-        step.amount = s.amountTarget;
-        step.polarity = s.polarityTarget;
+        // A back slot has neither; a route slot without its holders (a matrix built without the
+        // slot parameters) reads 0, as the empty reader does.
+        if (s.amountTarget != nullptr)
+            step.amount = TargetReader (*s.amountTarget, false);
+
+        if (s.polarityTarget != nullptr)
+            step.polarity = TargetReader (*s.polarityTarget, false);
         step.runsSource = claim (s.source);
         step.generatesTriggers = s.sourceGeneratesTriggers;
         step.startsFromParameter = s.target->needsBaseRefresh && s.target->parameter != nullptr;
         s.target->needsBaseRefresh = false;
 
-        // The slot's getters read these two holders. While no slot writes either, the scale
-        // depends on the host's values alone, which land at block start.
-        step.scaleMoves = (step.amount != nullptr && step.amount->routeCount.load (std::memory_order_relaxed) > 0)
-                          || (step.polarity != nullptr && step.polarity->routeCount.load (std::memory_order_relaxed) > 0);
+        // While no slot writes either holder, the scale depends on the host's values alone,
+        // which land at block start.
+        step.scaleMoves = (s.amountTarget != nullptr && s.amountTarget->routeCount.load (std::memory_order_relaxed) > 0)
+                          || (s.polarityTarget != nullptr && s.polarityTarget->routeCount.load (std::memory_order_relaxed) > 0);
     }
 
     quantiserStep = {};
@@ -325,7 +330,7 @@ void ModMatrix::takeBlockValues() noexcept
             step.base = step.target->getParameterValue();
 
         if (! step.scaleMoves)
-            step.scale = RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity));
+            step.scale = RouteScale::of (step.amount.live(), step.polarity.live());
     }
 }
 
@@ -378,7 +383,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
             runSource (*step.source, sampleInBlock);
 
         // A trigger source adds nothing, but its target must not stay frozen at whatever value
-        // it last held: the getters read the stored value while a slot holds the target.
+        // it last held: the readers read the stored value while a slot holds the target.
         if (step.generatesTriggers)
         {
             if (step.startsFromParameter)
@@ -392,7 +397,7 @@ forcedinline void ModMatrix::evaluateSample() noexcept
         if (step.memo.repeats (o))
             continue;
 
-        const auto scale = step.scaleMoves ? RouteScale::of (readInUnits (step.amount), readInUnits (step.polarity))
+        const auto scale = step.scaleMoves ? RouteScale::of (step.amount.live(), step.polarity.live())
                                            : step.scale;
 
         // The first step on a host target starts from the parameter; every later one from what

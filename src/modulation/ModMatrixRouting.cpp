@@ -35,7 +35,7 @@ void ModMatrix::RouteGuard::enter() noexcept
 }
 
 //==============================================================================
-bool ModMatrix::isBackTarget (const juce::String& target)
+bool isBackTarget (const juce::String& target)
 {
     return target.contains ("_bslt") || target.contains ("Midi") || target.contains ("Trigger");
 }
@@ -113,7 +113,7 @@ void ModMatrix::setOrUpdateRouting (bool update, const juce::String& source, con
     }
 
     if (report.made)
-        updateListeners (source, target, ModSourceEvent::connected, report.slot);
+        listeners.updateListeners (source, target, ModSourceEvent::connected, report.slot);
 }
 
 void ModMatrix::routeModulation (const juce::String& source, const juce::String& target, int slot)
@@ -125,7 +125,7 @@ void ModMatrix::routeModulation (const juce::String& source, const juce::String&
     }
 
     if (report.made)
-        updateListeners (source, target, ModSourceEvent::connected, report.slot);
+        listeners.updateListeners (source, target, ModSourceEvent::connected, report.slot);
 }
 
 ModMatrix::Report ModMatrix::routeModulationLocked (const juce::String& source, const juce::String& target, int slot)
@@ -155,7 +155,7 @@ void ModMatrix::routeBackModulation (const juce::String& source, const juce::Str
     }
 
     if (report.made)
-        updateListeners (source, target, ModSourceEvent::connected, -1);
+        listeners.updateListeners (source, target, ModSourceEvent::connected, -1);
 }
 
 ModMatrix::Report ModMatrix::routeBackModulationLocked (const juce::String& source, const juce::String& target)
@@ -201,7 +201,7 @@ ModMatrix::Report ModMatrix::routeBackModulationLocked (const juce::String& sour
 }
 
 void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, ModulationSource* source,
-                          const juce::String& targetKey, TargetParameterInfo* target, bool withGetters)
+                          const juce::String& targetKey, TargetParameterInfo* target, bool withAmount)
 {
     slot.pendingRemoval.store (false);
     slot.active.store (false);
@@ -220,19 +220,15 @@ void ModMatrix::fillSlot (ModSlot& slot, const juce::String& sourceKey, Modulati
     slot.targetName = targetKey;
     slot.target = target;
 
-    if (withGetters)
+    if (withAmount)
     {
         const auto amountId = slotAmountId (slot.id);
         const auto polarityId = slotPolarityId (slot.id);
-        slot.amount = getModulatedParameterGetter (amountId);
-        slot.polarity = getModulatedParameterGetter (polarityId);
         slot.amountTarget = findTarget (amountId);
         slot.polarityTarget = findTarget (polarityId);
     }
     else
     {
-        slot.amount = nullptr;
-        slot.polarity = nullptr;
         slot.amountTarget = nullptr;
         slot.polarityTarget = nullptr;
     }
@@ -260,10 +256,6 @@ void ModMatrix::emptySlot (ModSlot& slot, bool waitForReaders)
         slot.target->routeCount.fetch_sub (1);
 
     slot.target = nullptr;
-    // The getters hold one pointer each and live inside std::function's own storage: clearing
-    // them frees nothing.
-    slot.amount = nullptr;
-    slot.polarity = nullptr;
     slot.amountTarget = nullptr;
     slot.polarityTarget = nullptr;
     slotsChanged();
@@ -318,7 +310,7 @@ void ModMatrix::removeRouting (const juce::String& source, const juce::String& t
     }
 
     if (found)
-        updateListeners (source, target, ModSourceEvent::disconnected, reportedSlot);
+        listeners.updateListeners (source, target, ModSourceEvent::disconnected, reportedSlot);
 }
 
 bool ModMatrix::isActive (const juce::String& source)
@@ -414,19 +406,5 @@ void ModMatrix::clearRoutes()
         slotsChanged();
     }
 
-    display.partListeners.call ([] (PartListener& l) { l.resetPending.store (true); });
-}
-
-void ModMatrix::updateListeners (const juce::String& source, const juce::String& target, ModSourceEvent event, int slot)
-{
-    const bool connected = event == ModSourceEvent::connected;
-
-    display.partListeners.call ([&] (PartListener& l) {
-        if (connected)
-            l.partConnected (source);
-        else
-            l.partDisconnected (source);
-    });
-
-    display.routingListeners.call ([&] (RoutingListener& l) { l.routeChanged (slot, source, target, connected); });
+    listeners.raiseReset();
 }

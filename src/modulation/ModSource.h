@@ -1,9 +1,9 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include "modulation/TargetParameterInfo.h"
 #include "modulation/tempophasor.h"
 
-#include <functional>
 #include <limits>
 
 class ModMatrix;
@@ -43,8 +43,8 @@ public:
     juce::String name;
     ModMatrix* matrix = nullptr;
     double sampleRate = 0.0;
-    std::function<float()> rateGetter;
-    std::function<float()> syncGetter;
+    TargetReader rateGetter;
+    TargetReader syncGetter;
     float phase = 1.0f;
     float phaseIncrement = 0.0f;
     float output = 0.0f;

@@ -64,12 +64,12 @@ Quantiser::Quantiser (juce::String sourceName, int /*number*/, ModMatrix* owner,
         userScale.store (1);
 
     // One instance only: its identifiers carry no number.
-    rootGetter = matrix->getTargetReader (ROOT_NOTE.getParamID());
-    userModeGetter = matrix->getTargetReader (QUANT_USER_MODE.getParamID());
-    scaleGetter = matrix->getTargetReader (SCALE.getParamID());
-    fromGetter = matrix->getTargetReader (QUANT_FROM.getParamID());
-    rangeGetter = matrix->getTargetReader (QUANT_RANGE.getParamID());
-    pitchGetter = matrix->getTargetReader (MIDI_PITCH.getParamID());
+    rootGetter = matrix->getModulatedParameterGetter (ROOT_NOTE.getParamID());
+    userModeGetter = matrix->getModulatedParameterGetter (QUANT_USER_MODE.getParamID());
+    scaleGetter = matrix->getModulatedParameterGetter (SCALE.getParamID());
+    fromGetter = matrix->getModulatedParameterGetter (QUANT_FROM.getParamID());
+    rangeGetter = matrix->getModulatedParameterGetter (QUANT_RANGE.getParamID());
+    pitchGetter = matrix->getModulatedParameterGetter (MIDI_PITCH.getParamID());
 }
 
 Quantiser::~Quantiser() = default;
@@ -140,7 +140,7 @@ int Quantiser::nearestDegree (int mask, int rootNote, int pitchClass) noexcept
 void Quantiser::prepareBlock (TempoClock&, int)
 {
     for (auto* reader : { &userModeGetter, &scaleGetter, &rootGetter, &fromGetter, &rangeGetter, &pitchGetter })
-        reader->startBlock();
+        reader->beginBlock();
 
     settingsMove = userModeGetter.isModulated() || scaleGetter.isModulated() || rootGetter.isModulated()
                    || fromGetter.isModulated() || rangeGetter.isModulated();
@@ -249,8 +249,8 @@ void Quantiser::completeBlock()
     if (infoIndex == -1)
         return;
 
-    matrix->setInfoValue (infoIndex, (int) (output * 127.0f * 10000.0f));
-    matrix->setInfoExtra (infoIndex, maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000);
+    matrix->getDisplay().setInfoValue (infoIndex, (int) (output * 127.0f * 10000.0f));
+    matrix->getDisplay().setInfoExtra (infoIndex, maskFor (userMode.load (std::memory_order_relaxed), scaleGetter()) * 10000);
     blocksPublished.fetch_add (1, std::memory_order_release);
     running.store (true, std::memory_order_release);
 }

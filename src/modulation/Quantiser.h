@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 /** The "Quant" module's source: snaps the pitch in "Midi Pitch" to a scale.

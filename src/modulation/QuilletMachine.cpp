@@ -19,10 +19,10 @@ QuilletM::QuilletM (juce::String sourceName, int number, ModMatrix* owner, int d
 
     shiftRegister = 1;
     length = 0;
-    setSequenceLength ((unsigned long long) lengthGetter());
+    setSequenceLength ((unsigned long long) lengthGetter.live());
 
     if (infoIndex != -1)
-        matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
+        matrix->getDisplay().setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }
 
 QuilletM::~QuilletM() = default;
@@ -38,12 +38,12 @@ void QuilletM::setSequenceLength (unsigned long long n)
 
 void QuilletM::prepareBlock (TempoClock& clock, int numSamples)
 {
-    rateValue = rateGetter();
-    flipValue = flipGetter();
+    rateValue = rateGetter.live();
+    flipValue = flipGetter.live();
     // Taken before the phase is re-derived, so a transport jump that drops the phase fires a
     // step at the first sample of the block. The machine always follows the plain grid.
     previousPhase = phase;
-    StepPhasor::startBlock (phase, phaseIncrement, true, rateValue, clock, StepPhasor::Grid::plain);
+    StepPhasor::beginBlock (phase, phaseIncrement, true, rateValue, clock, StepPhasor::Grid::plain);
 
     // The output moves only at a step: the phase is run ahead to the first one.
     sampleInBlock = 0;
@@ -113,11 +113,11 @@ void QuilletM::takeStep()
 {
     wrapPending = false;
 
-    const auto n = (unsigned long long) lengthGetter();
+    const auto n = (unsigned long long) lengthGetter.live();
     if (n != length)
         setSequenceLength (n);
 
-    const auto change = changeGetter();
+    const auto change = changeGetter.live();
     auto feedback = (shiftRegister >> (length - 1)) & 1u;
 
     // u1 is drawn on every step, whatever the change value, so the shared generator's
@@ -140,6 +140,6 @@ void QuilletM::completeBlock()
     if (infoIndex == -1)
         return;
 
-    matrix->setInfoValue (infoIndex, (int) ((float) value * 10000.0f));
-    matrix->setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
+    matrix->getDisplay().setInfoValue (infoIndex, (int) ((float) value * 10000.0f));
+    matrix->getDisplay().setInfoExtra (infoIndex, (int) (shiftRegister & 0xffffu));
 }

@@ -3,7 +3,6 @@
 #include "modulation/ModSource.h"
 
 #include <cstdint>
-#include <functional>
 
 /** The looping shift-register sequencer of the "Quillet" module.
 
@@ -42,9 +41,9 @@ private:
     void advancePhase() noexcept;
     int findStep (int from) noexcept;
 
-    std::function<float()> flipGetter;
-    std::function<float()> changeGetter;
-    std::function<float()> lengthGetter;
+    TargetReader flipGetter;
+    TargetReader changeGetter;
+    TargetReader lengthGetter;
 
     unsigned long long length = 0;
     std::uint64_t mask = 0;

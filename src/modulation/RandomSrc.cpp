@@ -15,24 +15,23 @@ RandomSource::RandomSource (juce::String sourceName, int number, ModMatrix* owne
     const juce::String n (number);
     rateGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_RATE, &RANDOM2_RATE }, number));
     syncGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_SYNC, &RANDOM2_SYNC }, number));
-    spreadGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_SPREAD, &RANDOM2_SPREAD }, number));
-    memoryGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_MEMORY, &RANDOM2_MEMORY }, number));
-    lengthGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_LENGTH, &RANDOM2_LENGTH }, number));
-    smoothGetter = matrix->getTargetReader (instanceId ({ &RANDOM1_SMOOTH, &RANDOM2_SMOOTH }, number));
+    spreadGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_SPREAD, &RANDOM2_SPREAD }, number));
+    memoryGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_MEMORY, &RANDOM2_MEMORY }, number));
+    lengthGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_LENGTH, &RANDOM2_LENGTH }, number));
+    smoothGetter = matrix->getModulatedParameterGetter (instanceId ({ &RANDOM1_SMOOTH, &RANDOM2_SMOOTH }, number));
 
-    uniformDraw = [m = matrix] { return m->getRandom().next(); };
-    displayQueue = matrix->getInfoQueue ("Random" + n);
+    displayQueue = matrix->getDisplay().getInfoQueue ("Random" + n);
 }
 
 void RandomSource::prepareBlock (TempoClock& clock, int numSamples)
 {
     for (auto* reader : { &spreadGetter, &memoryGetter, &lengthGetter, &smoothGetter })
-        reader->startBlock();
+        reader->beginBlock();
 
-    const int sync = (int) syncGetter();
-    rateValue = rateGetter();
+    const int sync = (int) syncGetter.live();
+    rateValue = rateGetter.live();
 
-    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rateValue, clock, StepPhasor::Grid::plain);
+    StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rateValue, clock, StepPhasor::Grid::plain);
 
     lastPhaseDrop = std::abs (phase - previousPhase);
 
@@ -189,7 +188,7 @@ void RandomSource::takeStep()
         remembered[position] = x;
         ++storedCount;
     }
-    else if (uniformDraw() >= memoryChance)
+    else if (matrix->getRandom().next() >= memoryChance)
     {
         remembered[position] = x;
     }

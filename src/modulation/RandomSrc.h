@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 /** The source of the "Random 1" and "Random 2" modules: a stepped random walk in 0..1.
 
@@ -49,8 +48,6 @@ private:
     std::array<float, memorySize> remembered {};
     std::uint64_t loopPosition = 0;
     int storedCount = 0;
-
-    std::function<float()> uniformDraw;
 
     InfoQueue* displayQueue = nullptr;
     IntQueue<2048> displayValues;

@@ -30,15 +30,15 @@ Sequence::Sequence (juce::String sourceName, int number, ModMatrix* owner, int d
 
 void Sequence::prepareBlock (TempoClock& clock, int numSamples)
 {
-    const float rate = rateGetter();
-    lastStepIndex = (int) stepsGetter();
-    const int sync = (int) syncGetter();
+    const float rate = rateGetter.live();
+    lastStepIndex = (int) stepsGetter.live();
+    const int sync = (int) syncGetter.live();
 
     // Synced, the phase taken before it is re-derived lets a transport jump start a step.
     if (sync != 0)
         previousPhase = phase;
 
-    StepPhasor::startBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::plain);
+    StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::plain);
 
     // The output moves only at a step: the phase is run ahead to the first one.
     sampleInBlock = 0;
@@ -116,15 +116,15 @@ void Sequence::takeStep()
 {
     wrapPending = false;
 
-    const float p = probabilityGetter();
+    const float p = probabilityGetter.live();
     const float u = matrix->getRandom().next();
 
     if (p > u)
     {
-        value = valueGetters[(size_t) currentStep]();
+        value = valueGetters[(size_t) currentStep].live();
 
         if (infoIndex != -1)
-            matrix->setInfoExtra (infoIndex, (int) ((float) currentStep * 10000.0f));
+            matrix->getDisplay().setInfoExtra (infoIndex, (int) ((float) currentStep * 10000.0f));
     }
 
     const int next = (currentStep + 1) % numSteps;
@@ -134,5 +134,5 @@ void Sequence::takeStep()
 void Sequence::completeBlock()
 {
     if (infoIndex != -1)
-        matrix->setInfoValue (infoIndex, (int) (output * 10000.0f));
+        matrix->getDisplay().setInfoValue (infoIndex, (int) (output * 10000.0f));
 }

@@ -3,7 +3,6 @@
 #include "modulation/ModSource.h"
 
 #include <array>
-#include <functional>
 
 /** The source of the "Sequencer" module: steps through up to five stored values, free or on the
     plain tempo grid.
@@ -39,8 +38,8 @@ private:
 
     // Bound once to the holders of the identifiers above, so that the audio thread never looks
     // a name up.
-    std::function<float()> stepsGetter, probabilityGetter;
-    std::array<std::function<float()>, numSteps> valueGetters;
+    TargetReader stepsGetter, probabilityGetter;
+    std::array<TargetReader, numSteps> valueGetters;
 
     int currentStep = 0;
     float previousPhase = 0.0f;

@@ -177,7 +177,7 @@ SwungStep swungSynced (float stepBeats, const TempoClock& clock, float swing) no
 }
 }
 
-void StepPhasor::startBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept
+void StepPhasor::beginBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept
 {
     if (! synced)
     {

@@ -135,5 +135,5 @@ enum class Grid
 /** Block start of a rate-driven source. Synced, the phase and increment come from the clock's
     position on the grid of the step length the rate selects from the rate table; free, only
     the increment changes and the phase runs on. */
-void startBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept;
+void beginBlock (float& phase, float& increment, bool synced, float rate, const TempoClock& clock, Grid grid) noexcept;
 }

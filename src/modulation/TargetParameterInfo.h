@@ -15,7 +15,7 @@
 
     It carries the target's modulated value, normalised to 0..1, which the audio thread rewrites
     every sample while routes feed it, and the number of route and back slots that hold it. The
-    getters of ModMatrix read it: the modulated value while a slot holds the target, else the
+    readers (TargetReader) read it: the modulated value while a slot holds the target, else the
     parameter's own value. The holder keeps no id: its key in ModMatrix::targets is the id.
 */
 class TargetParameterInfo final : public Wire
@@ -29,7 +29,7 @@ public:
 
     ~TargetParameterInfo() = default;
 
-    /** The value a getter starts from: the modulated value while a slot holds the target, else
+    /** The value a reader starts from: the modulated value while a slot holds the target, else
         the parameter's normalised value (or the stored value of a pseudo target). */
     float getCurrentNormalised() const noexcept
     {
@@ -39,8 +39,8 @@ public:
         return getParameterValue();
     }
 
-    /** What ModMatrix::getModulatedParameterGetter reads: the current value in parameter units,
-        or for a pseudo target the note int(v * 127) as float. */
+    /** The current value in parameter units, or for a pseudo target the note int(v * 127) as
+        float: what a reader in parameter units gives. */
     float getInParameterUnits() const noexcept
     {
         // Unrouted, the reading depends on the parameter's stored value alone: one memo takes it
@@ -108,7 +108,7 @@ public:
         return units;
     }
 
-    /** What a getter in parameter units gives for the modulated value v: the parameter's
+    /** What a reader in parameter units gives for the modulated value v: the parameter's
         conversion of v, or for a pseudo target the note int(v * 127). No memo: for readers that
         keep their own. */
     float unitsOf (float v) const noexcept
@@ -177,20 +177,26 @@ private:
     mutable std::atomic<std::uint64_t> rawUnitsMemo { 0 };
 };
 
-/** One target as the engine or a source reads it through a block: the reading of
-    ModMatrix::getModulatedParameterGetter (parameter units, or a pseudo target's note) or, made
-    with `normalised`, of ModMatrix::getModulatedNormalisedParameterGetter with raw set.
+/** The one way the engine and the sources read a parameter. Bound once to a target's holder
+    (ModMatrix::getModulatedParameterGetter), it reads the target in parameter units (for a
+    pseudo target the note int(v * 127)) or, made with `normalised`, the normalised value (for a
+    pseudo target the stored value itself).
 
-    A target that no slot holds at block start moves only when the host or the editor writes it,
-    and such a write lands at the next block start: it is read once in startBlock and that value
-    serves the whole block, so per sample only modulated targets cost anything. A modulated target
-    is read live by operator(), for the sources that the matrix runs inside its sample, and at
-    sample i of the block by at (i), for the engine, which renders a block after the matrix has
-    run all of it: the value the matrix left after that sample, from the lane it keeps for the
-    target (or live, where there is none, as when a unit runs without the matrix).
+    Each reading is for the moment its reader needs:
+    - live(): the holder's atomics as they stand, from any thread at any time. A source's
+      once-a-block settings and the reads it makes at a step use it, so a write made during the
+      block (a route made meanwhile, a value the matrix wrote this sample) is seen when it is.
+    - beginBlock() then operator(): a target that no slot holds at block start moves only when
+      the host or the editor writes it, and such a write lands at the next block start, so the
+      value read in beginBlock serves the whole block; a modulated target is read live. For the
+      sources that read in every sample, inside the matrix's sample.
+    - beginBlock() then at (i): for the engine, which renders a block after the matrix has run
+      all of it: the value the matrix left after sample i, from the lane it keeps for the
+      target (or live, where there is none, as when a unit runs without the matrix).
 
-    A reader of no target (unbound, or of an unknown id) reads a holder that stays at 0. Audio
-    thread (or one thread at a time); copy it freely.
+    Before its first beginBlock, operator() reads live too. A reader of no target (unbound, or
+    of an unknown id) reads a holder that stays at 0. Audio thread, or one thread at a time;
+    copy it freely.
 */
 class TargetReader
 {
@@ -203,7 +209,7 @@ public:
     }
 
     /** Takes the block's reading: a value for the whole block, or the target's lane. */
-    void startBlock() noexcept
+    void beginBlock() noexcept
     {
         moving = holder->routeCount.load (std::memory_order_relaxed) > 0;
         lane = moving ? holder->lane : nullptr;

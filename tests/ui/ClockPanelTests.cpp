@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "../ModMatrixAccess.h"
 
 #include "editor/ClockPanels.h"
 #include "editor/ValueTexts.h"
@@ -58,7 +59,7 @@ TEST (ClockQuilletPanels, OnlyTheFlipSwitchTakesCables)
     ASSERT_NE (rig.matrix().getSource ("LFO 1"), nullptr);
     rig.holder.dropTarget = flip;
     EXPECT_TRUE (rig.holder.endDragging ("LFO 1"));
-    EXPECT_EQ (rig.matrix().getRouteCount (T1_FLIP.getParamID()), 1);
+    EXPECT_EQ (ModMatrixTestAccess::routeCount (rig.matrix(), T1_FLIP.getParamID()), 1);
 
     for (auto* c : rig.controlsOf ("Clock"))
         EXPECT_EQ (dynamic_cast<Switch*> (c), nullptr);
@@ -90,7 +91,7 @@ TEST (QuilletRegisterDisplay, LampsFollowTheRegisterTheSourcePublishes)
 
     // Before the first step only the register's seed bit is set.
     rig.pass();
-    EXPECT_EQ (litLamps (*display), bitsOf (rig.matrix().getInfoExtra (index)));
+    EXPECT_EQ (litLamps (*display), bitsOf (rig.matrix().getDisplay().getInfoExtra (index)));
 
     // With a note held, the sequencer steps at the fastest rate without changes, so the
     // register walks.
@@ -104,7 +105,7 @@ TEST (QuilletRegisterDisplay, LampsFollowTheRegisterTheSourcePublishes)
     for (int block = 0; block < 40; ++block)
     {
         rig.blockAndPass();
-        const auto word = rig.matrix().getInfoExtra (index);
+        const auto word = rig.matrix().getDisplay().getInfoExtra (index);
         words.insert (word);
         EXPECT_EQ (litLamps (*display), bitsOf (word)) << "block " << block << ", word " << word;
     }
@@ -119,13 +120,13 @@ TEST (QuilletRegisterDisplay, ASteadyWordChangesNoLamp)
     ASSERT_NE (display, nullptr);
     const auto index = rig.fixture.processor.partManager.indexByName.at ("Quillet");
 
-    rig.matrix().setInfoExtra (index, 0b100000);
+    rig.matrix().getDisplay().setInfoExtra (index, 0b100000);
     rig.pass();
     for (auto& lamp : display->leds)
         lamp->state = lamp->state == LED::State::turningOn ? LED::State::on : LED::State::off;
 
     // Bits 0 and 2: those two light, the lamp lit before fades.
-    rig.matrix().setInfoExtra (index, 0b101);
+    rig.matrix().getDisplay().setInfoExtra (index, 0b101);
     rig.pass();
     EXPECT_EQ (display->leds[0]->state, LED::State::turningOn);
     EXPECT_EQ (display->leds[2]->state, LED::State::turningOn);

@@ -23,8 +23,8 @@ namespace
     drained on every pass of the holder that owns it. */
 struct SlotListenerStandIn : UpdateAdapter, RoutingListener
 {
-    explicit SlotListenerStandIn (ModMatrix& m) : matrix (m), id (m.addRoutingListener (this)) {}
-    ~SlotListenerStandIn() override { matrix.removeRoutingListener (id); }
+    explicit SlotListenerStandIn (ModMatrix& m) : matrix (m), id (m.getListeners().addRoutingListener (this)) {}
+    ~SlotListenerStandIn() override { matrix.getListeners().removeRoutingListener (id); }
 
     void update() override { drainEvents(); }
     void resetUI() override { ++resets; }
@@ -135,7 +135,7 @@ TEST (EditorRealTime, BlocksStayQuietWhileTheEditorRewiresTheMatrix)
         while (rewiring.load() || quietBlocks < 2000)
         {
             gate.passIfOpen();
-            const bool applies = matrix.hasPendingState();
+            const bool applies = matrix.getStateMailbox().hasPending();
             const auto t = whileOnAudioThread ([&] { renderer.render(); });
 
             if (applies)

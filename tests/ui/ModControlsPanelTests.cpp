@@ -1,4 +1,5 @@
 #include "PanelRig.h"
+#include "../ModMatrixAccess.h"
 
 #include "editor/ModControlsPanel.h"
 
@@ -134,7 +135,7 @@ TEST (ModControlsPanel, ChoosingASourceAndATargetInARowRoutesIntoItsSlot)
     ASSERT_TRUE (chooseMenuItem (row->targetBox.buildMenu(), detune_id));
     rig.blockAndPass();
     expectRows (rig, { { 5, "Random 1", detune_id } }, "after moving");
-    EXPECT_EQ (rig.matrix().getRouteCount (drive_id), 0);
+    EXPECT_EQ (ModMatrixTestAccess::routeCount (rig.matrix(), drive_id), 0);
 }
 
 TEST (ModControlsPanel, AStateLoadShowsExactlyItsRoutesAndKeepsItsAmounts)

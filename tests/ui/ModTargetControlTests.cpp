@@ -22,8 +22,8 @@ const juce::String resonance_id = FILTER_RES.getParamID();
     route or empties. It also keeps every event, in order. */
 struct SlotReporter : RoutingListener
 {
-    SlotReporter (ModMatrix& m, ModTargetControl& r) : matrix (m), row (r), id (matrix.addRoutingListener (this)) {}
-    ~SlotReporter() override { matrix.removeRoutingListener (id); }
+    SlotReporter (ModMatrix& m, ModTargetControl& r) : matrix (m), row (r), id (matrix.getListeners().addRoutingListener (this)) {}
+    ~SlotReporter() override { matrix.getListeners().removeRoutingListener (id); }
 
     void applyRouteConnected (int slot, juce::String source, juce::String target) override
     {

@@ -1,4 +1,5 @@
 #include "PanelLookup.h"
+#include "../ModMatrixAccess.h"
 #include "controls/IndicatorGraphQueue.h"
 #include "controls/WaveDisplay.h"
 #include "modulation/ShapeLFO.h"
@@ -195,7 +196,7 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         rings[i].push ((int) (cases[i].value * 10000.0f));
-        panels.matrix().getInfoQueue (cases[i].queue)->addToFifo (rings[i]);
+        panels.matrix().getDisplay().getInfoQueue (cases[i].queue)->addToFifo (rings[i]);
     }
 
     panels.holder.maybeRepaint();
@@ -205,7 +206,7 @@ TEST (ModulationPanels, GraphsShowWhatTheirOwnQueueCarries)
         SCOPED_TRACE (c.module);
         auto* graph = panels.nth<IndicatorGraphQueue> (c.module, 6);
         ASSERT_NE (graph, nullptr);
-        EXPECT_EQ (graph->queue, panels.matrix().getInfoQueue (c.queue));
+        EXPECT_EQ (graph->queue, panels.matrix().getDisplay().getInfoQueue (c.queue));
         EXPECT_FLOAT_EQ (graph->history.back(), c.value);
     }
 }
@@ -293,7 +294,7 @@ TEST (ModulationPanels, WavePreviewFollowsModulationOfItsShape)
     // A route holds the target; the audio thread then writes the modulated value, as the test
     // does here through the same atomic.
     panels.matrix().setOrUpdateRouting (false, "Random 1", LFO1_SHAPE.getParamID(), -1);
-    ASSERT_EQ (panels.matrix().getRouteCount (LFO1_SHAPE.getParamID()), 1);
+    ASSERT_EQ (ModMatrixTestAccess::routeCount (panels.matrix(), LFO1_SHAPE.getParamID()), 1);
     panels.ControlRig::holder (LFO1_SHAPE.getParamID()).value.store (1.0f);
 
     EXPECT_NEAR (preview->shape (0.1f), generateLFO (0.1f, 1.0f, 0.5f, 0.5f, 0.0f), 1.0e-5f);

@@ -647,8 +647,8 @@ TEST (PanelHolderListeners, HoldersComeAndGoWhileAnotherThreadEmptiesAndReportsR
         while (! stop.load())
         {
             rig.matrix().clearRoutes();
-            rig.matrix().updateListeners ("LFO 1", RANDOM1_RATE.getParamID(), ModSourceEvent::connected, 1);
-            rig.matrix().updateListeners ("LFO 1", RANDOM1_RATE.getParamID(), ModSourceEvent::disconnected, 1);
+            rig.matrix().getListeners().updateListeners ("LFO 1", RANDOM1_RATE.getParamID(), ModSourceEvent::connected, 1);
+            rig.matrix().getListeners().updateListeners ("LFO 1", RANDOM1_RATE.getParamID(), ModSourceEvent::disconnected, 1);
             rounds.fetch_add (1);
         }
     });

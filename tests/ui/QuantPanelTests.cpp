@@ -246,9 +246,9 @@ TEST (QuantPanel, BeforeTheEngineRunsTheKeyBoardShowsAndEditsTheScaleTheParamete
         rig.fixture.run (256, { ProcessorFixture::noteOn (60) });
     rig.pass();
     EXPECT_EQ (keys->mask, 1 | (1 << 2) | (1 << 4) | (1 << 7));
-    EXPECT_EQ (keys->mask, rig.matrix().getInfoExtra (rig.partIndex ("Quant")) / 10000);
+    EXPECT_EQ (keys->mask, rig.matrix().getDisplay().getInfoExtra (rig.partIndex ("Quant")) / 10000);
     EXPECT_GE (keys->activeNote, 0);
-    EXPECT_EQ (keys->activeNote, (int) ((float) rig.matrix().getInfoValue (rig.partIndex ("Quant")) / 10000.0f) % 12);
+    EXPECT_EQ (keys->activeNote, (int) ((float) rig.matrix().getDisplay().getInfoValue (rig.partIndex ("Quant")) / 10000.0f) % 12);
 }
 
 TEST (QuantPanel, OnceTheEngineStopsTheKeyBoardShowsAndEditsTheScaleTheParametersChoose)
@@ -311,7 +311,7 @@ TEST (QuantPanel, OnceTheEngineStopsTheKeyBoardShowsAndEditsTheScaleTheParameter
         rig.fixture.run (256, { ProcessorFixture::noteOn (60) });
     rig.pass();
     EXPECT_EQ (keys->mask, edited);
-    EXPECT_EQ (keys->mask, rig.matrix().getInfoExtra (rig.partIndex ("Quant")) / 10000);
+    EXPECT_EQ (keys->mask, rig.matrix().getDisplay().getInfoExtra (rig.partIndex ("Quant")) / 10000);
     EXPECT_GE (keys->activeNote, 0);
 }
 

@@ -152,7 +152,7 @@ TEST (SequencerLamps, FollowThePublishedStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.cell);
-        matrix.setInfoExtra (index, c.cell);
+        matrix.getDisplay().setInfoExtra (index, c.cell);
         panels.holder.maybeRepaint();
         EXPECT_EQ (litSteps (lamps), std::vector<int> { c.litStep });
     }
@@ -171,7 +171,7 @@ TEST (SequencerLamps, AStepOutsideTheFiveLeavesTheLampsAsTheyAre)
         const auto lamps = stepLamps (panels);
         ASSERT_EQ (lamps.size(), 5u);
 
-        matrix.setInfoExtra (index, 30000);
+        matrix.getDisplay().setInfoExtra (index, 30000);
         panels.holder.maybeRepaint();
         ASSERT_EQ (litSteps (lamps), std::vector<int> { 3 });
 
@@ -179,7 +179,7 @@ TEST (SequencerLamps, AStepOutsideTheFiveLeavesTheLampsAsTheyAre)
         for (auto* lamp : lamps)
             before.push_back (lamp->state);
 
-        matrix.setInfoExtra (index, cell);
+        matrix.getDisplay().setInfoExtra (index, cell);
 
         for (int pass = 0; pass < 3; ++pass)
             panels.holder.maybeRepaint();
@@ -188,7 +188,7 @@ TEST (SequencerLamps, AStepOutsideTheFiveLeavesTheLampsAsTheyAre)
             EXPECT_EQ (lamps[i]->state, before[i]) << "lamp " << i;
 
         // A valid step afterwards is shown as usual, the lamp lit before dimmed.
-        matrix.setInfoExtra (index, 10000);
+        matrix.getDisplay().setInfoExtra (index, 10000);
         panels.holder.maybeRepaint();
         EXPECT_EQ (litSteps (lamps), std::vector<int> { 1 });
         EXPECT_EQ (lamps[3]->state, LED::State::turningOff);
@@ -223,7 +223,7 @@ TEST (SequencerLamps, TheLitLampWalksWithTheRealSequencer)
 
         const auto shown = litSteps (lamps);
         ASSERT_EQ (shown.size(), 1u) << "block " << block;
-        EXPECT_EQ (shown.front(), matrix.getInfoExtra (index) / 10000) << "block " << block;
+        EXPECT_EQ (shown.front(), matrix.getDisplay().getInfoExtra (index) / 10000) << "block " << block;
 
         if (shown.front() != walked.back())
             walked.push_back (shown.front());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ModMatrixTestSupport.h"
+#include "../ModMatrixAccess.h"
 #include "UiTestSupport.h"
 
 /** What a host hears from the plug-in's parameters: every edit and gesture, in order, as
@@ -62,7 +63,7 @@ struct UiMatrix
         lfo().onSample = [output] (matrixtest::FakeSource& s) { s.output = output; };
         host.matrix.beginBlock (clock, numSamples);
         for (int i = 0; i < numSamples; ++i)
-            host.matrix.processSample();
+            ModMatrixTestAccess::processSample (host.matrix);
         host.matrix.endBlock();
     }
 

@@ -20,7 +20,7 @@ HeldNoteTake renderHeldNote (const juce::MemoryBlock& chunk, double sampleRate, 
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     if (seed.has_value())
     {
-        processor.matrix.seedRandom (*seed);
+        processor.matrix.getRandom().seed (*seed);
         if (auto* accent = dynamic_cast<Accent*> (processor.matrix.getSource ("Accent")))
             accent->seedRandom (*seed + 1);
     }
