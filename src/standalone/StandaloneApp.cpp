@@ -70,6 +70,8 @@ juce::StandalonePluginHolder* VellumbraStandaloneFilterApp::createPluginHolder()
 
 void VellumbraStandaloneFilterApp::initialise (const juce::String&)
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
     if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         // The window makes its own holder, from the same arguments as createPluginHolder.
@@ -119,6 +121,7 @@ void VellumbraStandaloneFilterApp::shutdown()
     pluginHolder = nullptr;
     audioStatus = nullptr;
     mainWindow = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     appProperties.saveIfNeeded();
 }
 

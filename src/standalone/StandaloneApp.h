@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "controls/NoticeLook.h"
 #include "standalone/AudioStatusLine.h"
 
 #include <memory>
@@ -47,6 +48,9 @@ public:
     static juce::PropertiesFile::Options getSettingsOptions();
 
     juce::ApplicationProperties appProperties;
+    /** The default look while the application runs, so JUCE's own boxes and file chooser are
+        drawn like the program's; declared before the windows, which must go first. */
+    NoticeLook look;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     /** The window's line that says when no audio device plays; goes before the window. */
