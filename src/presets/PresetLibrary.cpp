@@ -2,6 +2,7 @@
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
+#include "presets/FolderListing.h"
 #include "presets/OutsideFile.h"
 #include "presets/WholeFile.h"
 
@@ -10,7 +11,6 @@
 #include <VellumbraData.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -30,15 +30,6 @@ bool isReservedDeviceName (const juce::String& name)
                                               "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
                                               "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
     return reserved.contains (name.upToFirstOccurrenceOf (".", false, false).trimEnd(), true);
-}
-
-// A folder or file name is whatever bytes the file system holds; JUCE keeps them as they are,
-// and a name that is not UTF-8 would make every later walk through its text run past the end.
-// Such an entry is passed over: it cannot be shown or typed anyway.
-bool hasReadableName (const juce::File& file)
-{
-    const auto* path = file.getFullPathName().toRawUTF8();
-    return isValidUtf8 (path, std::strlen (path));
 }
 
 // Earlier builds saved through ".<name>.saving.tmp" (a number before ".tmp" when that was taken);
@@ -105,6 +96,7 @@ void PresetLibrary::scanForPresets()
     shownPresets.clear();
     groups.clear();
     factoryGroups.clear();
+    unlisted.clear();
     selectedPreset = -1;
 
     // Every factoryState points into the old package, and both vectors are empty by now.
@@ -121,23 +113,44 @@ void PresetLibrary::scanForPresets()
                             collectFactoryPresets (*folder, groupName);
                     }
 
+    // The folders and files below are listed through listFolder: JUCE's own listing passes over
+    // names made of dots alone. Whatever cannot be listed is named in `unlisted`.
     const auto presetFolder = getPresetDirectory();
-    if (presetFolder.isDirectory())
+    const auto top = listFolder (presetFolder);
+    if (! top.listed)
+        unlisted.add (presetFolder.getFullPathName());
+
+    for (const auto& folder : top.entries)
     {
-        for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes))
+        if (! folder.isFolder)
+            continue;
+        if (folder.file == juce::File())
         {
-            if (! hasReadableName (folder))
-                continue;
+            unlisted.add (presetFolder.getFullPathName() + "/" + folder.name);
+            continue;
+        }
 
-            const auto groupName = toDisplayName (folder.getFileName());
-            // A user folder may not add presets to a factory group: the factory lists stay as shipped.
-            if (factoryGroups.contains (groupName))
-                continue;
+        const auto groupName = toDisplayName (folder.name);
+        // A user folder may not add presets to a factory group: the factory lists stay as shipped.
+        if (factoryGroups.contains (groupName))
+            continue;
 
-            groups.addIfNotAlreadyThere (groupName);
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, fileWildcard, juce::File::FollowSymlinks::yes))
-                if (hasReadableName (file))
-                    allPresets.push_back ({ file.getFileNameWithoutExtension(), groupName, file.getFullPathName(), nullptr });
+        const auto inside = listFolder (folder.file);
+        if (! inside.listed)
+        {
+            unlisted.add (folder.file.getFullPathName());
+            continue;
+        }
+
+        groups.addIfNotAlreadyThere (groupName);
+        for (const auto& file : inside.entries)
+        {
+            if (file.isFolder || ! file.name.matchesWildcard (fileWildcard, ! juce::File::areFileNamesCaseSensitive()))
+                continue;
+            if (file.file == juce::File())
+                unlisted.add (folder.file.getFullPathName() + "/" + file.name);
+            else
+                allPresets.push_back ({ file.file.getFileNameWithoutExtension(), groupName, file.file.getFullPathName(), nullptr });
         }
     }
 
@@ -204,6 +217,22 @@ void PresetLibrary::selectGroup (int row)
         return;
     selectedGroup = groups[row];
     updatePresetList();
+}
+
+juce::String PresetLibrary::unlistedNotice() const
+{
+    if (unlisted.isEmpty())
+        return {};
+
+    // A handful of paths say where to look; a folder of thousands would make a box no one reads.
+    constexpr int shownAtMost = 8;
+    juce::String text = "These preset folders and files could not be read, so their presets are not listed:\n";
+    for (int i = 0; i < juce::jmin (shownAtMost, unlisted.size()); ++i)
+        text << "\n"
+             << unlisted[i];
+    if (unlisted.size() > shownAtMost)
+        text << "\n... and " << (unlisted.size() - shownAtMost) << " more.";
+    return text;
 }
 
 const PresetInfo* PresetLibrary::getSelectedPreset() const

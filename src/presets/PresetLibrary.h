@@ -64,6 +64,10 @@ public:
     /** The row of a group in groups, or -1. */
     int indexOfGroup (const juce::String& group) const { return groups.indexOf (group); }
 
+    /** Empty when the last scan listed every preset folder and file; otherwise the notice that
+        names what could not be read (unlisted). */
+    juce::String unlistedNotice() const;
+
     /** The selected preset, or null when selectedPreset is no index of shownPresets. */
     const PresetInfo* getSelectedPreset() const;
 
@@ -108,4 +112,7 @@ public:
     std::unique_ptr<juce::XmlElement> factoryPackage; // replaced only after both vectors are emptied
     juce::String selectedGroup;
     int selectedPreset = -1;
+    /** Paths the last scan could not read: the preset folder, a group folder, or a preset file or
+        group folder whose name is not UTF-8. */
+    juce::StringArray unlisted;
 };

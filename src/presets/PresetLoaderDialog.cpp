@@ -56,6 +56,14 @@ PresetLoaderDialog::PresetLoaderDialog (ContextAdapter contextToUse, std::functi
 
     library.scanForPresets();
     refreshLists (library.groups.isEmpty() ? -1 : 0);
+
+    // Said once the dialog is up and modal itself, so the notice is the box in front and takes
+    // the keys.
+    if (const auto notice = library.unlistedNotice(); notice.isNotEmpty())
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetLoaderDialog> (this), notice] {
+            if (safe != nullptr && safe->prompts != nullptr)
+                safe->prompts->notice (PresetPrompts::Icon::warning, "Presets", notice);
+        });
 }
 
 PresetLoaderDialog::~PresetLoaderDialog()

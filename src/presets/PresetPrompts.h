@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/NoticeLook.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -41,41 +43,6 @@ public:
     virtual void askName (const juce::String& initialName, std::function<void (bool, juce::String)> done) = 0;
 };
 
-/** A JUCE alert window whose icon stands in a column of its own at the left, with the title and
-    the message text beside it, all of it inside the box and laid out for the width the box
-    really has. A box without an icon keeps JUCE's own layout.
-
-    JUCE's layout reserves no room for the icon beside a text block, and its look draws the icon
-    half outside the box's top left corner, under the text: both are replaced here. Its look
-    (AlertPrompts::Look) draws the icon and the title where the box has put them.
-*/
-class PromptBox : public juce::AlertWindow
-{
-public:
-    PromptBox (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
-               juce::Component* associated);
-
-    /** Where the icon and the title (with the message, if any) lie; empty without an icon. */
-    juce::Rectangle<int> iconArea, headingArea;
-
-    /** The title and the message, in the look's fonts, laid out for `width`. */
-    juce::TextLayout headingLayout (int width);
-
-    static constexpr int margin = 16;
-    static constexpr int iconSize = 48;
-    static constexpr int gap = 14;
-
-protected:
-    void lookAndFeelChanged() override;
-
-private:
-    /** Places the icon, the title, the text blocks and the buttons, and sizes the box to them,
-        keeping the width JUCE chose and the centre. */
-    void arrange();
-
-    juce::String message;
-};
-
 /** The prompts as JUCE alert windows shown inside the component they belong to (the preset
     dialog), centred on it and modal.
 
@@ -100,18 +67,9 @@ public:
     /** Name of the prompt's text field; the prompt reads it back by this name. */
     static inline const juce::String nameFieldId { "presetName" };
 
-    /** The boxes' look: JUCE's own, with the message and the name field in the font for typed
-        text, since both can hold a name in any script. */
-    struct Look : juce::LookAndFeel_V4
-    {
-        juce::Font getAlertWindowMessageFont() override;
-        /** A PromptBox with an icon: the frame, the icon in its column and the title beside it;
-            any other box as JUCE draws it. */
-        void drawAlertBox (juce::Graphics& g, juce::AlertWindow& box, const juce::Rectangle<int>& textArea,
-                           juce::TextLayout& layout) override;
-    };
-
-    Look look;
+    /** The boxes' look: the look of every box, with the message and the name field in the font
+        for typed text, since both can hold a name in any script. */
+    NoticeLook look;
 
     /** The open notice, question and name prompt, if any: reachable so that a test can answer
         them. */

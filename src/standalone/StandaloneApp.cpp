@@ -87,6 +87,8 @@ juce::StandalonePluginHolder* VellumbraStandaloneFilterApp::createPluginHolder()
 
 void VellumbraStandaloneFilterApp::initialise (const juce::String&)
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
     if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         // The window makes its own holder, from the same arguments as createPluginHolder.
@@ -137,6 +139,7 @@ void VellumbraStandaloneFilterApp::shutdown()
     pluginHolder = nullptr;
     audioStatus = nullptr;
     mainWindow = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     // Nobody is left to read a box: a failure not told yet goes to the log (see tell).
     (void) settingsWriter->saveIfNeeded();

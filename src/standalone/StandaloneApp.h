@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "controls/NoticeLook.h"
 #include "presets/SettingsWriter.h"
 #include "standalone/AudioStatusLine.h"
 
@@ -55,6 +56,9 @@ public:
     juce::ApplicationProperties appProperties;
     /** Saves appProperties' user settings in place of JUCE; goes before them. */
     std::unique_ptr<SettingsWriter> settingsWriter;
+    /** The default look while the application runs, so JUCE's own boxes and file chooser are
+        drawn like the program's; declared before the windows, which must go first. */
+    NoticeLook look;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     /** The window's line that says when no audio device plays; goes before the window. */

@@ -62,3 +62,75 @@ void VellumbraStandaloneWindow::buttonClicked (juce::Button*)
             safe->handleMenuResult (result);
     });
 }
+
+void VellumbraStandaloneWindow::closeButtonPressed()
+{
+    // JUCE's close saves and stops the message loop at once, past whatever is open: a quit
+    // request closes the dialogs first, so each ends as if cancelled.
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    else
+        juce::StandaloneFilterWindow::closeButtonPressed();
+}
+
+//==============================================================================
+namespace
+{
+// How often a press is looked at while the mouse button is down: often enough that the button
+// follows the pointer.
+constexpr int pressPollMs = 15;
+}
+
+TitleBarButtonsWhileModal::TitleBarButtonsWhileModal (juce::DocumentWindow& windowToServe) : window (windowToServe)
+{
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+TitleBarButtonsWhileModal::~TitleBarButtonsWhileModal()
+{
+    stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void TitleBarButtonsWhileModal::mouseDown (const juce::MouseEvent& e)
+{
+    // Every press anywhere comes here; a press JUCE let through has reached its button already.
+    for (auto* button : { window.getMinimiseButton(), window.getCloseButton() })
+        if (button != nullptr && e.eventComponent == button && button->isCurrentlyBlockedByAnotherModalComponent())
+        {
+            pressed = button;
+            button->setState (juce::Button::buttonDown);
+            startTimer (pressPollMs);
+            return;
+        }
+}
+
+void TitleBarButtonsWhileModal::timerCallback()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* button = pressed.getComponent();
+    if (button == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    // The pointer itself, not the component JUCE finds under it: while a button is held JUCE
+    // keeps the pressed one there, and the modal window it raised may take the place after.
+    const auto over = button->getScreenBounds().contains (mouse.getScreenPosition().roundToInt());
+    if (mouse.isDragging())
+    {
+        button->setState (over ? juce::Button::buttonDown : juce::Button::buttonNormal);
+        return;
+    }
+
+    stopTimer();
+    pressed = nullptr;
+    button->setState (juce::Button::buttonNormal);
+    if (! over)
+        return;
+    if (button == window.getMinimiseButton())
+        window.minimiseButtonPressed();
+    else if (button == window.getCloseButton())
+        window.closeButtonPressed();
+}

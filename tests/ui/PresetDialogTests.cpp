@@ -880,3 +880,28 @@ TEST_F (PresetDialogTest, AnAnswerArrivingAfterTheDialogWentDoesNothing)
     EXPECT_TRUE (script.notices.empty());
 }
 } // namespace
+
+TEST_F (PresetDialogTest, WhatCouldNotBeListedIsSaidOnceTheDialogIsUp)
+{
+    // A folder whose name is not UTF-8 cannot be listed: the dialog says so, once, after it opens.
+    const auto root = presetFolder();
+    ASSERT_TRUE (root.getChildFile ("Tunes").createDirectory().wasOk());
+    ASSERT_EQ (::mkdir ((root.getFullPathName().toStdString() + "/Caf\xe9").c_str(), 0755), 0);
+
+    auto& dialog = openInWindow();
+    EXPECT_TRUE (script.notices.empty());
+    deliverPendingMessages();
+
+    ASSERT_EQ (script.notices.size(), 1u);
+    EXPECT_EQ (script.notices[0].icon, Icon::warning);
+    EXPECT_EQ (script.notices[0].title, "Presets");
+    EXPECT_TRUE (script.notices[0].text.contains (root.getFullPathName() + "/Caf" + juce::String::charToString (0xfffd)))
+        << script.notices[0].text;
+    EXPECT_TRUE (dialog.library.groups.contains ("Tunes"));
+
+    // A save scans again without saying it a second time.
+    script.names.push_back (juce::String ("Mine"));
+    dialog.saveButton.triggerClick();
+    deliverPendingMessages();
+    EXPECT_EQ (script.notices.size(), 1u);
+}

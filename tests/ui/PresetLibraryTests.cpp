@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -119,6 +120,8 @@ TEST_F (PresetLibraryTest, EmptyFolderListsTheFactoryGroupsThenUserAndCreatesUse
     EXPECT_EQ (library.selectedPreset, -1);
     EXPECT_EQ (names (library.shownPresets), juce::StringArray ({ "Avant Orchestra", "Machine", "The Ghosts Sing", "Unsolved" }));
     EXPECT_TRUE (listGroup (library, "User").isEmpty());
+    EXPECT_TRUE (library.unlisted.isEmpty());
+    EXPECT_TRUE (library.unlistedNotice().isEmpty());
 }
 
 TEST_F (PresetLibraryTest, AFolderThatCannotBeMadeStillListsTheFactoryGroupsAndUser)
@@ -132,6 +135,8 @@ TEST_F (PresetLibraryTest, AFolderThatCannotBeMadeStillListsTheFactoryGroupsAndU
     EXPECT_FALSE (presetFolder().exists());
     EXPECT_EQ (library.groups, juce::StringArray ({ "Ambient", "Bass", "Rhythms", "Sequences", "User" }));
     EXPECT_EQ (library.allPresets.size(), 29u);
+    EXPECT_EQ (library.unlisted, juce::StringArray (presetFolder().getFullPathName()));
+    EXPECT_TRUE (library.unlistedNotice().contains (presetFolder().getFullPathName()));
     EXPECT_TRUE (library.savePreset ("Nowhere", [] (juce::MemoryBlock& b) { b = PresetLibrary::getInitPreset(); }).failed());
 }
 
@@ -189,6 +194,72 @@ TEST_F (PresetLibraryTest, NamesThatAreNotUtf8AreLeftOutAndTheRestIsListed)
     EXPECT_EQ (library.groups, juce::StringArray ({ "Ambient", "Bass", "Rhythms", "Sequences", "Tunes", "User" }));
     EXPECT_EQ (listGroup (library, "User"), juce::StringArray ({ "Fine" }));
     EXPECT_EQ (listGroup (library, "Tunes"), juce::StringArray ({ "Kept" }));
+
+    // Each is named, readable, each byte that does not fit shown as U+FFFD.
+    const auto path = [&root] (const char* utf8) {
+        return root.getFullPathName() + "/" + juce::String (juce::CharPointer_UTF8 (utf8));
+    };
+    auto unlisted = library.unlisted;
+    unlisted.sort (false);
+    juce::StringArray expected { path ("Caf\xef\xbf\xbd"), path ("Tunes/\xef\xbf\xbd.vlpre"),
+                                 path ("User/Gr\xef\xbf\xbd\xef\xbf\xbd.vlpre"),
+                                 path ("User/\xef\xbf\xbd\xef\xbf\xbd.vlpre") };
+    expected.sort (false);
+    EXPECT_EQ (unlisted, expected);
+    for (const auto& p : expected)
+        EXPECT_TRUE (library.unlistedNotice().contains (p)) << p;
+}
+
+TEST_F (PresetLibraryTest, AFolderOfAnyLegalNameIsListedWithItsPresets)
+{
+    // Names made of dots alone are what JUCE's own listing passes over as "." and "..".
+    const std::vector<std::pair<std::string, std::string>> folders {
+        { "...", "..." }, { "....", "...." }, { ".hidden", ".hidden" }, { "~home", "~home" }, { " lead", " Lead" }, { "a\\b", "A\\b" }, { "\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7", "\xe5\xa4\x9c\xe3\x81\xae\xe6\xb5\xb7" }
+    };
+    const auto root = presetFolder();
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        const auto folder = root.getFullPathName() + "/" + juce::String::fromUTF8 (folders[i].first.c_str());
+        touch (juce::File (folder + "/Preset " + juce::String ((int) i) + ".vlpre"));
+    }
+
+    PresetLibrary library;
+    library.scanForPresets();
+    EXPECT_TRUE (library.unlisted.isEmpty()) << library.unlistedNotice();
+
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        const auto group = juce::String::fromUTF8 (folders[i].second.c_str());
+        SCOPED_TRACE (group);
+        ASSERT_TRUE (library.groups.contains (group));
+        EXPECT_EQ (listGroup (library, group), juce::StringArray ("Preset " + juce::String ((int) i)));
+
+        // And it loads from where it lies.
+        ASSERT_EQ (library.shownPresets.size(), 1u);
+        juce::MemoryBlock chunk;
+        EXPECT_TRUE (PresetLibrary::readPreset (library.shownPresets.front(), chunk).wasOk());
+        EXPECT_EQ (chunk, PresetLibrary::getInitPreset());
+    }
+}
+
+TEST_F (PresetLibraryTest, AGroupFolderThatCannotBeOpenedIsNamed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the super-user opens every folder";
+
+    const auto root = presetFolder();
+    touch (root.getChildFile ("Locked/Inside.vlpre"));
+    touch (root.getChildFile ("Open/Outside.vlpre"));
+    const auto locked = root.getChildFile ("Locked");
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    PresetLibrary library;
+    library.scanForPresets();
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0700), 0);
+
+    EXPECT_EQ (library.unlisted, juce::StringArray (locked.getFullPathName()));
+    EXPECT_FALSE (library.groups.contains ("Locked"));
+    EXPECT_EQ (listGroup (library, "Open"), juce::StringArray ("Outside"));
 }
 
 TEST_F (PresetLibraryTest, PresetsAreSortedByCodePointAndSelectingAGroupClearsTheSelection)
