@@ -2,7 +2,7 @@
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

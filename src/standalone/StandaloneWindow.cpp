@@ -1,7 +1,7 @@
 #include "standalone/StandaloneWindow.h"
 
 #include "engine/StateChunk.h"
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 {

@@ -1,4 +1,4 @@
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
