@@ -2,9 +2,9 @@
 
 #include "controls/Switches.h"
 #include "editor/PanelHolder.h"
+#include "engine/ContextAdapter.h"
 #include "engine/GridLayout.h"
 #include "engine/ModuleMakers.h"
-#include "engine/PartManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
