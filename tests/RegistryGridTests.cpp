@@ -1,3 +1,4 @@
+#include "editor/CellCursor.h"
 #include "engine/GridLayout.h"
 
 #include <gtest/gtest.h>

@@ -38,10 +38,11 @@ stage "install" bash tools/install-deps.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 
-# One format for every C++ file (.clang-format, Debian's clang-format): a file it would change
-# fails the run before anything is built.
+# One format for every C++ file (.clang-format, Debian's clang-format), and no include that runs up
+# a floor (docs/architecture.md): a file either would fail fails the run before anything is built.
 check_format() {
     find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+    bash tools/check-floors.sh
 }
 stage "format" check_format
 

@@ -3,7 +3,7 @@
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
 #include "controls/Theme.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <array>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "controls/ControlKnob.h"
 
+#include "engine/PartManager.h"
 #include "modulation/ModMatrix.h"
 #include "parameters/params.h"
 

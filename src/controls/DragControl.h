@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/LED.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 /** The cable handle at the corner of a modulation module.
 

@@ -5,7 +5,7 @@
 #include "controls/ControlKnob.h"
 #include "controls/ModTarget.h"
 #include "controls/Polarity.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <memory>
 

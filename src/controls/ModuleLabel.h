@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ModTarget.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 /** A module's title in white, left-aligned in the theme's font at nine tenths of its height. */
 class ModuleLabel : public juce::Component, public maybeUpdater

@@ -1,6 +1,6 @@
 #include "controls/PartInterface.h"
 
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 #include <algorithm>
 

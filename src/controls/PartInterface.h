@@ -3,7 +3,7 @@
 #include "controls/Theme.h"
 #include "engine/PartManager.h"
 #include "modulation/ListenerList.h"
-#include "presets/SettingsWriter.h"
+#include "files/SettingsWriter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

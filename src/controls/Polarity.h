@@ -4,7 +4,7 @@
 #include "controls/PaintCache.h"
 #include "controls/TargetAccess.h"
 #include "controls/Theme.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 /** The horizontal amount control of a modulation slot: a minus glyph on the left, dots, a centre
     bar and a plus glyph on the right, with a diamond at the value and, while a route drives the

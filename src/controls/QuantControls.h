@@ -4,7 +4,7 @@
 #include "controls/LED.h"
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <array>
 #include <functional>

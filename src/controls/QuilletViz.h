@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/LED.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <array>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "controls/LED.h"
 #include "controls/TargetAccess.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 /** One step of the step sequencer: a vertical slider with a lamp under it.
 

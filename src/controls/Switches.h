@@ -4,7 +4,7 @@
 #include "controls/PaintCache.h"
 #include "controls/TargetAccess.h"
 #include "controls/Theme.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <functional>
 

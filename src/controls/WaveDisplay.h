@@ -3,7 +3,7 @@
 #include "controls/IndicatorGraphQueue.h"
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 
 #include <array>
 #include <functional>

@@ -127,8 +127,7 @@ void ControlUpdater::update()
 }
 
 //==============================================================================
-void ControlPanelMaker::createControls (PanelHolder& holder, juce::String name, int, ContextAdapter ctx,
-                                        GridLayout grid, int, int)
+void createControlPanel (PanelHolder& holder, juce::String name, ContextAdapter ctx, GridLayout grid, int, int)
 {
     auto updater = std::make_unique<ControlUpdater> (ctx);
 
@@ -183,11 +182,6 @@ void ControlPanelMaker::createControls (PanelHolder& holder, juce::String name, 
                        });
 
     holder.updaters.push_back (std::move (updater));
-}
-
-void createControlPanel (PanelHolder& holder, juce::String name, ContextAdapter ctx, GridLayout grid, int column, int row)
-{
-    ControlPanelMaker::createControls (holder, std::move (name), 0, std::move (ctx), std::move (grid), column, row);
 }
 
 PresetLoaderDialog* openPresetDialog (PanelHolder& holder, const ContextAdapter& ctx)

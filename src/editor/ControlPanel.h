@@ -2,9 +2,8 @@
 
 #include "controls/Switches.h"
 #include "editor/PanelHolder.h"
+#include "engine/ContextAdapter.h"
 #include "engine/GridLayout.h"
-#include "engine/ModuleMakers.h"
-#include "engine/PartManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,8 +24,8 @@ public:
     OptionSwitch* optionSwitch = nullptr; // owned by the panel holder
 };
 
-/** The panel's entry in the table of module makers: ControlPanelMaker::createControls (declared
-    with the module makers) builds "Output", "Presets", the "Midi"/"Always" switch and "Options". */
+/** The panel's entry in the table of module makers: builds "Output", "Presets", the "Midi"/"Always"
+    switch and "Options". */
 void createControlPanel (PanelHolder& holder, juce::String name, ContextAdapter ctx, GridLayout grid, int column,
                          int row);
 

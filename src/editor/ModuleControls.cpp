@@ -8,6 +8,7 @@
 #include "editor/QuantPanel.h"
 #include "editor/SequencerPanels.h"
 #include "editor/VoicePanels.h"
+#include "parameters/ModuleNames.h"
 
 #include <algorithm>
 
@@ -15,26 +16,26 @@ const std::vector<std::pair<juce::String, CreateControls>>& moduleControlMakers(
 {
     // One entry per module whose panel exists, in the order configureParts registers them.
     static const std::vector<std::pair<juce::String, CreateControls>> table {
-        { "Oscillators", createOscControls },
-        { "Amp Envelope", createAmpEnvControls },
-        { "Filter", createFilterControls },
-        { "Clock", withNumber<ClockPanel::createControls, 1> },
-        { "Quillet", withNumber<QuilletPanel::createControls, 1> },
-        { "Quant", withNumber<QuantPanel::createControls, 1> },
-        { "Random 1", withNumber<createRandomControls, 1> },
-        { "Random 2", withNumber<createRandomControls, 2> },
-        { "LFO 1", withNumber<createLfoControls, 1> },
-        { "LFO 2", withNumber<createLfoControls, 2> },
-        { "Accent", withNumber<createAccentControls, 1> },
-        { "Sequencer", withNumber<createSequencerControls, 1> },
-        { "Envelope 1", withNumber<createEnvelopeControls, 1> },
-        { "Envelope 2", withNumber<createEnvelopeControls, 2> },
-        { "ModControls", withNumber<ModControlsPanel::createControls, 0> },
-        { "Distortion", createDistortionControls },
-        { "Phaser", createPhaserControls },
-        { "Delay", createDelayControls },
-        { "Reverb", createVerbControls },
-        { "Control", createControlPanel }
+        { MODULE_OSCILLATORS, createOscControls },
+        { MODULE_AMP_ENVELOPE, createAmpEnvControls },
+        { MODULE_FILTER, createFilterControls },
+        { MODULE_CLOCK, withNumber<ClockPanel::createControls, 1> },
+        { MODULE_QUILLET, withNumber<QuilletPanel::createControls, 1> },
+        { MODULE_QUANT, withNumber<QuantPanel::createControls, 1> },
+        { MODULE_RANDOM_1, withNumber<createRandomControls, 1> },
+        { MODULE_RANDOM_2, withNumber<createRandomControls, 2> },
+        { MODULE_LFO_1, withNumber<createLfoControls, 1> },
+        { MODULE_LFO_2, withNumber<createLfoControls, 2> },
+        { MODULE_ACCENT, withNumber<createAccentControls, 1> },
+        { MODULE_SEQUENCER, withNumber<createSequencerControls, 1> },
+        { MODULE_ENVELOPE_1, withNumber<createEnvelopeControls, 1> },
+        { MODULE_ENVELOPE_2, withNumber<createEnvelopeControls, 2> },
+        { MODULE_MOD_CONTROLS, withNumber<ModControlsPanel::createControls, 0> },
+        { MODULE_DISTORTION, createDistortionControls },
+        { MODULE_PHASER, createPhaserControls },
+        { MODULE_DELAY, createDelayControls },
+        { MODULE_REVERB, createVerbControls },
+        { MODULE_CONTROL, createControlPanel }
     };
     return table;
 }

@@ -5,8 +5,8 @@
 #include "controls/PaintCache.h"
 #include "controls/PartInterface.h"
 #include "controls/Theme.h"
-#include "engine/GridLayout.h"
-#include "engine/PartManager.h"
+#include "editor/CellCursor.h"
+#include "engine/ContextAdapter.h"
 #include "modulation/ModListeners.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

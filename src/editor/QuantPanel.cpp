@@ -139,9 +139,9 @@ void QuantPanel::createControls (PanelHolder& holder, juce::String name, int, Co
     button->isOn = presetScalesShown (ctx);
     button->onClick = [ctx, button] {
         // The button has flipped already: on shows the preset scales, so user mode is its opposite.
-        const auto* holder = ctx.matrix != nullptr ? ctx.matrix->getTarget (QUANT_USER_MODE.getParamID()) : nullptr;
+        const auto* userMode = ctx.matrix != nullptr ? ctx.matrix->getTarget (QUANT_USER_MODE.getParamID()) : nullptr;
 
-        if (auto* parameter = holder != nullptr ? holder->parameter : nullptr)
+        if (auto* parameter = userMode != nullptr ? userMode->parameter : nullptr)
             parameter->setValueNotifyingHost (button->isOn ? 0.0f : 1.0f);
     };
     button->refresh = [ctx, button] { button->isOn = presetScalesShown (ctx); };

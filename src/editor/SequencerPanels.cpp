@@ -5,6 +5,7 @@
 #include "controls/SequenceSlider.h"
 #include "controls/Switches.h"
 #include "editor/ValueTexts.h"
+#include "engine/PartManager.h"
 #include "modulation/ModMatrix.h"
 #include "parameters/params.h"
 

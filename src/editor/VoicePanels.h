@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/ContextAdapter.h"
 #include "engine/GridLayout.h"
-#include "engine/PartManager.h"
 
 #include <juce_core/juce_core.h>
 

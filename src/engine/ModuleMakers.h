@@ -44,7 +44,7 @@ public:
 
 /*  The makers of the twenty modules, told apart by type: Maker<OscMaker, 1, std::nullptr_t> and so
     on, with the instance number (0 for the slot panel and the control panel) that the numbered
-    modules append to their parameter IDs.
+    modules append to their parameter IDs. Their controls are the editor's (editor/ModuleControls.h).
 */
 // clang-format off
 struct OscMaker {};
@@ -63,14 +63,5 @@ struct DistortionMaker {};
 struct PhaserMaker {};
 struct DelayMaker {};
 struct VerbMaker {};
+struct ControlPanelMaker {};
 // clang-format on
-
-class PanelHolder;
-
-/** The control panel's maker. Its controls are built on the interface side, which defines
-    createControls (editor/ControlPanel.cpp); the audio side never calls it. */
-struct ControlPanelMaker
-{
-    static void createControls (PanelHolder& holder, juce::String name, int number, ContextAdapter ctx,
-                                GridLayout grid, int, int);
-};

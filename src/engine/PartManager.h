@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/ContextAdapter.h"
 #include "engine/GridLayout.h"
 
 #include <functional>
@@ -11,19 +12,7 @@
 #include <vector>
 
 class ModMatrix;
-class PartManager;
 class baseMaker;
-
-/** What makers, controls and the preset dialog are handed: the matrix, the registry and the two
-    state callbacks (empty in the editor's own copy).
-*/
-struct ContextAdapter
-{
-    ModMatrix* matrix = nullptr;
-    PartManager* partManager = nullptr;
-    std::function<void (juce::MemoryBlock&)> getState;
-    std::function<void (const void*, int)> setState;
-};
 
 /** What the interface keeps beside the registry (themes, the user settings, the theme-change
     listeners), seen from the audio side only as an object it keeps alive. The interface library

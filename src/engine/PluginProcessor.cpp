@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/StateChunk.h"
+#include "parameters/ModuleNames.h"
 #include "parameters/params.h"
 #include "modulation/Rates.h"
 
@@ -36,11 +37,11 @@ VellumbraAudioProcessor::VellumbraAudioProcessor()
 
     configureParts (partManager);
 
-    partManager.addBackRouting ("Quant", MIDI_PITCH.getParamID());
-    partManager.addBackRouting ("Clock", TRIGGERS.getParamID());
-    partManager.addBackRouting ("Accent", ACCENT_MOD.getParamID());
-    partManager.addBackRouting ("Amp Envelope", AMP_ENV_LEVEL.getParamID());
-    partManager.addBackRouting ("Quillet", MIDI_PITCH.getParamID());
+    partManager.addBackRouting (MODULE_QUANT, MIDI_PITCH.getParamID());
+    partManager.addBackRouting (MODULE_CLOCK, TRIGGERS.getParamID());
+    partManager.addBackRouting (MODULE_ACCENT, ACCENT_MOD.getParamID());
+    partManager.addBackRouting (MODULE_AMP_ENVELOPE, AMP_ENV_LEVEL.getParamID());
+    partManager.addBackRouting (MODULE_QUILLET, MIDI_PITCH.getParamID());
 
     clockRateGetter = matrix.getModulatedParameterGetter (CLOCK_RATE_1.getParamID());
 }
@@ -468,7 +469,7 @@ void VellumbraAudioProcessor::applyMatrixParts (const juce::XmlElement& state)
                 auto from = route->getStringAttribute ("from");
                 auto to = route->getStringAttribute ("to");
                 if (from == "Quillet 1")
-                    from = "Quillet";
+                    from = MODULE_QUILLET;
                 if (to == "Env Decay")
                     to = "Amp Env Decay";
                 else if (to == "Output Gain")
@@ -488,9 +489,9 @@ void VellumbraAudioProcessor::applyMatrixParts (const juce::XmlElement& state)
                 const bool occupied = route->getStringAttribute ("occupied") == "true";
                 auto from = route->getStringAttribute ("from");
                 if (from == "Quillet 1")
-                    from = "Quillet";
+                    from = MODULE_QUILLET;
                 if (from == "Synth")
-                    from = "Amp Envelope";
+                    from = MODULE_AMP_ENVELOPE;
                 const auto to = route->getStringAttribute ("to");
 
                 // Past the ninth back place the matrix ignores further ones.

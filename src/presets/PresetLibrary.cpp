@@ -2,9 +2,9 @@
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
+#include "files/OutsideFile.h"
 #include "presets/FolderListing.h"
-#include "presets/OutsideFile.h"
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

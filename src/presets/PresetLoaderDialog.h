@@ -2,7 +2,7 @@
 
 #include "controls/PartInterface.h"
 #include "controls/Theme.h"
-#include "engine/PartManager.h"
+#include "engine/ContextAdapter.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetPrompts.h"
 

@@ -1,6 +1,6 @@
 #include "standalone/StandaloneApp.h"
 
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 #include "standalone/StandaloneWindow.h"
 
 #include <csignal>

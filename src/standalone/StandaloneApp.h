@@ -4,7 +4,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "controls/NoticeLook.h"
-#include "presets/SettingsWriter.h"
+#include "files/SettingsWriter.h"
 #include "standalone/AudioStatusLine.h"
 
 #include <memory>

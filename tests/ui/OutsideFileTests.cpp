@@ -1,6 +1,6 @@
 #include "../Deadline.h"
 #include "../ScratchFolder.h"
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/StateChunk.h"
 #include "presets/PresetLibrary.h"
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 #include "standalone/StandaloneApp.h"
 #include "standalone/StandaloneWindow.h"
 

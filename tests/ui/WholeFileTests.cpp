@@ -1,6 +1,6 @@
 #include "../ScratchFolder.h"
-#include "presets/SettingsWriter.h"
-#include "presets/WholeFile.h"
+#include "files/SettingsWriter.h"
+#include "files/WholeFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "presets/OutsideFile.h"
+#include "files/OutsideFile.h"
 
 #include "engine/StateChunk.h"
 #include "engine/Utf8.h"
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 
 #if JUCE_WINDOWS
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "presets/SettingsWriter.h"
+#include "files/SettingsWriter.h"
 
-#include "presets/WholeFile.h"
+#include "files/WholeFile.h"
 
 namespace
 {
