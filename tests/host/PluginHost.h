@@ -28,7 +28,9 @@ inline HostedFormat formatOf (const juce::AudioPluginInstance& plugin)
 }
 
 // Loads a built bundle the way a host would, through JUCE's VST3 or LV2 hosting. An LV2 host finds
-// plug-ins by URI among the bundles of the folders it reads: the build folder's, beside the system's.
+// plug-ins by URI among the bundles in the folders it reads, of which ~/.lv2 is one, and each test
+// process has a home of its own (main.cpp): the built bundle is linked there, as a user copies it.
+// (Reading further folders once the host has read its own makes lilv lose what it read first.)
 inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sampleRate = 44100.0, int blockSize = 512,
                                                                    HostedFormat format = HostedFormat::vst3)
 {
@@ -42,8 +44,12 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (double sample
     }
     else
     {
+        const auto userBundles = juce::File ("~/.lv2");
+        const auto link = userBundles.getChildFile ("Vellumbra.lv2");
+        if (! link.exists() && ! (userBundles.createDirectory() && juce::File (VELLUMBRA_LV2_PATH).createSymbolicLink (link, false)))
+            return {};
+
         host = std::make_unique<juce::LV2PluginFormat>();
-        host->searchPathsForPlugins (juce::FileSearchPath (VELLUMBRA_LV2_PATH), false, false);
         identifier = VELLUMBRA_LV2_URI;
     }
 
