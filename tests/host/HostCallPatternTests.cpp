@@ -1,7 +1,8 @@
 // The built plug-in called the ways hosts call it: blocks of no sample, of one, of odd sizes and of
 // sizes that change every call, MIDI at a block's last sample and past it, an output bus switched off
-// and the sample rate changed between activations. The sanitizer pass runs these against a bundle
-// built with AddressSanitizer, so a write past a buffer fails them there.
+// and the sample rate changed between activations; each through the VST3 and through the LV2. The
+// sanitizer pass runs these against bundles built with AddressSanitizer, so a write past a buffer
+// fails them there.
 
 #include <gtest/gtest.h>
 #include "AudioAnalysis.h"
@@ -24,7 +25,7 @@ struct Take
 class CallingHost
 {
 public:
-    CallingHost (double rate, int maximumBlock) : plugin (loadBuiltPlugin (rate, maximumBlock))
+    CallingHost (double rate, int maximumBlock, HostedFormat format) : plugin (loadBuiltPlugin (rate, maximumBlock, format))
     {
         if (plugin != nullptr)
             plugin->setPlayHead (&head);
@@ -84,14 +85,11 @@ public:
     // Hosts speak to parameters in normalised values only.
     bool setNormalised (const juce::String& parameterId, float value)
     {
-        for (auto* p : plugin->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (hosted->getParameterID() == hostIdFor (parameterId) || hosted->getParameterID() == parameterId)
-                {
-                    p->setValue (value);
-                    return true;
-                }
-        return false;
+        auto* p = findHostedParameter (*plugin, parameterId);
+        if (p == nullptr)
+            return false;
+        p->setValue (value);
+        return true;
     }
 
     // The note-on, in the first block that has samples.
@@ -130,15 +128,22 @@ std::vector<double> noteStarts (const std::vector<float>& x, double rate)
     return starts;
 }
 
+class HostedCalls : public ::testing::TestWithParam<HostedFormat>
+{
+};
+
 } // namespace
 
-TEST (HostedCalls, EveryBlockSizeAHostSendsUpToItsMaximumGivesTheSameFirstNote)
+INSTANTIATE_TEST_SUITE_P (Formats, HostedCalls, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+
+TEST_P (HostedCalls, EveryBlockSizeAHostSendsUpToItsMaximumGivesTheSameFirstNote)
 {
     constexpr double rate = 48000.0;
     constexpr int maximum = 512;
     constexpr int total = 48000;
 
-    CallingHost reference (rate, maximum);
+    CallingHost reference (rate, maximum, GetParam());
     ASSERT_NE (reference.plugin, nullptr);
     const auto expected = reference.render (
         total, [] { return 256; }, 2, CallingHost::noteOnAtStart);
@@ -166,7 +171,7 @@ TEST (HostedCalls, EveryBlockSizeAHostSendsUpToItsMaximumGivesTheSameFirstNote)
 
     for (const auto& pattern : patterns)
     {
-        CallingHost host (rate, maximum);
+        CallingHost host (rate, maximum, GetParam());
         ASSERT_NE (host.plugin, nullptr);
         const auto take = host.render (total, pattern.next, 2, CallingHost::noteOnAtStart);
 
@@ -184,7 +189,7 @@ TEST (HostedCalls, EveryBlockSizeAHostSendsUpToItsMaximumGivesTheSameFirstNote)
     }
 }
 
-TEST (HostedCalls, MidiAtTheLastSampleOrPastTheEndOfABlockStillCounts)
+TEST_P (HostedCalls, MidiAtTheLastSampleOrPastTheEndOfABlockStillCounts)
 {
     constexpr double rate = 44100.0;
     constexpr int block = 64;
@@ -203,7 +208,7 @@ TEST (HostedCalls, MidiAtTheLastSampleOrPastTheEndOfABlockStillCounts)
 
     for (const auto& c : cases)
     {
-        CallingHost host (rate, block);
+        CallingHost host (rate, block, GetParam());
         ASSERT_NE (host.plugin, nullptr);
 
         // The note goes on in the first block and off in the block that starts at 0.5 s.
@@ -224,7 +229,7 @@ TEST (HostedCalls, MidiAtTheLastSampleOrPastTheEndOfABlockStillCounts)
     }
 }
 
-TEST (HostedCalls, AnOutputBusSwitchedOffOrMonoIsServedWithoutHarm)
+TEST_P (HostedCalls, AnOutputBusSwitchedOffOrMonoIsServedWithoutHarm)
 {
     constexpr double rate = 48000.0;
     constexpr int maximum = 256;
@@ -244,7 +249,7 @@ TEST (HostedCalls, AnOutputBusSwitchedOffOrMonoIsServedWithoutHarm)
 
     for (const auto& c : cases)
     {
-        auto plugin = loadBuiltPlugin (rate, maximum);
+        auto plugin = loadBuiltPlugin (rate, maximum, GetParam());
         ASSERT_NE (plugin, nullptr);
         plugin->releaseResources();
         juce::AudioProcessor::BusesLayout layout;
@@ -283,9 +288,9 @@ TEST (HostedCalls, AnOutputBusSwitchedOffOrMonoIsServedWithoutHarm)
     }
 }
 
-TEST (HostedCalls, ASampleRateChangedBetweenActivationsMovesTheClockWithIt)
+TEST_P (HostedCalls, ASampleRateChangedBetweenActivationsMovesTheClockWithIt)
 {
-    CallingHost host (44100.0, 512);
+    CallingHost host (44100.0, 512, GetParam());
     ASSERT_NE (host.plugin, nullptr);
     // Notes of half a step, so that each one's start can be heard.
     ASSERT_TRUE (host.setNormalised ("Clock Len 1", 0.5f));
@@ -322,7 +327,7 @@ TEST (HostedCalls, ASampleRateChangedBetweenActivationsMovesTheClockWithIt)
     }
 }
 
-TEST (HostedCalls, TempoAndPositionOutOfEveryRangeReachTheBlockBounded)
+TEST_P (HostedCalls, TempoAndPositionOutOfEveryRangeReachTheBlockBounded)
 {
     // A transport whose tempo and position are whatever the case says.
     struct OddPlayHead : juce::AudioPlayHead
@@ -365,7 +370,7 @@ TEST (HostedCalls, TempoAndPositionOutOfEveryRangeReachTheBlockBounded)
 
     for (const auto& c : cases)
     {
-        auto plugin = loadBuiltPlugin (48000.0, 256);
+        auto plugin = loadBuiltPlugin (48000.0, 256, GetParam());
         ASSERT_NE (plugin, nullptr);
         OddPlayHead head;
         head.bpm = c.bpm;

@@ -26,13 +26,6 @@ public:
     juce::int64 samplePosition = 0;
 };
 
-// A VST3 host sees a parameter's identifier only as the 31-bit hash that JUCE's plug-in wrapper
-// derives from the identifier string.
-inline juce::String hostIdFor (const juce::String& parameterId)
-{
-    return juce::String ((juce::uint32) parameterId.hashCode() & 0x7fffffffu);
-}
-
 struct StereoTake
 {
     std::vector<float> left, right;
@@ -43,8 +36,8 @@ struct StereoTake
 class HostedSynth
 {
 public:
-    explicit HostedSynth (double rate = 44100.0, int block = 512)
-        : sampleRate (rate), blockSize (block), plugin (loadBuiltPlugin (rate, block))
+    explicit HostedSynth (double rate = 44100.0, int block = 512, HostedFormat format = HostedFormat::vst3)
+        : sampleRate (rate), blockSize (block), plugin (loadBuiltPlugin (rate, block, format))
     {
         playHead.sampleRate = sampleRate;
 
@@ -65,14 +58,7 @@ public:
 
     juce::AudioProcessorParameter* findParameter (const juce::String& parameterId) const
     {
-        const auto hostId = hostIdFor (parameterId);
-
-        for (auto* p : plugin->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (hosted->getParameterID() == hostId || hosted->getParameterID() == parameterId)
-                    return p;
-
-        return nullptr;
+        return findHostedParameter (*plugin, parameterId);
     }
 
     // Hosts speak to parameters in normalised values only.

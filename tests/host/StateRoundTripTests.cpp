@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "../DamagedChunk.h"
 #include "../TestProcessor.h"
-#include "PluginHost.h"
+#include "HostedState.h"
 
 #include <map>
 #include <random>
@@ -10,124 +10,12 @@
 
 namespace
 {
-/** The plug-in's own state chunk: "VC2!", little-endian text length, the text, a zero byte. */
-juce::MemoryBlock chunkOf (const juce::String& text)
-{
-    const auto size = text.getNumBytesAsUTF8();
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) size);
-    out.write (text.toRawUTF8(), size);
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-// JUCE's VST3 hosting wraps what the plug-in writes: an outer tree with the component's
-// stream in base64 under "IComponent", and the plug-in's chunk at the start of that stream.
-juce::MemoryBlock componentStream (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock stream;
-    if (auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* component = outer->getChildByName ("IComponent"))
-            stream.fromBase64Encoding (component->getAllSubText());
-    return stream;
-}
-
-std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& hostState)
-{
-    const auto stream = componentStream (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (stream.getData(), (int) stream.getSize());
-}
-
-juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
-{
-    auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = outer->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*outer, result);
-    return result;
-}
-
-/** What a state says, in a form two states can be compared by. */
-struct StateContent
-{
-    std::vector<std::tuple<int, juce::String, juce::String>> routes;
-    std::vector<std::pair<juce::String, juce::String>> backRoutes;
-    std::map<juce::String, juce::String> parameters;
-    std::vector<std::pair<juce::String, juce::String>> scales;
-
-    explicit StateContent (const juce::XmlElement& state)
-    {
-        if (auto* e = state.getChildByName ("Routes"))
-            for (auto* r : e->getChildIterator())
-                routes.emplace_back (r->getIntAttribute ("index"), r->getStringAttribute ("from"), r->getStringAttribute ("to"));
-
-        if (auto* e = state.getChildByName ("BackRoutes"))
-            for (auto* r : e->getChildIterator())
-                backRoutes.emplace_back (r->getStringAttribute ("from"), r->getStringAttribute ("to"));
-
-        if (auto* e = state.getChildByName ("Parameters"))
-            for (auto* p : e->getChildIterator())
-                parameters[p->getStringAttribute ("id")] = p->getStringAttribute ("value");
-
-        if (auto* e = state.getChildByName ("MatrixStates"))
-            if (auto* quant = e->getChildByName ("Quant"))
-                for (auto* s : quant->getChildIterator())
-                    scales.emplace_back (s->getStringAttribute ("name"), s->getStringAttribute ("scaledata"));
-    }
-};
-
-void runBlock (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-}
-
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())
         if (p->getName (100) == name)
             return p;
     return nullptr;
-}
-
-juce::String craftedState()
-{
-    juce::String scales;
-    for (int k = 0; k < 12; ++k)
-        scales << "<Scale name=\"" << k << "\" scaledata=\"" << (0x91 + 3 * k) << "\"/>";
-
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vellumbra><Version version=\"1\"/>"
-           "<MatrixStates><Quant>"
-           + scales + "</Quant></MatrixStates>"
-                      "<Routes>"
-                      "<ROUTE index=\"2\" occupied=\"true\" from=\"LFO 1\" to=\"Filter Cutoff\"/>"
-                      "<ROUTE index=\"6\" occupied=\"true\" from=\"Random 2\" to=\"Delay Mix\"/>"
-                      "<ROUTE index=\"9\" occupied=\"true\" from=\"Sequencer\" to=\"Osc 2 Pitch\"/>"
-                      "</Routes><BackRoutes>"
-                      "<BACKROUTE index=\"0\" occupied=\"true\" from=\"Clock\" to=\"Triggers\"/>"
-                      "<BACKROUTE index=\"1\" occupied=\"true\" from=\"Quant\" to=\"Midi Pitch\"/>"
-                      "<BACKROUTE index=\"2\" occupied=\"true\" from=\"Random 1\" to=\"Midi Pitch\"/>"
-                      "<BACKROUTE index=\"3\" occupied=\"true\" from=\"Amp Envelope\" to=\"Amp Env Level\"/>"
-                      "<BACKROUTE index=\"4\" occupied=\"true\" from=\"Accent\" to=\"Accent Mod\"/>"
-                      "</BackRoutes><Parameters>"
-                      "<PARAM id=\"Delay Time\" value=\"450.0\"/><PARAM id=\"Filter Res\" value=\"1.3\"/>"
-                      "</Parameters></Vellumbra>";
-}
-
-/** Gives a hosted instance the hand-written state through the VST3 interface, inside the host's
-    own state as a host stores it, and runs a block so that it applies. */
-void applyCraftedState (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto crafted = withPluginState (hostState, chunkOf (craftedState()));
-    plugin.setStateInformation (crafted.getData(), (int) crafted.getSize());
-    runBlock (plugin);
 }
 }
 
@@ -192,26 +80,6 @@ TEST (HostedPluginState, SurvivesASaveAndLoadThroughTheVst3Interface)
 
 namespace
 {
-/** A hosted instance with routes, back routes, user scales and every parameter away from its
-    default (seeded), with blocks run so that the host's moves have reached it. */
-std::unique_ptr<juce::AudioPluginInstance> busyInstance (std::uint32_t seed)
-{
-    auto plugin = loadBuiltPlugin();
-    if (plugin == nullptr)
-        return {};
-    plugin->prepareToPlay (44100.0, 512);
-
-    applyCraftedState (*plugin);
-
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    for (auto* p : plugin->getParameters())
-        if (! p->getName (64).containsIgnoreCase ("bypass"))
-            p->setValue (unit (rng));
-    runBlock (*plugin);
-    return plugin;
-}
-
 /** The normalised value of every parameter, as the host side reads it, by name. */
 std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
 {
@@ -273,7 +141,7 @@ TEST (HostedPluginState, LoadThenSaveGivesTheSameBytes)
 
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
-    EXPECT_EQ (componentStream (savedAgain), componentStream (saved));
+    EXPECT_EQ (pluginBytes (savedAgain), pluginBytes (saved));
     EXPECT_EQ (savedAgain, saved);
 }
 
@@ -289,7 +157,7 @@ TEST (HostedPluginState, AChunkWithInvalidUtf8ReturnsAtOnceAndChangesNothing)
     const auto values = hostValues (*plugin);
 
     // The fresh instance's own chunk, damaged as a host once delivered it.
-    const auto stream = componentStream (before);
+    const auto stream = pluginBytes (before);
     ASSERT_GE (stream.getSize(), damagedchunk::offset + damagedchunk::bytes.size());
     const auto damaged = withPluginState (before, damagedchunk::damaged (stream));
     plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
