@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModSourceRig.h"
-#include "modulation/Envelope.h"
+#include "modulation/ModEnvelope.h"
 
 #include <cmath>
 #include <random>

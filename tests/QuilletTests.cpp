@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MatrixHost.h"
-#include "modulation/QuilletMachine.h"
+#include "modulation/QuilletM.h"
 
 #include <deque>
 #include <memory>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModSourceRig.h"
-#include "modulation/RandomSrc.h"
+#include "modulation/RandomSource.h"
 
 #include <cmath>
 #include <random>

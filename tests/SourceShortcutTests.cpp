@@ -2,7 +2,7 @@
 
 #include "MatrixHost.h"
 #include "ModSourceRig.h"
-#include "modulation/Envelope.h"
+#include "modulation/ModEnvelope.h"
 #include "modulation/Quantiser.h"
 #include "modulation/ShapeLFO.h"
 

@@ -10,8 +10,8 @@
 #include "ModSourceRig.h"
 #include "ModMatrixAccess.h"
 #include "modulation/ClockTrigger.h"
-#include "modulation/QuilletMachine.h"
-#include "modulation/RandomSrc.h"
+#include "modulation/QuilletM.h"
+#include "modulation/RandomSource.h"
 #include "modulation/Sequence.h"
 
 #include <cstring>

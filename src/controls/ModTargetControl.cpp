@@ -1,7 +1,7 @@
 #include "controls/ModTargetControl.h"
 
 #include "controls/IconFont.h"
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 #include "modulation/ModMatrix.h"
 #include "parameters/params.h"
 

@@ -4,7 +4,7 @@
 #include "controls/Connection.h"
 #include "controls/ControlKnob.h"
 #include "controls/ModTarget.h"
-#include "controls/Polarity.h"
+#include "controls/PolarityButton.h"
 #include "engine/ContextAdapter.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "controls/QuantControls.h"
 
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 #include "controls/Theme.h"
 #include "modulation/ModMatrix.h"
 #include "modulation/Scale.h"

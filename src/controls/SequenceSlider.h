@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/LED.h"
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 #include "engine/ContextAdapter.h"
 
 /** One step of the step sequencer: a vertical slider with a lamp under it.

@@ -2,7 +2,7 @@
 
 #include "controls/ModTarget.h"
 #include "controls/PaintCache.h"
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 #include "controls/Theme.h"
 #include "engine/ContextAdapter.h"
 

@@ -4,7 +4,7 @@
 #include "controls/ControlKnob.h"
 #include "controls/PartInterface.h"
 #include "editor/ValueTexts.h"
-#include "editor/WindowOwner.h"
+#include "editor/OwnerWindow.h"
 #include "modulation/ModMatrix.h"
 #include "parameters/params.h"
 #include "presets/PresetLibrary.h"

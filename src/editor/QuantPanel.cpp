@@ -3,7 +3,7 @@
 #include "controls/Buttons.h"
 #include "controls/ControlKnob.h"
 #include "controls/QuantControls.h"
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 #include "editor/PartIndex.h"
 #include "editor/ValueTexts.h"
 #include "modulation/ModMatrix.h"

@@ -5,7 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/PartManager.h"
 #include "modulation/ModMatrix.h"
-#include "modulation/tempophasor.h"
+#include "modulation/TempoClock.h"
 
 #include <atomic>
 #include <functional>

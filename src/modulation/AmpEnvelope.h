@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

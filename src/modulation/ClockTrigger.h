@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 #include "modulation/Rates.h"
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 #include "modulation/TargetParameterInfo.h"
 
 /** The source of the "LFO 1" and "LFO 2" modules: the wave of generateLFO, run free (64 beats

@@ -3,14 +3,14 @@
 #include "modulation/InfoQueue.h"
 #include "modulation/ModDisplay.h"
 #include "modulation/ModListeners.h"
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 #include "modulation/SharedRandom.h"
 #include "modulation/RouteListeners.h"
 #include "modulation/StateMailbox.h"
 #include "modulation/TargetParameterInfo.h"
 #include "modulation/TriggerBus.h"
 #include "modulation/TriggerEvent.h"
-#include "modulation/tempophasor.h"
+#include "modulation/TempoClock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

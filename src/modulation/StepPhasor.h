@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modulation/Fraction.h"
-#include "modulation/tempophasor.h"
+#include "modulation/TempoClock.h"
 
 #include <cmath>
 

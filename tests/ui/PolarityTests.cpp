@@ -1,4 +1,4 @@
-#include "controls/Polarity.h"
+#include "controls/PolarityButton.h"
 #include "UiMatrixRig.h"
 
 #include <cmath>

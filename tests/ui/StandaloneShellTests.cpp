@@ -23,6 +23,17 @@ extern juce::JUCEApplicationBase* juce_CreateApplication();
 
 namespace
 {
+// What a box says: the program's boxes put their message in a text block under the title.
+juce::String textOf (juce::AlertWindow& box)
+{
+    auto text = box.getDescription();
+    for (auto* child : box.getChildren())
+        if (auto* block = dynamic_cast<juce::TextEditor*> (child))
+            text << "\n"
+                 << block->getText();
+    return text;
+}
+
 class StandaloneShellTest : public ScratchHomeTest
 {
 protected:
@@ -291,8 +302,8 @@ TEST_F (StandaloneShellTest, AQuitThatCannotSaveTheSettingsSaysWhereAndWhyAndThe
         juce::Component::SafePointer<juce::AlertWindow> box (dynamic_cast<juce::AlertWindow*> (modal));
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), "Settings Not Saved");
-        EXPECT_TRUE (box->getDescription().contains (settingsFile().getFullPathName())) << box->getDescription();
-        EXPECT_TRUE (box->getDescription().contains ("the folder may not be written to")) << box->getDescription();
+        EXPECT_TRUE (textOf (*box).contains (settingsFile().getFullPathName())) << textOf (*box);
+        EXPECT_TRUE (textOf (*box).contains ("the folder may not be written to")) << textOf (*box);
 
         // Told once: the next request closes the box and goes on to quit.
         app.systemRequestedQuit();

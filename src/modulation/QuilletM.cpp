@@ -1,4 +1,4 @@
-#include "modulation/QuilletMachine.h"
+#include "modulation/QuilletM.h"
 
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"

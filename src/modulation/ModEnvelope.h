@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modulation/InfoQueue.h"
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 
 /** The source of the "Envelope 1" and "Envelope 2" modules: an attack-decay envelope from 0 to 1
     and back, bent by a power curve.

@@ -1,4 +1,4 @@
-#include "controls/Polarity.h"
+#include "controls/PolarityButton.h"
 
 #include "controls/IconFont.h"
 #include "controls/Theme.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modulation/InfoQueue.h"
-#include "modulation/ModSource.h"
+#include "modulation/ModulationSource.h"
 #include "modulation/TargetParameterInfo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,4 +1,4 @@
-#include "modulation/Envelope.h"
+#include "modulation/ModEnvelope.h"
 
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"

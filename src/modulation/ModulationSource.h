@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include "modulation/TargetParameterInfo.h"
-#include "modulation/tempophasor.h"
+#include "modulation/TempoClock.h"
 
 #include <limits>
 

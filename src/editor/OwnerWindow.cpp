@@ -1,4 +1,4 @@
-#include "editor/WindowOwner.h"
+#include "editor/OwnerWindow.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>

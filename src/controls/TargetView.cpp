@@ -1,4 +1,4 @@
-#include "controls/TargetAccess.h"
+#include "controls/TargetView.h"
 
 #include "modulation/ModMatrix.h"
 

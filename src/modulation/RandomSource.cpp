@@ -1,4 +1,4 @@
-#include "modulation/RandomSrc.h"
+#include "modulation/RandomSource.h"
 
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
