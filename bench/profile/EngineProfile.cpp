@@ -33,6 +33,14 @@ __attribute__ ((noinline)) void renderMeasuredFloor (EngineFloor& floor, int num
         floor.renderSample (left, right);
 }
 
+// The floor's warm-up runs here, under a name the toggle does not match, so that the count is of
+// the measured samples only; noipa keeps the compiler from folding the twin functions into one.
+__attribute__ ((noipa)) void warmUpFloor (EngineFloor& floor, int numSamples, float& left, float& right)
+{
+    for (int i = 0; i < numSamples; ++i)
+        floor.renderSample (left, right);
+}
+
 int usage()
 {
     std::fprintf (stderr, "usage: vellumbra_profile default|heavy|idle|floor sampleRate blockSize blocks\n");
@@ -61,7 +69,7 @@ int main (int argc, char** argv)
         EngineFloor floor;
         floor.prepare (sampleRate, blockSize);
         float left = 0.0f, right = 0.0f;
-        renderMeasuredFloor (floor, (int) sampleRate, left, right);
+        warmUpFloor (floor, (int) sampleRate, left, right);
         renderMeasuredFloor (floor, numBlocks * blockSize, left, right);
         std::printf ("%g %g\n", (double) left, (double) right);
         return 0;
