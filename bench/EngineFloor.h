@@ -66,6 +66,30 @@ public:
         right *= 0.7f;
     }
 
+    /** The chain's units in order; each can be run alone on what the one before it gave. */
+    enum class Unit
+    {
+        voice,
+        distortion,
+        phaser,
+        delay,
+        reverb
+    };
+
+    /** One stereo sample of a single unit: left and right hold its input (none for the voice,
+        the left alone for the distortion) and receive its output. */
+    forcedinline void renderUnit (Unit unit, float& left, float& right) noexcept
+    {
+        switch (unit)
+        {
+            case Unit::voice: left = right = voice.processSample (false); break;
+            case Unit::distortion: left = right = distortion.processSample (left); break;
+            case Unit::phaser: phaser.processSample (left, right); break;
+            case Unit::delay: delay.processSample (left, right); break;
+            case Unit::reverb: verb.processSample (left, right); break;
+        }
+    }
+
 private:
     VoiceCore voice;
     WavefolderCore distortion;

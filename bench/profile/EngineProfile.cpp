@@ -7,7 +7,9 @@
 // benchmarks it does not depend on what else the machine is doing.
 //
 // Patches: "default" (a note held), "heavy" (bench/EnginePatches.h), "idle" (the heavy patch
-// after its note was released and every tail has died away), "floor" (bench/EngineFloor.h).
+// after its note was released and every tail has died away), "floor" (bench/EngineFloor.h), and
+// "floor-voice", "floor-distortion", "floor-phaser", "floor-delay" or "floor-reverb": one of the
+// floor's units alone, on the input the chain before it gives, recorded beforehand.
 
 #include "../EngineFloor.h"
 #include "../EnginePatches.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -33,9 +36,76 @@ __attribute__ ((noinline)) void renderMeasuredFloor (EngineFloor& floor, int num
         floor.renderSample (left, right);
 }
 
+// The floor's warm-up runs here, under a name the toggle does not match, so that the count is of
+// the measured samples only; noipa keeps the compiler from folding the twin functions into one.
+__attribute__ ((noipa)) void warmUpFloor (EngineFloor& floor, int numSamples, float& left, float& right)
+{
+    for (int i = 0; i < numSamples; ++i)
+        floor.renderSample (left, right);
+}
+
+// The input of one unit of the floor, sample by sample: what the chain before it gives.
+__attribute__ ((noipa)) void collectUnitInput (EngineFloor::Unit unit, double sampleRate, int blockSize, std::vector<float>& left,
+                                               std::vector<float>& right)
+{
+    EngineFloor chain;
+    chain.prepare (sampleRate, blockSize);
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+
+        for (int u = 0; u < (int) unit; ++u)
+            chain.renderUnit ((EngineFloor::Unit) u, l, r);
+
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+// One unit alone on its recorded input; the unit is a template argument so that each loop holds
+// that unit's step inline, as the chain does.
+template <EngineFloor::Unit unit>
+void runUnit (EngineFloor& floor, const float* left, const float* right, int begin, int end, float& sum)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        auto l = left[i], r = right[i];
+        floor.renderUnit (unit, l, r);
+        sum += l + r;
+    }
+}
+
+__attribute__ ((noipa)) void warmUpUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left, const float* right,
+                                         int begin, int end, float& sum)
+{
+    switch (unit)
+    {
+        case EngineFloor::Unit::voice: runUnit<EngineFloor::Unit::voice> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::distortion: runUnit<EngineFloor::Unit::distortion> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::phaser: runUnit<EngineFloor::Unit::phaser> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::delay: runUnit<EngineFloor::Unit::delay> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::reverb: runUnit<EngineFloor::Unit::reverb> (floor, left, right, begin, end, sum); break;
+    }
+}
+
+__attribute__ ((noipa)) void renderMeasuredUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left,
+                                                 const float* right, int begin, int end, float& sum)
+{
+    switch (unit)
+    {
+        case EngineFloor::Unit::voice: runUnit<EngineFloor::Unit::voice> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::distortion: runUnit<EngineFloor::Unit::distortion> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::phaser: runUnit<EngineFloor::Unit::phaser> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::delay: runUnit<EngineFloor::Unit::delay> (floor, left, right, begin, end, sum); break;
+        case EngineFloor::Unit::reverb: runUnit<EngineFloor::Unit::reverb> (floor, left, right, begin, end, sum); break;
+    }
+}
+
 int usage()
 {
-    std::fprintf (stderr, "usage: vellumbra_profile default|heavy|idle|floor sampleRate blockSize blocks\n");
+    std::fprintf (stderr, "usage: vellumbra_profile default|heavy|idle|floor|floor-UNIT sampleRate blockSize blocks\n"
+                          "  UNIT: voice, distortion, phaser, delay or reverb\n");
     return 2;
 }
 } // namespace
@@ -61,9 +131,33 @@ int main (int argc, char** argv)
         EngineFloor floor;
         floor.prepare (sampleRate, blockSize);
         float left = 0.0f, right = 0.0f;
-        renderMeasuredFloor (floor, (int) sampleRate, left, right);
+        warmUpFloor (floor, (int) sampleRate, left, right);
         renderMeasuredFloor (floor, numBlocks * blockSize, left, right);
         std::printf ("%g %g\n", (double) left, (double) right);
+        return 0;
+    }
+
+    if (patch.startsWith ("floor-"))
+    {
+        const juce::StringArray units { "voice", "distortion", "phaser", "delay", "reverb" };
+        const auto index = units.indexOf (patch.fromFirstOccurrenceOf ("floor-", false, false));
+
+        if (index < 0)
+            return usage();
+
+        const auto unit = (EngineFloor::Unit) index;
+        const auto warmUp = (int) sampleRate;
+        const auto total = warmUp + numBlocks * blockSize;
+        std::vector<float> left ((size_t) total), right ((size_t) total);
+        juce::ScopedNoDenormals noDenormals;
+        collectUnitInput (unit, sampleRate, blockSize, left, right);
+
+        EngineFloor floor;
+        floor.prepare (sampleRate, blockSize);
+        float sum = 0.0f;
+        warmUpUnit (unit, floor, left.data(), right.data(), 0, warmUp, sum);
+        renderMeasuredUnit (unit, floor, left.data(), right.data(), warmUp, total, sum);
+        std::printf ("%g\n", (double) sum);
         return 0;
     }
 

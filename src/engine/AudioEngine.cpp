@@ -50,10 +50,11 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
     // The working effects run one sample apart: an effect's sample depends on the one before it
     // only, so the processor overlaps their chains of dependent operations (the phaser's six
     // stages with its feedback, the filters' states), which one effect after the other cannot.
+    // Only the first three and the last three steps have effects out of range; the steps between
+    // run every working effect without a test.
     if (firstWorking < 4)
     {
-        for (int i = 0; i < numSamples + 3; ++i)
-        {
+        const auto stepAt = [&] (int i) {
             if (firstWorking <= 0 && i < numSamples)
                 distortion.processSample (left[i], right[i]);
 
@@ -65,11 +66,42 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
             if (i >= 3)
                 verb.processSample (left[i - 3], right[i - 3]);
+        };
+
+        for (int i = 0; i < 3; ++i)
+            stepAt (i);
+
+        switch (firstWorking)
+        {
+            case 0: renderEffectsBetween<0> (left, right, 3, numSamples); break;
+            case 1: renderEffectsBetween<1> (left, right, 3, numSamples); break;
+            case 2: renderEffectsBetween<2> (left, right, 3, numSamples); break;
+            default: renderEffectsBetween<3> (left, right, 3, numSamples); break;
         }
+
+        for (int i = std::max (3, numSamples); i < numSamples + 3; ++i)
+            stepAt (i);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        applyMasterGain (left[i], right[i]);
+    applyMasterGain (left, right, numSamples);
+}
+
+template <int firstWorking>
+void AudioEngine::renderEffectsBetween (float* left, float* right, int begin, int end) noexcept
+{
+    for (int i = begin; i < end; ++i)
+    {
+        if constexpr (firstWorking <= 0)
+            distortion.processSample (left[i], right[i]);
+
+        if constexpr (firstWorking <= 1)
+            phaser.processSample (left[i - 1], right[i - 1]);
+
+        if constexpr (firstWorking <= 2)
+            delay.processSample (left[i - 2], right[i - 2]);
+
+        verb.processSample (left[i - 3], right[i - 3]);
+    }
 }
 
 void AudioEngine::endBlock (int numSamples) noexcept
@@ -87,6 +119,29 @@ void AudioEngine::processEffects (float& left, float& right) noexcept
     delay.processSample (left, right);
     verb.processSample (left, right);
     applyMasterGain (left, right);
+}
+
+void AudioEngine::applyMasterGain (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Once the level rests where the factor was worked out, every sample left takes the
+        // same factor.
+        if (! level.isSmoothing() && level.getTargetValue() == factorLevel)
+        {
+            const auto f = factor;
+
+            for (int j = i; j < numSamples; ++j)
+            {
+                left[j] *= f;
+                right[j] *= f;
+            }
+
+            return;
+        }
+
+        applyMasterGain (left[i], right[i]);
+    }
 }
 
 void AudioEngine::applyMasterGain (float& left, float& right) noexcept

@@ -99,13 +99,14 @@ public:
     {
         const auto x = left;
 
-        // The line limits the delay too; limiting it here first records what it reads at.
+        // Limited here to what the line holds (its maximum is at least maxDelay), which also
+        // records what it reads at, so the line need not limit it again.
         const auto limit = (float) maxDelay;
         lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
-        line.setDelay (lastDelay[0]);
+        line.setLimitedDelay (lastDelay[0]);
         const auto r0 = line.popSample (0);
         lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
-        line.setDelay (lastDelay[1]);
+        line.setLimitedDelay (lastDelay[1]);
         const auto r1 = line.popSample (1);
 
         // Both channels run the same filters with the same settings, side by side in one FloatPair.

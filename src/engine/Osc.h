@@ -28,8 +28,9 @@ public:
     /** Clears the sine's phase and glide and both edge ramps. */
     void reset() noexcept;
 
-    /** Returns one sample at the given frequency in hertz. */
-    float processSample (float frequency) noexcept
+    /** Returns one sample at the given frequency in hertz. Inlined into the voice's step: as a
+        call it costs the voice a frame and the spills of its own state twice a sample. */
+    forcedinline float processSample (float frequency) noexcept
     {
         sine.setFrequency (frequency);
 

@@ -107,7 +107,8 @@ public:
 
         (wet * FloatPair (feedbackRamp.getNextValue())).store (lastOutput);
 
-        counter = (counter + 1) % 4;
+        // The counter never goes negative, so masking is the modulo, without a signed division.
+        counter = (counter + 1) & 3;
     }
 
     /** Moves on by numSamples samples without processing them: the cutoff, the ramps and the grid

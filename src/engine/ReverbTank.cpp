@@ -69,15 +69,39 @@ void ReverbTank::setSampleRate (int sampleRate)
 
 void ReverbTank::skip (int numSamples) noexcept
 {
-    while (numSamples > 0)
-    {
-        const auto steps = std::min (numSamples, stepsToWrap - offset);
-        offset += steps;
-        numSamples -= steps;
+    if (numSamples <= 0)
+        return;
 
-        if (offset == stepsToWrap)
-            rewindCursors();
+    if (numSamples < stepsToWrap - offset)
+    {
+        offset += numSamples;
+        return;
     }
+
+    // A stretch that reaches the first ring's end moves every ring on by all of it at once,
+    // wrapped by its own length, instead of once for every end that a silent block passes: the
+    // same positions, one rebasing per stretch.
+    const auto steps = offset + numSamples;
+    stepsToWrap = std::numeric_limits<int>::max();
+
+    const auto moveOn = [this, steps] (RingPair& ring) {
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto length = (int) ring.buffer[ch].size();
+
+            if (length == 0)
+                continue;
+
+            auto& index = ring.index[ch];
+            index = (int) (((juce::int64) index + steps) % length);
+            ring.cursor[ch] = ring.buffer[ch].data() + index;
+            stepsToWrap = std::min (stepsToWrap, length - index);
+        }
+    };
+
+    std::for_each (combs.begin(), combs.end(), moveOn);
+    std::for_each (allPasses.begin(), allPasses.end(), moveOn);
+    offset = 0;
 }
 
 void ReverbTank::reset()

@@ -68,8 +68,10 @@ public:
         FloatPair sum;
 
         // A pair store may alias any member, offset included: a local copy spares reloading it
-        // for every filter.
+        // for every filter, and the union of what is stored gathers in a local too, written back
+        // once.
         const auto at = offset;
+        auto storedBits = stored;
 
         // Two combs at a time, both channels of each; their outputs join the sums one comb after
         // the other, in the order of a comb at a time.
@@ -84,13 +86,14 @@ public:
             h.store (held.data() + 2 * i);
             const auto w = (in + h * feedback4).flushedBelow (tailFloor);
             w.store (l0, r0, l1, r1);
-            stored = FloatQuad::unionOfBits (stored, FloatQuad::unionOfBits (h, w));
+            storedBits = FloatQuad::unionOfBits (storedBits, FloatQuad::unionOfBits (h, w));
             sum = sum + o.low();
             sum = sum + o.high();
         }
 
         auto x = sum;
         const FloatPair half (0.5f);
+        FloatPair allPassBits;
 
         for (auto& allPass : allPasses)
         {
@@ -99,9 +102,11 @@ public:
             const auto b = FloatPair::load (l, r);
             const auto w = x + half * b;
             w.store (l, r);
-            stored = FloatQuad::unionOfBits (stored, FloatQuad::fromPair (w));
+            allPassBits = FloatPair::unionOfBits (allPassBits, w);
             x = b - x;
         }
+
+        stored = FloatQuad::unionOfBits (storedBits, FloatQuad::fromPair (allPassBits));
 
         if (++offset == stepsToWrap)
             rewindCursors();

@@ -42,9 +42,14 @@ public:
     }
 
     /** Sets the delay of the following reads, limited to 0..maximum. */
-    void setDelay (float newDelay) noexcept
+    void setDelay (float newDelay) noexcept { setLimitedDelay (juce::jlimit (0.0f, (float) (totalSize - 1), newDelay)); }
+
+    /** Sets the delay of the following reads from one that already lies within 0..maximum (or is
+        not a number, which the limit passes on): limiting it again would change nothing. */
+    void setLimitedDelay (float newDelay) noexcept
     {
-        delay = juce::jlimit (0.0f, (float) (totalSize - 1), newDelay);
+        jassert (! (newDelay < 0.0f || newDelay > (float) (totalSize - 1)));
+        delay = newDelay;
         // Limited to 0 or more, so truncation is the floor; std::floor itself is a long sequence
         // without SSE4.1, paid twice a sample.
         delayInt = (int) delay;

@@ -89,14 +89,25 @@ public:
     void setCutoffFrequency (float newCutoffHz) noexcept
     {
         jassert (inRangeOrNaN (newCutoffHz, 20.0f, 8000.0f));
-        cutoff = newCutoffHz;
+
+        // NaN differs from itself, so a NaN is taken every time, as the formula would.
+        if (newCutoffHz != cutoff)
+        {
+            cutoff = newCutoffHz;
+            ladderCutoff = liftedCutoff();
+        }
     }
 
     /** Sets the resonance, 0.1..3; the ladder takes a fifth of it. */
     void setResonance (float newResonance) noexcept
     {
         jassert (inRangeOrNaN (newResonance, 0.1f, 3.0f));
-        resonance = newResonance;
+
+        if (newResonance != resonance)
+        {
+            resonance = newResonance;
+            ladderResonance = juce::jlimit (0.0f, 1.0f, resonance / 5.0f);
+        }
     }
 
     /** Sets the accent, 0..1: it lifts the cutoff by up to 5000 Hz (to 8000 at most) and, held
@@ -104,7 +115,12 @@ public:
     void setAccent (float newAccent) noexcept
     {
         jassert (inRangeOrNaN (newAccent, 0.0f, 1.0f));
-        accent = newAccent;
+
+        if (newAccent != accent)
+        {
+            accent = newAccent;
+            ladderCutoff = liftedCutoff();
+        }
     }
 
     /** Sets the output level, 0..1 (the amplitude envelope's). */
@@ -139,15 +155,11 @@ public:
         const auto o1 = osc1.processSample (frequency1 * detuneFactor1);
         const auto o2 = osc2.processSample (frequency2 * detuneFactor2);
 
-        const auto ladderCutoff = juce::jmin (cutoff + 5000.0f * accent, 8000.0f);
-
         if (ladderCutoff != lastCutoff)
         {
             lastCutoff = ladderCutoff;
             filter.setCutoffFrequencyHz (ladderCutoff);
         }
-
-        const auto ladderResonance = juce::jlimit (0.0f, 1.0f, resonance / 5.0f);
 
         if (ladderResonance != lastResonance)
         {
@@ -156,12 +168,15 @@ public:
         }
 
         if (triggered)
+        {
             heldAccent = accent;
+            driveLift = 1.0f + 0.5f * heldAccent;
+            highPassGain = 0.3f + 0.2f * heldAccent;
+        }
 
-        const auto a = heldAccent;
-        const auto x = drive * (1.0f + 0.5f * a) * (o1 + osc2Gain * o2) * 0.5f;
+        const auto x = drive * driveLift * (o1 + osc2Gain * o2) * 0.5f;
         const auto y = clipper.processSample (x);
-        const auto h = dcBlocker.processSample (0, (0.3f + 0.2f * a) * y);
+        const auto h = dcBlocker.processSample (0, highPassGain * y);
         const auto z = filter.processSample (h);
 
         // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
@@ -169,6 +184,8 @@ public:
     }
 
 private:
+    float liftedCutoff() const noexcept { return juce::jmin (cutoff + 5000.0f * accent, 8000.0f); }
+
     static float noteFrequency (float note) noexcept
     {
         return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
@@ -181,7 +198,10 @@ private:
     Osc osc1, osc2;
     Filter filter;
 
-    float heldAccent = 0.0f;
+    // The ladder's settings as the cutoff, accent and resonance last set them, and the factors
+    // of the held accent, worked out when their inputs change rather than every sample.
+    float ladderCutoff = 8000.0f, ladderResonance = 0.1f / 5.0f;
+    float heldAccent = 0.0f, driveLift = 1.0f, highPassGain = 0.3f;
     const float semitone = 1.05946314f;
 
     TptFilter dcBlocker;
