@@ -76,8 +76,9 @@ void runUnit (EngineFloor& floor, const float* left, const float* right, int beg
     }
 }
 
-__attribute__ ((noipa)) void warmUpUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left, const float* right,
-                                         int begin, int end, float& sum)
+// Whichever unit is asked for, its loop with its step inline.
+inline void runAnyUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left, const float* right, int begin, int end,
+                        float& sum)
 {
     switch (unit)
     {
@@ -89,17 +90,17 @@ __attribute__ ((noipa)) void warmUpUnit (EngineFloor::Unit unit, EngineFloor& fl
     }
 }
 
+// Two functions of their own, so that the toggle counts the measured samples and not the warm-up.
+__attribute__ ((noipa)) void warmUpUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left, const float* right,
+                                         int begin, int end, float& sum)
+{
+    runAnyUnit (unit, floor, left, right, begin, end, sum);
+}
+
 __attribute__ ((noipa)) void renderMeasuredUnit (EngineFloor::Unit unit, EngineFloor& floor, const float* left,
                                                  const float* right, int begin, int end, float& sum)
 {
-    switch (unit)
-    {
-        case EngineFloor::Unit::voice: runUnit<EngineFloor::Unit::voice> (floor, left, right, begin, end, sum); break;
-        case EngineFloor::Unit::distortion: runUnit<EngineFloor::Unit::distortion> (floor, left, right, begin, end, sum); break;
-        case EngineFloor::Unit::phaser: runUnit<EngineFloor::Unit::phaser> (floor, left, right, begin, end, sum); break;
-        case EngineFloor::Unit::delay: runUnit<EngineFloor::Unit::delay> (floor, left, right, begin, end, sum); break;
-        case EngineFloor::Unit::reverb: runUnit<EngineFloor::Unit::reverb> (floor, left, right, begin, end, sum); break;
-    }
+    runAnyUnit (unit, floor, left, right, begin, end, sum);
 }
 
 int usage()

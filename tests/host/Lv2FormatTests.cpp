@@ -145,36 +145,6 @@ TEST (HostedLv2, AHeldKeyPlaysTheFirstNoteOfTheVst3SampleForSample)
     EXPECT_GT (audio_analysis::peakAbs (heard.left, firstStep, heard.left.size()), 0.01f) << "the key still plays";
 }
 
-TEST (HostedLv2, StateSurvivesASaveAndLoadThroughTheLv2Interface)
-{
-    auto first = busyInstance (17, HostedFormat::lv2);
-    auto second = loadBuiltPlugin (44100.0, 512, HostedFormat::lv2);
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-    second->prepareToPlay (44100.0, 512);
-
-    juce::MemoryBlock saved;
-    first->getStateInformation (saved);
-    const auto state = pluginState (saved);
-    ASSERT_NE (state, nullptr);
-    const StateContent content (*state);
-    ASSERT_EQ (content.routes.size(), 3u);
-    ASSERT_EQ (content.backRoutes.size(), 5u);
-    ASSERT_EQ (content.scales.size(), 12u);
-    EXPECT_EQ (content.scales[7].second, juce::String (0x91 + 21));
-    EXPECT_EQ (content.parameters.size(), 115u);
-    // The host's moves reached the plug-in: seeded values, away from the defaults.
-    EXPECT_NE (content.parameters.at ("Master Gain"), "-3.0");
-    EXPECT_NE (content.parameters.at ("Filter Cutoff"), "1000.0");
-
-    second->setStateInformation (saved.getData(), (int) saved.getSize());
-    runBlock (*second);
-
-    juce::MemoryBlock savedAgain;
-    second->getStateInformation (savedAgain);
-    EXPECT_EQ (pluginChunk (savedAgain), pluginChunk (saved));
-}
-
 TEST (HostedLv2, AStateCarriedFromTheVst3ToTheLv2AndBackKeepsItsBytesAndParameters)
 {
     auto vst3 = busyInstance (29, HostedFormat::vst3);

@@ -119,10 +119,18 @@ std::map<juce::String, std::pair<float, float>> expectedValues (const juce::XmlE
 }
 }
 
-TEST (HostedPluginState, LoadThenSaveGivesTheSameBytes)
+class HostedStateRoundTrip : public ::testing::TestWithParam<HostedFormat>
 {
-    auto first = busyInstance (11);
-    auto second = loadBuiltPlugin();
+};
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedStateRoundTrip, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+
+TEST_P (HostedStateRoundTrip, LoadThenSaveGivesTheSameBytes)
+{
+    const auto format = GetParam();
+    auto first = busyInstance (format == HostedFormat::vst3 ? 11u : 17u, format);
+    auto second = loadBuiltPlugin (44100.0, 512, format);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
     second->prepareToPlay (44100.0, 512);
@@ -134,15 +142,23 @@ TEST (HostedPluginState, LoadThenSaveGivesTheSameBytes)
     const StateContent content (*state);
     ASSERT_EQ (content.routes.size(), 3u);
     ASSERT_EQ (content.backRoutes.size(), 5u);
-    EXPECT_EQ (content.scales[4].second, juce::String (0x91 + 12));
+    ASSERT_EQ (content.scales.size(), 12u);
+    for (size_t k = 0; k < content.scales.size(); ++k)
+        EXPECT_EQ (content.scales[k].second, juce::String (0x91 + 3 * (int) k)) << k;
+    EXPECT_EQ (content.parameters.size(), 115u);
+    // The host's moves reached the plug-in: seeded values, away from the defaults.
+    EXPECT_NE (content.parameters.at ("Master Gain"), "-3.0");
+    EXPECT_NE (content.parameters.at ("Filter Cutoff"), "1000.0");
 
     second->setStateInformation (saved.getData(), (int) saved.getSize());
     runBlock (*second);
 
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
-    EXPECT_EQ (pluginBytes (savedAgain), pluginBytes (saved));
-    EXPECT_EQ (savedAgain, saved);
+    EXPECT_EQ (pluginChunk (savedAgain), pluginChunk (saved));
+    // The VST3 host keeps the wrapper's own data beside the chunk: that comes back whole too.
+    if (format == HostedFormat::vst3)
+        EXPECT_EQ (savedAgain, saved);
 }
 
 TEST (HostedPluginState, AChunkWithInvalidUtf8ReturnsAtOnceAndChangesNothing)
