@@ -4,8 +4,9 @@
 
 namespace
 {
-// JUCE's own delay between the last change and the save.
-constexpr int saveDelayMs = 3000;
+// JUCE's own delay between a change and the save, reached in polls of a second.
+constexpr int pollMs = 1000;
+constexpr int pollsBeforeSaving = 3;
 }
 
 bool SettingsWriter::takeOverSaving (juce::PropertiesFile::Options& options)
@@ -18,17 +19,17 @@ bool SettingsWriter::takeOverSaving (juce::PropertiesFile::Options& options)
 SettingsWriter::SettingsWriter (juce::PropertiesFile& file, bool mayWriteFile, Notify notifyUser)
     : settings (file), mayWrite (mayWriteFile), notify (std::move (notifyUser))
 {
-    settings.addChangeListener (this);
-
     readOnly = mayWrite && WholeFile::isReadOnly (settings.getFile());
     if (readOnly && notify)
         notify ("The settings file " + settings.getFile().getFullPathName()
                 + " is read-only: Vellumbra reads it and leaves it as it is, so settings changed in this session are not kept.");
+
+    if (mayWrite && ! readOnly)
+        startTimer (pollMs);
 }
 
 SettingsWriter::~SettingsWriter()
 {
-    settings.removeChangeListener (this);
     stopTimer();
     (void) saveIfNeeded();
 }
@@ -56,7 +57,7 @@ juce::String SettingsWriter::toText (juce::PropertiesFile& file)
 
 bool SettingsWriter::saveIfNeeded()
 {
-    stopTimer();
+    unsavedPolls = 0;
     if (! mayWrite || readOnly || ! settings.needsToBeSaved())
         return true;
 
@@ -88,13 +89,12 @@ bool SettingsWriter::saveIfNeeded()
     return false;
 }
 
-void SettingsWriter::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    if (settings.needsToBeSaved())
-        startTimer (saveDelayMs);
-}
-
 void SettingsWriter::timerCallback()
 {
-    (void) saveIfNeeded();
+    // A save that failed is tried again at the same pace (room may have been made), and told
+    // only once.
+    if (! settings.needsToBeSaved())
+        unsavedPolls = 0;
+    else if (++unsavedPolls >= pollsBeforeSaving)
+        (void) saveIfNeeded();
 }

@@ -8,17 +8,19 @@
 
     JUCE writes its settings through a stream whose failures it never looks at: on a full disk the
     good file is replaced by one cut short. So the options JUCE is given say doNotSave, and this
-    writer does the saving, through WholeFile::write, with JUCE's timing (3 seconds after the last
-    change) and at the end. A failure leaves the file as it was and is told once through the
+    writer does the saving, through WholeFile::write, about 3 seconds after a change (JUCE's own
+    delay) and at the end. A failure leaves the file as it was and is told once through the
     notify function, until a save succeeds again.
 
     A settings file that is read-only is the user's to keep: it is read as usual, never written,
     and that is told once when the writer starts.
 
-    Message thread only. Depends on JUCE alone.
+    It polls the file's unsaved flag instead of listening to it: a change listener may only be
+    added and removed under the message thread's lock, and a host may make and delete the plug-in
+    on another thread. Message thread (and the thread that makes and deletes it). Depends on JUCE
+    alone.
 */
-class SettingsWriter : private juce::ChangeListener,
-                       private juce::Timer
+class SettingsWriter : private juce::Timer
 {
 public:
     using Notify = std::function<void (const juce::String&)>;
@@ -47,7 +49,6 @@ public:
     static bool takeOverSaving (juce::PropertiesFile::Options& options);
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
     juce::PropertiesFile& settings;
@@ -55,4 +56,5 @@ private:
     bool readOnly = false;
     Notify notify;
     juce::String failure;
+    int unsavedPolls = 0;
 };

@@ -78,6 +78,17 @@ void VellumbraStandaloneFilterApp::tell (const juce::String& notice)
 VellumbraStandaloneFilterApp::~VellumbraStandaloneFilterApp()
 {
     stopTimer();
+
+    // A box that the last quit dismissed is deleted later, by the modal manager, and must not
+    // hold on to the look that goes with this object.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* component = desktop.getComponent (i); component != nullptr && &component->getLookAndFeel() == &look)
+            component->setLookAndFeel (nullptr);
 }
 
 juce::StandalonePluginHolder* VellumbraStandaloneFilterApp::createPluginHolder()
