@@ -190,7 +190,7 @@ void RestoreState (benchmark::State& state)
 BENCHMARK (EngineFloorSample)->Arg (44100)->Arg (48000);
 BENCHMARK (DefaultPatch)->ArgsProduct ({ { 48000 }, { 32, 256, 1024 } });
 BENCHMARK (HeavyPatch)->ArgsProduct ({ { 44100, 48000 }, { 32, 256, 1024 } });
-BENCHMARK (IdlePatch)->Args ({ 48000, 256 });
+BENCHMARK (IdlePatch)->ArgsProduct ({ { 48000 }, { 32, 256, 1024 } });
 BENCHMARK (RestoreState)->Args ({ 48000, 256 });
 
 int main (int argc, char** argv)
