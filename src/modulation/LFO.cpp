@@ -22,6 +22,12 @@ void LFO::prepareBlock (TempoClock& clock, int)
     for (auto* reader : { &shapeGetter, &dutyGetter, &slopeGetter, &phaseOffsetGetter })
         reader->beginBlock();
 
+    waveSteady = ! (shapeGetter.isModulated() || dutyGetter.isModulated() || slopeGetter.isModulated()
+                    || phaseOffsetGetter.isModulated());
+
+    if (waveSteady)
+        wave = LFOWave (shapeGetter(), dutyGetter(), slopeGetter(), phaseOffsetGetter());
+
     const int sync = (int) syncGetter.live();
     const float rate = rateGetter.live();
     StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
@@ -29,11 +35,19 @@ void LFO::prepareBlock (TempoClock& clock, int)
 
 void LFO::processSample()
 {
-    const float shape = shapeGetter();
-    const float duty = dutyGetter();
-    const float slope = slopeGetter();
-    const float phaseOffset = phaseOffsetGetter();
+    if (waveSteady)
+    {
+        output = wave (phase);
+    }
+    else
+    {
+        const float shape = shapeGetter();
+        const float duty = dutyGetter();
+        const float slope = slopeGetter();
+        const float phaseOffset = phaseOffsetGetter();
 
-    output = generateLFO (phase, shape, duty, slope, phaseOffset);
+        output = generateLFO (phase, shape, duty, slope, phaseOffset);
+    }
+
     phase = StepPhasor::advance (phase, phaseIncrement);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modulation/ModulationSource.h"
+#include "modulation/ShapeLFO.h"
 #include "modulation/TargetParameterInfo.h"
 
 /** The source of the "LFO 1" and "LFO 2" modules: the wave of generateLFO, run free (64 beats
@@ -27,4 +28,10 @@ public:
 private:
     // Read in every sample: inline readers that take an unmodulated value once per block.
     TargetReader shapeGetter, dutyGetter, slopeGetter, phaseOffsetGetter;
+
+    // While no slot moves the four, the wave of their block values, whose settings-only work is
+    // done once at block start rather than in every sample. Off until the first block start,
+    // before which the readers read live.
+    bool waveSteady = false;
+    LFOWave wave;
 };
