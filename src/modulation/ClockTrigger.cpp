@@ -205,6 +205,22 @@ bool triggersRunThisBlock (const ModMatrix& matrix) noexcept
     return matrix.triggerSourceRouted();
 }
 
+const ClockTrigger* findTriggerClock (ModMatrix& matrix) noexcept
+{
+    const ClockTrigger* found = nullptr;
+    int writers = 0;
+
+    matrix.forEachSource ([&found, &writers] (const juce::String&, ModulationSource& source) {
+        if (source.generatesTriggers())
+        {
+            ++writers;
+            found = dynamic_cast<const ClockTrigger*> (&source);
+        }
+    });
+
+    return writers == 1 ? found : nullptr;
+}
+
 void clearTriggerLevels (ModMatrix& matrix) noexcept
 {
     matrix.getTriggerBus().clearLevels();

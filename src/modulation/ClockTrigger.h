@@ -5,6 +5,8 @@
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"
 
+#include <algorithm>
+
 class ModMatrix;
 
 /** The system's master step clock, the "Clock" module's source.
@@ -82,6 +84,23 @@ private:
     reader would see again.
 */
 bool triggersRunThisBlock (const ModMatrix& matrix) noexcept;
+
+/** The clock that writes the matrix's trigger buffer, for a reader that rests between triggers:
+    the only source that generates triggers, when it is a ClockTrigger; nullptr otherwise, and
+    then a reader runs in every sample. The matrix's sources are fixed before it runs, so a
+    reader looks for it when it is prepared. */
+const ClockTrigger* findTriggerClock (ModMatrix& matrix) noexcept;
+
+/** The first sample after `sample` at which a reader that ran at `sample` may find a trigger.
+
+    The clock writes an event only at the samples it works at, so no event appears before its
+    nextWorkSample; when the clock runs after the reader, that may still be `sample` itself, whose
+    event the reader has already passed. Without a known clock, the next sample.
+*/
+inline int nextTriggerSample (const ClockTrigger* clock, int sample) noexcept
+{
+    return clock != nullptr ? std::max (clock->nextWorkSample, sample + 1) : sample + 1;
+}
 
 /** Sets the level of every event in the matrix's trigger buffer to 0. */
 void clearTriggerLevels (ModMatrix& matrix) noexcept;
