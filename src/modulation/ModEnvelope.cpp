@@ -29,19 +29,30 @@ void ModEnvelope::prepareBlock (TempoClock& clock, int)
     const float rate = rateGetter.live();
     sync = (int) syncGetter.live();
 
+    runPhaseOn();
     StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
+    takeRates();
 
     if (sync == 0 && state == idle)
         state = start;
 }
 
+void ModEnvelope::runPhaseOn() noexcept
+{
+    while (phaseSamplesOwed > 0)
+        phaseSamplesOwed -= StepPhasor::runAhead (phase, previousPhase, phaseIncrement, (int) std::min (phaseSamplesOwed, (juce::int64) 1 << 30));
+}
+
+void ModEnvelope::takeRates() noexcept
+{
+    // An attack of 0 makes the rate infinite: x reaches 1 in one sample.
+    attackRate = phaseIncrement / attack;
+    decayRate = phaseIncrement / decay;
+}
+
 void ModEnvelope::processSample()
 {
-    const float inc = phaseIncrement;
-
-    lastPhaseDrop = std::abs (previousPhase - phase);
-
-    if (StepPhasor::isStepStart (lastPhaseDrop) && sync != 0)
+    if (sync != 0 && StepPhasor::isStepStart (std::abs (previousPhase - phase)))
     {
         const float p = probabilityGetter.live();
         const float u = matrix->getRandom().next();
@@ -63,14 +74,13 @@ void ModEnvelope::processSample()
                 decay /= total;
             }
 
+            takeRates();
             state = attackState;
             x = 0.0f;
             [[fallthrough]];
 
         case attackState:
-            // An attack of 0 makes the rate infinite: x reaches 1 in this one sample.
-            segmentRate = inc / attack;
-            x += segmentRate;
+            x += attackRate;
 
             if (x >= 1.0f)
             {
@@ -80,8 +90,7 @@ void ModEnvelope::processSample()
             break;
 
         case decayState:
-            segmentRate = inc / decay;
-            x -= segmentRate;
+            x -= decayRate;
 
             if (! (x > 0.0f))
             {
@@ -109,8 +118,15 @@ void ModEnvelope::processSample()
 
     const float y = curve == 0.5f ? x : curvePower (x, exponent);
 
-    previousPhase = phase;
-    phase = StepPhasor::advance (phase, phaseIncrement);
+    if (sync != 0)
+    {
+        previousPhase = phase;
+        phase = StepPhasor::advance (phase, phaseIncrement);
+    }
+    else
+    {
+        ++phaseSamplesOwed;
+    }
 
     output = (sync != 0 || heard) ? y : 0.0f;
 
