@@ -85,32 +85,59 @@ struct LFOWave
     {
         using ShapeLFODetail::crossfade;
 
+        const float p = position (phase);
+        const float h = ramp (p);
+        float m;
+
+        if (atFadeEnd && std::isfinite (h))
+            m = lowerHalf ? h : square (p);
+        else if (lowerHalf)
+            m = crossfade (h, std::sin (1.5707964f * h), k);
+        else
+            m = crossfade (std::sin (1.5707964f * h), square (p), k);
+
+        const float v = level (m);
+
+        if (straight)
+            return v;
+
+        return curvePower (v, exponent);
+    }
+
+    /** The plain triangle (shape 0) or the plain square (shape 1), unbent: waves whose samples
+        need neither a sine nor a power, as long as the ramp is finite. */
+    bool isPlainTriangle() const noexcept { return atFadeEnd && straight && lowerHalf; }
+    bool isPlainSquare() const noexcept { return atFadeEnd && straight && ! lowerHalf; }
+
+    /** The drawn position of a phase: 99% of the cycle, shifted by the offset. */
+    float position (float phase) const noexcept
+    {
         // 0.0f + turns a -0 product into +0 before the offset is added: the sum's sign bit counts.
         float p = 0.0f + phase * 0.99f + phaseOffset;
 
         if (p >= 1.0f)
             p -= 1.0f;
 
-        const float h = duty > p ? (p + p) / duty - 1.0f : 1.0f - ((p - duty) * 2.0f) / fallDivisor;
-        float m;
+        return p;
+    }
 
-        if (atFadeEnd && std::isfinite (h))
-            m = lowerHalf ? h : (p < squareEdge ? -1.0f : 1.0f);
-        else if (lowerHalf)
-            m = crossfade (h, std::sin (1.5707964f * h), k);
-        else
-            m = crossfade (std::sin (1.5707964f * h), p < squareEdge ? -1.0f : 1.0f, k);
+    /** The skewed triangle at a position, -1..1 (or not finite for a duty at the ends). */
+    float ramp (float p) const noexcept
+    {
+        return duty > p ? (p + p) / duty - 1.0f : 1.0f - ((p - duty) * 2.0f) / fallDivisor;
+    }
 
+    /** The square at a position, -1 or 1. */
+    float square (float p) const noexcept { return p < squareEdge ? -1.0f : 1.0f; }
+
+    /** A wave value of -1..1 as the unbent output, 0..1. */
+    static float level (float m) noexcept
+    {
         // Between shape 0.5 and 0.51 the fade factor is negative and pushes m past -1 near the
         // end of the falling half; a negative base would turn the power below into NaN and hand
         // it to a host parameter.
         // 0.0f + keeps a zero result +0, so the power below sees the same operand bits.
-        const float v = std::clamp (0.0f + (m + 1.0f) * 0.5f, 0.0f, 1.0f);
-
-        if (straight)
-            return v;
-
-        return curvePower (v, exponent);
+        return std::clamp (0.0f + (m + 1.0f) * 0.5f, 0.0f, 1.0f);
     }
 
     float shape = 0.0f, duty = 0.5f, slope = 0.5f, phaseOffset = 0.0f;
