@@ -52,6 +52,45 @@ void ModEnvelope::takeRates() noexcept
 
 void ModEnvelope::processSample()
 {
+    // Free running and unbent, a sample inside the attack or the decay only moves x: it is
+    // done here, without the registers that the draws and the power of the other samples need.
+    if (sync == 0 && curve == 0.5f)
+    {
+        float next;
+
+        if (state == attackState)
+            next = x + attackRate;
+        else if (state == decayState)
+            next = x - decayRate;
+        else
+            next = -1.0f;
+
+        if (state == attackState ? next < 1.0f : next > 0.0f)
+        {
+            x = next;
+            ++phaseSamplesOwed;
+            output = heard ? next : 0.0f;
+
+            if (--samplesToDisplay == 0)
+                pushDisplayValue();
+
+            return;
+        }
+    }
+
+    processTurn();
+}
+
+void ModEnvelope::pushDisplayValue() noexcept
+{
+    samplesToDisplay = 50;
+
+    if (infoIndex != -1)
+        displayValues.push ((int) (output * 10000.0f));
+}
+
+void ModEnvelope::processTurn() noexcept
+{
     if (sync != 0 && StepPhasor::isStepStart (std::abs (previousPhase - phase)))
     {
         const float p = probabilityGetter.live();
@@ -131,12 +170,7 @@ void ModEnvelope::processSample()
     output = (sync != 0 || heard) ? y : 0.0f;
 
     if (--samplesToDisplay == 0)
-    {
-        samplesToDisplay = 50;
-
-        if (infoIndex != -1)
-            displayValues.push ((int) (output * 10000.0f));
-    }
+        pushDisplayValue();
 }
 
 void ModEnvelope::completeBlock()

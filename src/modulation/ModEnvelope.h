@@ -36,6 +36,8 @@ private:
 
     TargetReader probabilityGetter, attackGetter, decayGetter, curveGetter;
 
+    [[gnu::noinline]] void processTurn() noexcept;
+    [[gnu::noinline]] void pushDisplayValue() noexcept;
     void runPhaseOn() noexcept;
     void takeRates() noexcept;
 
