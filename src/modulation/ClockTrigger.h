@@ -6,6 +6,7 @@
 #include "modulation/TriggerEvent.h"
 
 #include <algorithm>
+#include <limits>
 
 class ModMatrix;
 
@@ -65,6 +66,7 @@ private:
     int nextStepIn() const noexcept;
     float phaseAt (juce::int64 position) const noexcept;
     void settlePhase() noexcept;
+    void clearWritten() noexcept;
 
     StepPhasor::SwingWalk walk;
     juce::int64 blockPosition = 0;
@@ -74,6 +76,9 @@ private:
     int blockLength = 0;
     // The block's samples run without their phase being worked out until it is done.
     bool runAhead = false;
+    // The first and last event written since the buffer was last cleared.
+    int writtenFrom = std::numeric_limits<int>::max();
+    int writtenTo = -1;
 };
 
 /** Whether a source that writes the trigger buffer runs in the current block.
