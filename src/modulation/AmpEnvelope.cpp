@@ -42,6 +42,7 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;
+    takeRates();
     sampleIndex = 0;
     phaseIndex = 0;
     sampleInBlock = 0;
@@ -53,6 +54,12 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
 
     if (! clockRunning)
         clearTriggerLevels (*matrix);
+}
+
+void AmpEnvelope::takeRates() noexcept
+{
+    attackRate = phaseIncrement / attackTime;
+    decayRate = -phaseIncrement / decayTime;
 }
 
 void AmpEnvelope::catchUp (juce::int64 sample) noexcept
@@ -114,10 +121,10 @@ void AmpEnvelope::processSample()
         decayShape = (1.0f - curve) * -6.0f + 7.0f;
         attackNormaliser = 1.0f - std::exp (-attackShape);
         decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
+        takeRates();
         reset();
     }
 
-    const float inc = phaseIncrement;
     const float s = sustainLevel;
     const int stateRun = state;
 
@@ -125,7 +132,7 @@ void AmpEnvelope::processSample()
     {
         case attack:
         {
-            segmentRate = inc / attackTime;
+            segmentRate = attackRate;
 
             if (pointCounter == 0)
             {
@@ -159,7 +166,7 @@ void AmpEnvelope::processSample()
 
         case decay:
         {
-            segmentRate = -inc / decayTime;
+            segmentRate = decayRate;
 
             if (pointCounter == 0)
             {

@@ -72,7 +72,13 @@ public:
 private:
     void startRelease (float level) noexcept;
     void catchUp (juce::int64 sample) noexcept;
+    void takeRates() noexcept;
     int nextWorkAtRest (int sample) const noexcept;
+
+    // The attack's and the decay's step per sample, divided only when the increment or a
+    // segment's length changes.
+    float attackRate = 0.0f;
+    float decayRate = 0.0f;
 
     bool clockRunning = false;
     const ClockTrigger* triggerClock = nullptr;
