@@ -36,7 +36,7 @@ void AmpEnvelope::prepareToPlay (double newSampleRate, int blockSize)
     triggerClock = findTriggerClock (*matrix);
 }
 
-void AmpEnvelope::prepareBlock (TempoClock& clock, int)
+void AmpEnvelope::prepareBlock (TempoClock& clock, int numSamples)
 {
     stepLengthInBeats = tableEntry (rates, rateGetter.live());
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
@@ -47,6 +47,7 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
     phaseIndex = 0;
     sampleInBlock = 0;
     nextWorkSample = 0;
+    blockLength = numSamples;
     // The point counter runs on across blocks: restarting it here put a curve point at every
     // block's first sample, and a point moves the value only a quarter of the way towards the
     // next, so blocks shorter than four samples lost most of the attack and decay.
@@ -54,6 +55,13 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
 
     if (! clockRunning)
         clearTriggerLevels (*matrix);
+}
+
+void AmpEnvelope::completeBlock()
+{
+    // The counters run on across blocks, also through the rest the block ended in.
+    if (sampleIndex < blockLength)
+        catchUp (blockLength);
 }
 
 void AmpEnvelope::takeRates() noexcept

@@ -17,7 +17,8 @@ class ClockTrigger;
 
     At rest (idle, or holding its sustain with the ramp settled) nothing but its counters moves
     until the next trigger or the end of the gate: it tells the matrix to skip it until then, and
-    catches the counters up when it next runs. The gate stays as the block set it.
+    catches the counters up when it next runs. That counts on the gate standing still within a
+    block, as the block road sets it before the matrix runs the block.
 */
 class AmpEnvelope : public ModulationSource
 {
@@ -30,7 +31,9 @@ public:
     void prepareToPlay (double sampleRate, int blockSize) override;
     void prepareBlock (TempoClock& clock, int numSamples) override;
     void processSample() override;
-    void completeBlock() override {}
+
+    /** Counts the samples the matrix skipped at the end of the block. */
+    void completeBlock() override;
 
     enum State
     {
@@ -85,4 +88,5 @@ private:
     // The phase is needed only where a release starts: it is run on to the sample there, from
     // the sample it stands at.
     juce::int64 phaseIndex = 0;
+    int blockLength = 0;
 };
