@@ -28,6 +28,12 @@ void Accent::seedRandom (std::uint32_t seed)
     uniform.reset();
 }
 
+void Accent::prepareToPlay (double newSampleRate, int blockSize)
+{
+    ModulationSource::prepareToPlay (newSampleRate, blockSize);
+    triggerClock = findTriggerClock (*matrix);
+}
+
 void Accent::prepareBlock (TempoClock&, int)
 {
     stepLengthInBeats = tableEntry (rates, rateGetter.live());
@@ -36,6 +42,8 @@ void Accent::prepareBlock (TempoClock&, int)
     registerModulus = 1 << pattern.steps;
     registerReciprocal = 1.0f / (float) registerModulus;
     sampleIndex = 0;
+    sampleInBlock = 0;
+    nextWorkSample = 0;
     clockRunning = triggersRunThisBlock (*matrix);
 
     if (! clockRunning)
@@ -44,6 +52,10 @@ void Accent::prepareBlock (TempoClock&, int)
 
 void Accent::processSample()
 {
+    // The matrix sets the sample it runs; run sample by sample, the count goes on by itself.
+    if (const auto i = (juce::int64) sampleInBlock++; i > sampleIndex)
+        sampleIndex = i;
+
     const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
@@ -112,5 +124,12 @@ void Accent::processSample()
     }
 
     output = accentValue;
+
+    // Without a running decay the output holds until a trigger starts one.
+    if (accentValue > 0.0f)
+        nextWorkSample = 0;
+    else
+        nextWorkSample = clockRunning ? nextTriggerSample (triggerClock, (int) sampleIndex) : noMoreWork;
+
     ++sampleIndex;
 }

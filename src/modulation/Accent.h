@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <random>
 
+class ClockTrigger;
+
 /** Accent pulses from the clock's triggers, the "Accent" module's source.
 
     A trigger whose step number is a hit of the chosen Euclidean accent pattern gets a full
     accent; the other triggers may get a weaker ghost accent whose strength comes from a slowly
     mutating shift register. Each accent is a short exponential decay whose length, counted in
     clock steps, grows with the clock rate. The register and the ghost draws use a generator of
-    the accent's own; the chance draws use the matrix's shared one.
+    the accent's own; the chance draws use the matrix's shared one. Between the end of one decay
+    and the next trigger its output holds, and the matrix skips it.
 */
 class Accent : public ModulationSource
 {
@@ -20,6 +23,7 @@ public:
     Accent (juce::String name, int number, ModMatrix* matrix, int infoIndex);
     ~Accent() override = default;
 
+    void prepareToPlay (double sampleRate, int blockSize) override;
     void prepareBlock (TempoClock& clock, int numSamples) override;
     void processSample() override;
     void completeBlock() override {}
@@ -60,4 +64,5 @@ public:
 
 private:
     bool clockRunning = false;
+    const ClockTrigger* triggerClock = nullptr;
 };

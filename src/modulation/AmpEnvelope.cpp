@@ -30,13 +30,24 @@ void AmpEnvelope::reset()
     pointCounter = 0;
 }
 
-void AmpEnvelope::prepareBlock (TempoClock& clock, int)
+void AmpEnvelope::prepareToPlay (double newSampleRate, int blockSize)
+{
+    ModulationSource::prepareToPlay (newSampleRate, blockSize);
+    triggerClock = findTriggerClock (*matrix);
+}
+
+void AmpEnvelope::prepareBlock (TempoClock& clock, int numSamples)
 {
     stepLengthInBeats = tableEntry (rates, rateGetter.live());
     const auto synced = StepPhasor::plainSynced (stepLengthInBeats, clock);
     phase = synced.phase;
     phaseIncrement = synced.increment;
+    takeRates();
     sampleIndex = 0;
+    phaseIndex = 0;
+    sampleInBlock = 0;
+    nextWorkSample = 0;
+    blockLength = numSamples;
     // The point counter runs on across blocks: restarting it here put a curve point at every
     // block's first sample, and a point moves the value only a quarter of the way towards the
     // next, so blocks shorter than four samples lost most of the attack and decay.
@@ -46,8 +57,46 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int)
         clearTriggerLevels (*matrix);
 }
 
+void AmpEnvelope::completeBlock()
+{
+    // The counters run on across blocks, also through the rest the block ended in.
+    if (sampleIndex < blockLength)
+        catchUp (blockLength);
+}
+
+void AmpEnvelope::takeRates() noexcept
+{
+    attackRate = phaseIncrement / attackTime;
+    decayRate = -phaseIncrement / decayTime;
+}
+
+void AmpEnvelope::catchUp (juce::int64 sample) noexcept
+{
+    // Skipped samples of rest: the same counts as running them one by one.
+    const auto skipped = sample - sampleIndex;
+    sampleIndex = sample;
+    samplesSinceTrigger = (int) std::min ((juce::int64) samplesSinceTrigger + skipped, (juce::int64) std::numeric_limits<int>::max());
+    pointCounter = (int) (((juce::int64) pointCounter + skipped) & 3);
+}
+
+int AmpEnvelope::nextWorkAtRest (int sample) const noexcept
+{
+    // Without the clock's triggers the rest lasts while the gate does.
+    auto next = clockRunning ? (juce::int64) nextTriggerSample (triggerClock, sample) : (juce::int64) noMoreWork;
+
+    if (state == sustain)
+        next = std::min (next, (juce::int64) sample + 1 + std::max ((juce::int64) 0, (juce::int64) gateSamples - samplesSinceTrigger));
+
+    return (int) next;
+}
+
 void AmpEnvelope::startRelease (float level) noexcept
 {
+    float previous = phase;
+
+    while (phaseIndex < sampleIndex)
+        phaseIndex += StepPhasor::runAhead (phase, previous, phaseIncrement, (int) std::min (sampleIndex - phaseIndex, (juce::int64) 1 << 30));
+
     releaseLevel = level;
 
     // The release ends at the end of the current step. A phase that float rounding left at 1
@@ -59,6 +108,10 @@ void AmpEnvelope::startRelease (float level) noexcept
 
 void AmpEnvelope::processSample()
 {
+    // The matrix sets the sample it runs; run sample by sample, the count goes on by itself.
+    if (const auto i = (juce::int64) sampleInBlock++; i > sampleIndex)
+        catchUp (i);
+
     const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
 
     if (event.level > 0.0f)
@@ -76,17 +129,18 @@ void AmpEnvelope::processSample()
         decayShape = (1.0f - curve) * -6.0f + 7.0f;
         attackNormaliser = 1.0f - std::exp (-attackShape);
         decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
+        takeRates();
         reset();
     }
 
-    const float inc = phaseIncrement;
     const float s = sustainLevel;
+    const int stateRun = state;
 
     switch (state)
     {
         case attack:
         {
-            segmentRate = inc / attackTime;
+            segmentRate = attackRate;
 
             if (pointCounter == 0)
             {
@@ -120,7 +174,7 @@ void AmpEnvelope::processSample()
 
         case decay:
         {
-            segmentRate = -inc / decayTime;
+            segmentRate = decayRate;
 
             if (pointCounter == 0)
             {
@@ -177,7 +231,7 @@ void AmpEnvelope::processSample()
     smoother.setTargetValue (matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f);
     output = smoother.getNextValue();
 
-    phase = StepPhasor::advance (phase, phaseIncrement);
+    const auto sample = (int) sampleIndex;
     ++sampleIndex;
 
     // Held for hours in sustain the count would overflow and never reach the gate again.
@@ -185,4 +239,9 @@ void AmpEnvelope::processSample()
         ++samplesSinceTrigger;
 
     pointCounter = (pointCounter + 1) & 3;
+
+    // A sample that ran the idle or sustain branch once more, the ramp settled, is repeated as
+    // it was by every sample up to the next trigger or the gate's end.
+    const bool resting = (stateRun == idle || stateRun == sustain) && state == stateRun && ! smoother.isSmoothing();
+    nextWorkSample = resting ? nextWorkAtRest (sample) : 0;
 }

@@ -2,6 +2,8 @@
 
 #include "modulation/ModulationSource.h"
 
+class ClockTrigger;
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** The note's loudness contour, the "Amp Envelope" module's source.
@@ -12,6 +14,11 @@
     grid. Curve points are computed every fourth sample, four samples ahead, and the value moves
     linearly between them. The output glides through a 200-sample linear ramp, which hides the
     jump of a restarted note and takes the level to 0 while the gate of the block is closed.
+
+    At rest (idle, or holding its sustain with the ramp settled) nothing but its counters moves
+    until the next trigger or the end of the gate: it tells the matrix to skip it until then, and
+    catches the counters up when it next runs. That counts on the gate standing still within a
+    block, as the block road sets it before the matrix runs the block.
 */
 class AmpEnvelope : public ModulationSource
 {
@@ -21,9 +28,12 @@ public:
 
     /** Clears the envelope position, value and curve counters; the state is kept. */
     void reset() override;
+    void prepareToPlay (double sampleRate, int blockSize) override;
     void prepareBlock (TempoClock& clock, int numSamples) override;
     void processSample() override;
-    void completeBlock() override {}
+
+    /** Counts the samples the matrix skipped at the end of the block. */
+    void completeBlock() override;
 
     enum State
     {
@@ -64,6 +74,19 @@ public:
 
 private:
     void startRelease (float level) noexcept;
+    void catchUp (juce::int64 sample) noexcept;
+    void takeRates() noexcept;
+    int nextWorkAtRest (int sample) const noexcept;
+
+    // The attack's and the decay's step per sample, divided only when the increment or a
+    // segment's length changes.
+    float attackRate = 0.0f;
+    float decayRate = 0.0f;
 
     bool clockRunning = false;
+    const ClockTrigger* triggerClock = nullptr;
+    // The phase is needed only where a release starts: it is run on to the sample there, from
+    // the sample it stands at.
+    juce::int64 phaseIndex = 0;
+    int blockLength = 0;
 };

@@ -5,6 +5,7 @@
 #include "modulation/Rates.h"
 
 #include <cmath>
+#include <limits>
 
 ClockTrigger::ClockTrigger (juce::String moduleName, int number, ModMatrix* owner, int displayIndex)
     : ModulationSource (std::move (moduleName), owner, displayIndex)
@@ -35,7 +36,7 @@ void ClockTrigger::prepareBlock (TempoClock& clock, int numSamples)
 
     clock.swing = swing;
 
-    clearTriggerLevels (*matrix);
+    clearWritten();
 
     if (clock.position == 0 || (clock.previousPosition > clock.position && clock.position <= numSamples))
         previousPhase = 1.0f;
@@ -161,7 +162,21 @@ void ClockTrigger::takeStep (juce::int64 position)
 void ClockTrigger::completeBlock()
 {
     settlePhase();
-    clearTriggerLevels (*matrix);
+    clearWritten();
+}
+
+void ClockTrigger::clearWritten() noexcept
+{
+    // The clock is the buffer's only writer, so the events it wrote are all there is to clear;
+    // a block has a few of them, the buffer a block's worth.
+    auto& bus = matrix->getTriggerBus();
+
+    for (auto i = writtenFrom; i <= writtenTo; ++i)
+        if (auto* event = bus.eventToWrite (i))
+            event->level = 0.0f;
+
+    writtenFrom = std::numeric_limits<int>::max();
+    writtenTo = -1;
 }
 
 void ClockTrigger::fireStep (juce::int64 count)
@@ -188,6 +203,9 @@ void ClockTrigger::fireStep (juce::int64 count)
     if (written == nullptr)
         return;
 
+    writtenFrom = std::min (writtenFrom, sampleIndex);
+    writtenTo = std::max (writtenTo, sampleIndex);
+
     const float swing = (count & 1) != 0 ? tempoClock->swing : -tempoClock->swing;
 
     auto& event = *written;
@@ -203,6 +221,22 @@ void ClockTrigger::fireStep (juce::int64 count)
 bool triggersRunThisBlock (const ModMatrix& matrix) noexcept
 {
     return matrix.triggerSourceRouted();
+}
+
+const ClockTrigger* findTriggerClock (ModMatrix& matrix) noexcept
+{
+    const ClockTrigger* found = nullptr;
+    int writers = 0;
+
+    matrix.forEachSource ([&found, &writers] (const juce::String&, ModulationSource& source) {
+        if (source.generatesTriggers())
+        {
+            ++writers;
+            found = dynamic_cast<const ClockTrigger*> (&source);
+        }
+    });
+
+    return writers == 1 ? found : nullptr;
 }
 
 void clearTriggerLevels (ModMatrix& matrix) noexcept

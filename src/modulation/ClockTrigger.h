@@ -5,6 +5,9 @@
 #include "modulation/StepPhasor.h"
 #include "modulation/TriggerEvent.h"
 
+#include <algorithm>
+#include <limits>
+
 class ModMatrix;
 
 /** The system's master step clock, the "Clock" module's source.
@@ -63,6 +66,7 @@ private:
     int nextStepIn() const noexcept;
     float phaseAt (juce::int64 position) const noexcept;
     void settlePhase() noexcept;
+    void clearWritten() noexcept;
 
     StepPhasor::SwingWalk walk;
     juce::int64 blockPosition = 0;
@@ -72,6 +76,9 @@ private:
     int blockLength = 0;
     // The block's samples run without their phase being worked out until it is done.
     bool runAhead = false;
+    // The first and last event written since the buffer was last cleared.
+    int writtenFrom = std::numeric_limits<int>::max();
+    int writtenTo = -1;
 };
 
 /** Whether a source that writes the trigger buffer runs in the current block.
@@ -82,6 +89,23 @@ private:
     reader would see again.
 */
 bool triggersRunThisBlock (const ModMatrix& matrix) noexcept;
+
+/** The clock that writes the matrix's trigger buffer, for a reader that rests between triggers:
+    the only source that generates triggers, when it is a ClockTrigger; nullptr otherwise, and
+    then a reader runs in every sample. The matrix's sources are fixed before it runs, so a
+    reader looks for it when it is prepared. */
+const ClockTrigger* findTriggerClock (ModMatrix& matrix) noexcept;
+
+/** The first sample after `sample` at which a reader that ran at `sample` may find a trigger.
+
+    The clock writes an event only at the samples it works at, so no event appears before its
+    nextWorkSample; when the clock runs after the reader, that may still be `sample` itself, whose
+    event the reader has already passed. Without a known clock, the next sample.
+*/
+inline int nextTriggerSample (const ClockTrigger* clock, int sample) noexcept
+{
+    return clock != nullptr ? std::max (clock->nextWorkSample, sample + 1) : sample + 1;
+}
 
 /** Sets the level of every event in the matrix's trigger buffer to 0. */
 void clearTriggerLevels (ModMatrix& matrix) noexcept;

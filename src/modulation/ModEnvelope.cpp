@@ -29,19 +29,69 @@ void ModEnvelope::prepareBlock (TempoClock& clock, int)
     const float rate = rateGetter.live();
     sync = (int) syncGetter.live();
 
+    runPhaseOn();
     StepPhasor::beginBlock (phase, phaseIncrement, sync != 0, rate, clock, StepPhasor::Grid::swung);
+    takeRates();
 
     if (sync == 0 && state == idle)
         state = start;
 }
 
+void ModEnvelope::runPhaseOn() noexcept
+{
+    while (phaseSamplesOwed > 0)
+        phaseSamplesOwed -= StepPhasor::runAhead (phase, previousPhase, phaseIncrement, (int) std::min (phaseSamplesOwed, (juce::int64) 1 << 30));
+}
+
+void ModEnvelope::takeRates() noexcept
+{
+    // An attack of 0 makes the rate infinite: x reaches 1 in one sample.
+    attackRate = phaseIncrement / attack;
+    decayRate = phaseIncrement / decay;
+}
+
 void ModEnvelope::processSample()
 {
-    const float inc = phaseIncrement;
+    // Free running and unbent, a sample inside the attack or the decay only moves x: it is
+    // done here, without the registers that the draws and the power of the other samples need.
+    if (sync == 0 && curve == 0.5f)
+    {
+        float next;
 
-    lastPhaseDrop = std::abs (previousPhase - phase);
+        if (state == attackState)
+            next = x + attackRate;
+        else if (state == decayState)
+            next = x - decayRate;
+        else
+            next = -1.0f;
 
-    if (StepPhasor::isStepStart (lastPhaseDrop) && sync != 0)
+        if (state == attackState ? next < 1.0f : next > 0.0f)
+        {
+            x = next;
+            ++phaseSamplesOwed;
+            output = heard ? next : 0.0f;
+
+            if (--samplesToDisplay == 0)
+                pushDisplayValue();
+
+            return;
+        }
+    }
+
+    processTurn();
+}
+
+void ModEnvelope::pushDisplayValue() noexcept
+{
+    samplesToDisplay = 50;
+
+    if (infoIndex != -1)
+        displayValues.push ((int) (output * 10000.0f));
+}
+
+void ModEnvelope::processTurn() noexcept
+{
+    if (sync != 0 && StepPhasor::isStepStart (std::abs (previousPhase - phase)))
     {
         const float p = probabilityGetter.live();
         const float u = matrix->getRandom().next();
@@ -63,14 +113,13 @@ void ModEnvelope::processSample()
                 decay /= total;
             }
 
+            takeRates();
             state = attackState;
             x = 0.0f;
             [[fallthrough]];
 
         case attackState:
-            // An attack of 0 makes the rate infinite: x reaches 1 in this one sample.
-            segmentRate = inc / attack;
-            x += segmentRate;
+            x += attackRate;
 
             if (x >= 1.0f)
             {
@@ -80,8 +129,7 @@ void ModEnvelope::processSample()
             break;
 
         case decayState:
-            segmentRate = inc / decay;
-            x -= segmentRate;
+            x -= decayRate;
 
             if (! (x > 0.0f))
             {
@@ -109,18 +157,20 @@ void ModEnvelope::processSample()
 
     const float y = curve == 0.5f ? x : curvePower (x, exponent);
 
-    previousPhase = phase;
-    phase = StepPhasor::advance (phase, phaseIncrement);
+    if (sync != 0)
+    {
+        previousPhase = phase;
+        phase = StepPhasor::advance (phase, phaseIncrement);
+    }
+    else
+    {
+        ++phaseSamplesOwed;
+    }
 
     output = (sync != 0 || heard) ? y : 0.0f;
 
     if (--samplesToDisplay == 0)
-    {
-        samplesToDisplay = 50;
-
-        if (infoIndex != -1)
-            displayValues.push ((int) (output * 10000.0f));
-    }
+        pushDisplayValue();
 }
 
 void ModEnvelope::completeBlock()

@@ -36,8 +36,16 @@ private:
 
     TargetReader probabilityGetter, attackGetter, decayGetter, curveGetter;
 
+    [[gnu::noinline]] void processTurn() noexcept;
+    [[gnu::noinline]] void pushDisplayValue() noexcept;
+    void runPhaseOn() noexcept;
+    void takeRates() noexcept;
+
     int state = idle;
-    float segmentRate = 0.0f;
+    // What attack and decay move x by in a sample: the increment divided by their lengths,
+    // divided again only when one of the three is taken anew.
+    float attackRate = 0.0f;
+    float decayRate = 0.0f;
 
     InfoQueue* displayQueue = nullptr;
     IntQueue<2048> displayValues;
@@ -56,6 +64,8 @@ private:
     // The power-curve exponent of `curve`, worked out when the curve is taken rather than in
     // every sample.
     float exponent = 1.0f;
-    float lastPhaseDrop = 0.0f;
     int sync = 0;
+    // Free running, nothing reads the phase within the block: the samples it owes are run at
+    // the next block start, before its increment changes, with the same floats.
+    juce::int64 phaseSamplesOwed = 0;
 };

@@ -3,6 +3,8 @@
 #include "modulation/Rates.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace StepPhasor
 {
@@ -100,6 +102,15 @@ SwungStep SwingWalk::locate (juce::int64 position) const noexcept
 
 namespace
 {
+    /** 2^n for an n whose power is a normal double. */
+    double powerOfTwo (int n) noexcept
+    {
+        const auto bits = (std::uint64_t) (n + 1023) << 52;
+        double result;
+        std::memcpy (&result, &bits, sizeof result);
+        return result;
+    }
+
     /** How many of at most maxSteps sums phase + increment, from phase on, land on one fixed
         step each within the power-of-two band of phase and below 1 (0 where that cannot be
         told: a phase at 0 or outside 0..1, or an increment whose rounding ties and so
@@ -111,10 +122,14 @@ namespace
         if (maxSteps <= 0 || ! (phase >= 1.0e-30f && phase < 1.0f) || ! (increment > 0.0f && increment < 0.5f))
             return 0;
 
-        int exponent = 0;
-        std::frexp (phase, &exponent);
-        const auto top = std::ldexp (1.0, exponent); // the band is [top / 2, top), top <= 1
-        const auto spacing = std::ldexp (1.0, exponent - 24);
+        // The phase is a normal float here, so its band is read from its exponent bits, and the
+        // powers of two are built from theirs: the same numbers as frexp and ldexp give, without
+        // the calls, which a run of a few samples would spend most of its time in.
+        std::uint32_t bits;
+        std::memcpy (&bits, &phase, sizeof bits);
+        const auto exponent = (int) ((bits >> 23) & 0xffu) - 126;
+        const auto top = powerOfTwo (exponent); // the band is [top / 2, top), top <= 1
+        const auto spacing = powerOfTwo (exponent - 24);
         const auto units = (double) increment / spacing;
         const auto whole = std::floor (units);
 
