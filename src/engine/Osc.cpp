@@ -9,6 +9,7 @@ void Osc::prepare (const juce::dsp::ProcessSpec& spec)
     const auto inverseSampleRate = 1.0f / (float) spec.sampleRate;
     saw.inverseSampleRate = inverseSampleRate;
     square.inverseSampleRate = inverseSampleRate;
+    edgeIncrement = frequency * inverseSampleRate;
 
     reset();
 }
@@ -18,8 +19,5 @@ void Osc::reset() noexcept
     sine.reset();
 
     for (auto* edge : { &saw, &square })
-    {
         edge->phase = 0.0f;
-        edge->increment = 0.0f;
-    }
 }

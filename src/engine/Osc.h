@@ -17,10 +17,27 @@ public:
     Osc();
 
     /** Sets the wave position, 0 (saw) to 1 (square); read by the next processSample. */
-    void setWave (float newWave) noexcept { wave = newWave; }
+    void setWave (float newWave) noexcept
+    {
+        wave = newWave;
+        sawHalf = wave <= 0.5f;
+
+        // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
+        // wave sits a little beyond the sine, away from the square.
+        blend = sawHalf ? 2.0f * wave : (wave - 0.51f) / 0.49f;
+        edgeOnly = blend == (sawHalf ? 0.0f : 1.0f);
+    }
 
     /** Returns the wave position. */
     float getWave() const noexcept { return wave; }
+
+    /** Sets the frequency in hertz that the next processSample() plays at. */
+    void setFrequency (float newFrequency) noexcept
+    {
+        frequency = newFrequency;
+        sine.setFrequency (frequency);
+        edgeIncrement = frequency * saw.inverseSampleRate;
+    }
 
     /** Sets the sample rate and the sine's glide; clears every phase. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -28,40 +45,41 @@ public:
     /** Clears the sine's phase and glide and both edge ramps. */
     void reset() noexcept;
 
-    /** Returns one sample at the given frequency in hertz. Inlined into the voice's step: as a
-        call it costs the voice a frame and the spills of its own state twice a sample. */
-    forcedinline float processSample (float frequency) noexcept
+    /** Returns one sample at the given frequency in hertz. */
+    float processSample (float newFrequency) noexcept
     {
-        sine.setFrequency (frequency);
+        setFrequency (newFrequency);
+        return processSample();
+    }
 
-        if (wave <= 0.5f)
+    /** Returns one sample at the frequency last set. Inlined into the voice's step: as a call it
+        costs the voice a frame and the spills of its own state twice a sample. */
+    forcedinline float processSample() noexcept
+    {
+        if (sawHalf)
         {
-            const auto sawValue = saw.nextSawSample (frequency);
+            const auto sawValue = saw.nextSawSample (edgeIncrement);
             const auto sinePhase = sine.advance();
-            const auto t = 2.0f * wave;
 
             // At the saw end the sine has no weight: the blend is the saw itself, so sin is not
-            // taken. Except where the saw is -0, whose sign the sine's sign would settle, or the
-            // sine is not a number, which the blend would pass on.
-            if (t == 0.0f && ! isNegativeZero (sawValue) && SineState::isFinitePhase (sinePhase))
+            // taken. Except where the sine is not a number, which the blend would pass on. The
+            // saw is never -0 (a difference is -0 only from -0 minus +0, and 2 q - 1 is not -0),
+            // so the sine's sign never settles a zero's.
+            if (edgeOnly && SineState::isFinitePhase (sinePhase))
                 return sawValue;
 
-            return exactLerp (sawValue, SineState::valueAt (sinePhase), t);
+            return exactLerp (sawValue, SineState::valueAt (sinePhase), blend);
         }
 
         const auto sinePhase = sine.advance();
-        const auto squareValue = square.nextSquareSample (frequency);
-
-        // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
-        // wave sits a little beyond the sine, away from the square.
-        const auto t = (wave - 0.51f) / 0.49f;
+        const auto squareValue = square.nextSquareSample (edgeIncrement);
 
         // At the square end (exactly 1 at wave 1) the blend is the square, whatever the sine,
         // unless the square is -0, whose sign then depends on the sine's.
-        if (t == 1.0f && ! isNegativeZero (squareValue))
+        if (edgeOnly && ! isNegativeZero (squareValue))
             return squareValue;
 
-        return exactLerp (SineState::valueAt (sinePhase), squareValue, t);
+        return exactLerp (SineState::valueAt (sinePhase), squareValue, blend);
     }
 
 private:
@@ -75,7 +93,17 @@ private:
         float sampleRate = 48000.0f;
         float phase = 0.0f;
 
-        void setFrequency (float newFrequency) noexcept { frequency.setTargetValue (newFrequency); }
+        // The increment of the glide's target, which is the increment whenever the glide is not
+        // moving: the division is paid once per frequency rather than every sample.
+        float steadyIncrement = incrementAt (440.0f, 48000.0f);
+
+        static float incrementAt (float hertz, float rate) noexcept { return juce::MathConstants<float>::twoPi * hertz / rate; }
+
+        void setFrequency (float newFrequency) noexcept
+        {
+            frequency.setTargetValue (newFrequency);
+            steadyIncrement = incrementAt (frequency.getTargetValue(), sampleRate);
+        }
 
         void prepare (const juce::dsp::ProcessSpec& spec) noexcept
         {
@@ -89,13 +117,15 @@ private:
 
             if (sampleRate > 0)
                 frequency.reset (sampleRate, 0.05);
+
+            steadyIncrement = incrementAt (frequency.getTargetValue(), sampleRate);
         }
 
         /** Moves the glide and the phase on by one sample; returns the phase the sample is
             taken at. */
         float advance() noexcept
         {
-            const auto increment = juce::MathConstants<float>::twoPi * frequency.getNextValue() / sampleRate;
+            const auto increment = frequency.isSmoothing() ? incrementAt (frequency.getNextValue(), sampleRate) : steadyIncrement;
             const auto last = phase;
             auto next = last + increment;
 
@@ -123,21 +153,18 @@ private:
     struct EdgeState
     {
         float phase = 0.0f;
-        float increment = 0.0f;
         float inverseSampleRate = 0.0f;
 
-        float nextSawSample (float frequency) noexcept
+        float nextSawSample (float increment) noexcept
         {
-            increment = frequency * inverseSampleRate;
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
             return 2.0f * q - 1.0f - blep (q, increment);
         }
 
-        float nextSquareSample (float frequency) noexcept
+        float nextSquareSample (float increment) noexcept
         {
-            increment = frequency * inverseSampleRate;
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
@@ -180,6 +207,14 @@ private:
     }
 
     float wave = 0.0f;
+
+    // What the wave position asks of a sample, worked out when it changes: which half of the
+    // travel, the blend factor, and whether the blend is the edge wave alone (0 on the saw's
+    // half, 1 on the square's).
+    bool sawHalf = true, edgeOnly = true;
+    float blend = 0.0f;
+
+    float frequency = 440.0f, edgeIncrement = 0.0f;
     SineState sine;
     EdgeState saw, square;
 };
