@@ -10,6 +10,7 @@ void Osc::prepare (const juce::dsp::ProcessSpec& spec)
     saw.inverseSampleRate = inverseSampleRate;
     square.inverseSampleRate = inverseSampleRate;
     edgeIncrement = frequency * inverseSampleRate;
+    edgeLimit = 1.0f - edgeIncrement;
 
     reset();
 }

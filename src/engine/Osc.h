@@ -4,6 +4,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <cstring>
+
 /** One morphing oscillator: saw at wave 0, sine at 0.5, square at 1.
 
     The sine is JUCE's oscillator step with its frequency gliding over 0.05 s; the saw and the
@@ -19,6 +22,10 @@ public:
     /** Sets the wave position, 0 (saw) to 1 (square); read by the next processSample. */
     void setWave (float newWave) noexcept
     {
+        // The same bits give the same blend; a modulated wave mostly stands still.
+        if (bitsOf (newWave) == bitsOf (wave))
+            return;
+
         wave = newWave;
         sawHalf = wave <= 0.5f;
 
@@ -26,6 +33,9 @@ public:
         // wave sits a little beyond the sine, away from the square.
         blend = sawHalf ? 2.0f * wave : (wave - 0.51f) / 0.49f;
         edgeOnly = blend == (sawHalf ? 0.0f : 1.0f);
+        oneMinusBlend = 1.0f - blend;
+        blendIsOne = blend == 1.0f;
+        blendAboveOne = blend > 1.0f;
     }
 
     /** Returns the wave position. */
@@ -37,6 +47,7 @@ public:
         frequency = newFrequency;
         sine.setFrequency (frequency);
         edgeIncrement = frequency * saw.inverseSampleRate;
+        edgeLimit = 1.0f - edgeIncrement;
     }
 
     /** Sets the sample rate and the sine's glide; clears every phase. */
@@ -58,7 +69,7 @@ public:
     {
         if (sawHalf)
         {
-            const auto sawValue = saw.nextSawSample (edgeIncrement);
+            const auto sawValue = saw.nextSawSample (edgeIncrement, edgeLimit);
             const auto sinePhase = sine.advance();
 
             // At the saw end the sine has no weight: the blend is the saw itself, so sin is not
@@ -68,18 +79,18 @@ public:
             if (edgeOnly && SineState::isFinitePhase (sinePhase))
                 return sawValue;
 
-            return exactLerp (sawValue, SineState::valueAt (sinePhase), blend);
+            return blended (sawValue, SineState::valueAt (sinePhase));
         }
 
         const auto sinePhase = sine.advance();
-        const auto squareValue = square.nextSquareSample (edgeIncrement);
+        const auto squareValue = square.nextSquareSample (edgeIncrement, edgeLimit);
 
         // At the square end (exactly 1 at wave 1) the blend is the square, whatever the sine,
         // unless the square is -0, whose sign then depends on the sine's.
         if (edgeOnly && ! isNegativeZero (squareValue))
             return squareValue;
 
-        return exactLerp (SineState::valueAt (sinePhase), squareValue, blend);
+        return blended (SineState::valueAt (sinePhase), squareValue);
     }
 
 private:
@@ -155,20 +166,21 @@ private:
         float phase = 0.0f;
         float inverseSampleRate = 0.0f;
 
-        float nextSawSample (float increment) noexcept
+        // limit is 1 - increment, worked out with the increment.
+        float nextSawSample (float increment, float limit) noexcept
         {
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
-            return 2.0f * q - 1.0f - blep (q, increment);
+            return 2.0f * q - 1.0f - blep (q, increment, limit);
         }
 
-        float nextSquareSample (float increment) noexcept
+        float nextSquareSample (float increment, float limit) noexcept
         {
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
-            return (2.0f * p - 1.0f - blep (p, increment)) - (2.0f * q - 1.0f - blep (q, increment));
+            return (2.0f * p - 1.0f - blep (p, increment, limit)) - (2.0f * q - 1.0f - blep (q, increment, limit));
         }
     };
 
@@ -189,7 +201,32 @@ private:
 
     static bool isNegativeZero (float x) noexcept { return x == 0.0f && std::signbit (x); }
 
-    static float blep (float t, float dt) noexcept
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    /** exactLerp (a, b, blend) step for step, with the blend's own tests and 1 - blend worked
+        out when the wave is set. */
+    float blended (float a, float b) const noexcept
+    {
+        if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
+            return blend * b + oneMinusBlend * a;
+
+        if (blendIsOne)
+            return b;
+
+        const auto x = a + blend * (b - a);
+
+        if (blendAboveOne == (b > a))
+            return b < x ? x : b;
+
+        return b > x ? x : b;
+    }
+
+    static float blep (float t, float dt, float oneMinusDt) noexcept
     {
         if (t < dt)
         {
@@ -197,7 +234,7 @@ private:
             return 2.0f * u - u * u - 1.0f;
         }
 
-        if (t > 1.0f - dt)
+        if (t > oneMinusDt)
         {
             const auto u = (t - 1.0f) / dt;
             return u * u + 2.0f * u + 1.0f;
@@ -211,10 +248,12 @@ private:
     // What the wave position asks of a sample, worked out when it changes: which half of the
     // travel, the blend factor, and whether the blend is the edge wave alone (0 on the saw's
     // half, 1 on the square's).
-    bool sawHalf = true, edgeOnly = true;
-    float blend = 0.0f;
+    bool sawHalf = true, edgeOnly = true, blendIsOne = false, blendAboveOne = false;
+    float blend = 0.0f, oneMinusBlend = 1.0f;
 
-    float frequency = 440.0f, edgeIncrement = 0.0f;
+    // The edge ramps' increment at the frequency, and 1 less it, where the falling edge's
+    // correction starts.
+    float frequency = 440.0f, edgeIncrement = 0.0f, edgeLimit = 1.0f;
     SineState sine;
     EdgeState saw, square;
 };

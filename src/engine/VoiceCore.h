@@ -23,7 +23,8 @@
 class VoiceCore
 {
 public:
-    VoiceCore() = default;
+    /** The high-pass is one from the start, so that its step needs no test of its type. */
+    VoiceCore() { dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass); }
 
     /** Sets the two oscillators' wave positions, 0 (saw) to 1 (square). */
     void setWaves (float wave1, float wave2) noexcept
@@ -208,7 +209,7 @@ public:
 
         const auto x = drive * driveLift * (o1 + osc2Gain * o2) * 0.5f;
         const auto y = clipper.processSample (x);
-        const auto h = dcBlocker.processSample (0, highPassGain * y);
+        const auto h = dcBlocker.processHighPass (0, highPassGain * y);
         const auto z = filter.processSample (h);
 
         // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
