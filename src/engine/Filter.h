@@ -79,6 +79,7 @@ public:
         jassert (newCutoff > 0.0f);
         cutoffFreqHz = newCutoff;
         updateCutoffFreq();
+        settleCoefficients();
     }
 
     /** Sets the resonance, 0 to 1; the filter glides to it over 0.05 s. */
@@ -87,6 +88,7 @@ public:
         jassert (newResonance >= 0.0f && newResonance <= 1.0f);
         resonance = newResonance;
         scaledResonanceSmoother.setTargetValue (juce::jmap (resonance, static_cast<float> (0.1), static_cast<float> (1.0)));
+        settleCoefficients();
     }
 
     /** Takes the sample rate, which sets the smoothers' length, and clears the state. The
@@ -103,18 +105,20 @@ public:
         state.fill (0.0f);
         cutoffTransformSmoother.setCurrentAndTargetValue (cutoffTransformSmoother.getTargetValue());
         scaledResonanceSmoother.setCurrentAndTargetValue (scaledResonanceSmoother.getTargetValue());
+        settleCoefficients();
     }
 
     /** Advances both smoothers, then returns the filtered sample. */
     float processSample (float inputValue) noexcept
     {
-        const auto a1 = cutoffTransformSmoother.getNextValue();
-        const auto scaledResonanceValue = scaledResonanceSmoother.getNextValue();
-        auto& s = state;
+        // A smoother that is not gliding returns its target, which the coefficients already
+        // hold; so does the rest of the step.
+        if (cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing())
+            setCoefficients (cutoffTransformSmoother.getNextValue(), scaledResonanceSmoother.getNextValue());
 
-        const auto g = a1 * -1.0f + 1.0f;
-        const auto b0 = g * static_cast<float> (0.76923076923);
-        const auto b1 = g * static_cast<float> (0.23076923076);
+        const auto a1 = cutoffCoefficient, scaledResonanceValue = resonanceCoefficient, b0 = inputCoefficient,
+                   b1 = stateCoefficient;
+        auto& s = state;
 
         const auto dx = gain * saturationLUT (drive * inputValue);
         const auto a = dx + scaledResonanceValue * -4.0f * (gain2 * saturationLUT (drive2 * s[4]) - dx * comp);
@@ -134,6 +138,24 @@ public:
     }
 
 private:
+    void setCoefficients (float a1, float scaledResonanceValue) noexcept
+    {
+        cutoffCoefficient = a1;
+        resonanceCoefficient = scaledResonanceValue;
+
+        const auto g = a1 * -1.0f + 1.0f;
+        inputCoefficient = g * static_cast<float> (0.76923076923);
+        stateCoefficient = g * static_cast<float> (0.23076923076);
+    }
+
+    /** Takes the coefficients of both smoothers' targets: what the step uses while neither glides.
+        Called after every change to a smoother, whose targets a glide then replaces sample by
+        sample. */
+    void settleCoefficients() noexcept
+    {
+        setCoefficients (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
+    }
+
     void setSampleRate (float newValue) noexcept
     {
         jassert (newValue > 0.0f);
@@ -145,6 +167,7 @@ private:
         scaledResonanceSmoother.reset (newValue, smootherRampTimeSec);
 
         updateCutoffFreq();
+        settleCoefficients();
     }
 
     void setDefaultDrive() noexcept
@@ -166,6 +189,9 @@ private:
     std::array<float, 5> A {};
 
     juce::SmoothedValue<float> cutoffTransformSmoother, scaledResonanceSmoother;
+
+    // The step's coefficients at the smoothers' values now: a1, the scaled resonance, b0 and b1.
+    float cutoffCoefficient = 0.0f, resonanceCoefficient = 0.0f, inputCoefficient = 0.0f, stateCoefficient = 0.0f;
 
     juce::dsp::LookupTableTransform<float> saturationLUT { [] (float x) { return std::tanh (x); }, -5.0f, 5.0f, 128 };
 

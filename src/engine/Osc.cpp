@@ -9,6 +9,8 @@ void Osc::prepare (const juce::dsp::ProcessSpec& spec)
     const auto inverseSampleRate = 1.0f / (float) spec.sampleRate;
     saw.inverseSampleRate = inverseSampleRate;
     square.inverseSampleRate = inverseSampleRate;
+    edgeIncrement = frequency * inverseSampleRate;
+    edgeLimit = 1.0f - edgeIncrement;
 
     reset();
 }
@@ -18,8 +20,5 @@ void Osc::reset() noexcept
     sine.reset();
 
     for (auto* edge : { &saw, &square })
-    {
         edge->phase = 0.0f;
-        edge->increment = 0.0f;
-    }
 }

@@ -4,6 +4,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <cstring>
+
 /** One morphing oscillator: saw at wave 0, sine at 0.5, square at 1.
 
     The sine is JUCE's oscillator step with its frequency gliding over 0.05 s; the saw and the
@@ -17,10 +20,35 @@ public:
     Osc();
 
     /** Sets the wave position, 0 (saw) to 1 (square); read by the next processSample. */
-    void setWave (float newWave) noexcept { wave = newWave; }
+    void setWave (float newWave) noexcept
+    {
+        // The same bits give the same blend; a modulated wave mostly stands still.
+        if (bitsOf (newWave) == bitsOf (wave))
+            return;
+
+        wave = newWave;
+        sawHalf = wave <= 0.5f;
+
+        // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
+        // wave sits a little beyond the sine, away from the square.
+        blend = sawHalf ? 2.0f * wave : (wave - 0.51f) / 0.49f;
+        edgeOnly = blend == (sawHalf ? 0.0f : 1.0f);
+        oneMinusBlend = 1.0f - blend;
+        blendIsOne = blend == 1.0f;
+        blendAboveOne = blend > 1.0f;
+    }
 
     /** Returns the wave position. */
     float getWave() const noexcept { return wave; }
+
+    /** Sets the frequency in hertz that the next processSample() plays at. */
+    void setFrequency (float newFrequency) noexcept
+    {
+        frequency = newFrequency;
+        sine.setFrequency (frequency);
+        edgeIncrement = frequency * saw.inverseSampleRate;
+        edgeLimit = 1.0f - edgeIncrement;
+    }
 
     /** Sets the sample rate and the sine's glide; clears every phase. */
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -28,40 +56,41 @@ public:
     /** Clears the sine's phase and glide and both edge ramps. */
     void reset() noexcept;
 
-    /** Returns one sample at the given frequency in hertz. Inlined into the voice's step: as a
-        call it costs the voice a frame and the spills of its own state twice a sample. */
-    forcedinline float processSample (float frequency) noexcept
+    /** Returns one sample at the given frequency in hertz. */
+    float processSample (float newFrequency) noexcept
     {
-        sine.setFrequency (frequency);
+        setFrequency (newFrequency);
+        return processSample();
+    }
 
-        if (wave <= 0.5f)
+    /** Returns one sample at the frequency last set. Inlined into the voice's step: as a call it
+        costs the voice a frame and the spills of its own state twice a sample. */
+    forcedinline float processSample() noexcept
+    {
+        if (sawHalf)
         {
-            const auto sawValue = saw.nextSawSample (frequency);
+            const auto sawValue = saw.nextSawSample (edgeIncrement, edgeLimit);
             const auto sinePhase = sine.advance();
-            const auto t = 2.0f * wave;
 
             // At the saw end the sine has no weight: the blend is the saw itself, so sin is not
-            // taken. Except where the saw is -0, whose sign the sine's sign would settle, or the
-            // sine is not a number, which the blend would pass on.
-            if (t == 0.0f && ! isNegativeZero (sawValue) && SineState::isFinitePhase (sinePhase))
+            // taken. Except where the sine is not a number, which the blend would pass on. The
+            // saw is never -0 (a difference is -0 only from -0 minus +0, and 2 q - 1 is not -0),
+            // so the sine's sign never settles a zero's.
+            if (edgeOnly && SineState::isFinitePhase (sinePhase))
                 return sawValue;
 
-            return exactLerp (sawValue, SineState::valueAt (sinePhase), t);
+            return blended (sawValue, SineState::valueAt (sinePhase));
         }
 
         const auto sinePhase = sine.advance();
-        const auto squareValue = square.nextSquareSample (frequency);
-
-        // 0.51 rather than 0.5: just above the middle the factor is slightly negative, so the
-        // wave sits a little beyond the sine, away from the square.
-        const auto t = (wave - 0.51f) / 0.49f;
+        const auto squareValue = square.nextSquareSample (edgeIncrement, edgeLimit);
 
         // At the square end (exactly 1 at wave 1) the blend is the square, whatever the sine,
         // unless the square is -0, whose sign then depends on the sine's.
-        if (t == 1.0f && ! isNegativeZero (squareValue))
+        if (edgeOnly && ! isNegativeZero (squareValue))
             return squareValue;
 
-        return exactLerp (SineState::valueAt (sinePhase), squareValue, t);
+        return blended (SineState::valueAt (sinePhase), squareValue);
     }
 
 private:
@@ -75,7 +104,17 @@ private:
         float sampleRate = 48000.0f;
         float phase = 0.0f;
 
-        void setFrequency (float newFrequency) noexcept { frequency.setTargetValue (newFrequency); }
+        // The increment of the glide's target, which is the increment whenever the glide is not
+        // moving: the division is paid once per frequency rather than every sample.
+        float steadyIncrement = incrementAt (440.0f, 48000.0f);
+
+        static float incrementAt (float hertz, float rate) noexcept { return juce::MathConstants<float>::twoPi * hertz / rate; }
+
+        void setFrequency (float newFrequency) noexcept
+        {
+            frequency.setTargetValue (newFrequency);
+            steadyIncrement = incrementAt (frequency.getTargetValue(), sampleRate);
+        }
 
         void prepare (const juce::dsp::ProcessSpec& spec) noexcept
         {
@@ -89,13 +128,15 @@ private:
 
             if (sampleRate > 0)
                 frequency.reset (sampleRate, 0.05);
+
+            steadyIncrement = incrementAt (frequency.getTargetValue(), sampleRate);
         }
 
         /** Moves the glide and the phase on by one sample; returns the phase the sample is
             taken at. */
         float advance() noexcept
         {
-            const auto increment = juce::MathConstants<float>::twoPi * frequency.getNextValue() / sampleRate;
+            const auto increment = frequency.isSmoothing() ? incrementAt (frequency.getNextValue(), sampleRate) : steadyIncrement;
             const auto last = phase;
             auto next = last + increment;
 
@@ -123,25 +164,23 @@ private:
     struct EdgeState
     {
         float phase = 0.0f;
-        float increment = 0.0f;
         float inverseSampleRate = 0.0f;
 
-        float nextSawSample (float frequency) noexcept
+        // limit is 1 - increment, worked out with the increment.
+        float nextSawSample (float increment, float limit) noexcept
         {
-            increment = frequency * inverseSampleRate;
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
-            return 2.0f * q - 1.0f - blep (q, increment);
+            return 2.0f * q - 1.0f - blep (q, increment, limit);
         }
 
-        float nextSquareSample (float frequency) noexcept
+        float nextSquareSample (float increment, float limit) noexcept
         {
-            increment = frequency * inverseSampleRate;
             const auto p = phase;
             const auto q = wrap (p + 0.5f);
             phase = wrap (p + increment);
-            return (2.0f * p - 1.0f - blep (p, increment)) - (2.0f * q - 1.0f - blep (q, increment));
+            return (2.0f * p - 1.0f - blep (p, increment, limit)) - (2.0f * q - 1.0f - blep (q, increment, limit));
         }
     };
 
@@ -162,7 +201,32 @@ private:
 
     static bool isNegativeZero (float x) noexcept { return x == 0.0f && std::signbit (x); }
 
-    static float blep (float t, float dt) noexcept
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    /** exactLerp (a, b, blend) step for step, with the blend's own tests and 1 - blend worked
+        out when the wave is set. */
+    float blended (float a, float b) const noexcept
+    {
+        if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
+            return blend * b + oneMinusBlend * a;
+
+        if (blendIsOne)
+            return b;
+
+        const auto x = a + blend * (b - a);
+
+        if (blendAboveOne == (b > a))
+            return b < x ? x : b;
+
+        return b > x ? x : b;
+    }
+
+    static float blep (float t, float dt, float oneMinusDt) noexcept
     {
         if (t < dt)
         {
@@ -170,7 +234,7 @@ private:
             return 2.0f * u - u * u - 1.0f;
         }
 
-        if (t > 1.0f - dt)
+        if (t > oneMinusDt)
         {
             const auto u = (t - 1.0f) / dt;
             return u * u + 2.0f * u + 1.0f;
@@ -180,6 +244,16 @@ private:
     }
 
     float wave = 0.0f;
+
+    // What the wave position asks of a sample, worked out when it changes: which half of the
+    // travel, the blend factor, and whether the blend is the edge wave alone (0 on the saw's
+    // half, 1 on the square's).
+    bool sawHalf = true, edgeOnly = true, blendIsOne = false, blendAboveOne = false;
+    float blend = 0.0f, oneMinusBlend = 1.0f;
+
+    // The edge ramps' increment at the frequency, and 1 less it, where the falling edge's
+    // correction starts.
+    float frequency = 440.0f, edgeIncrement = 0.0f, edgeLimit = 1.0f;
     SineState sine;
     EdgeState saw, square;
 };

@@ -40,32 +40,78 @@ void Synth::beginBlock() noexcept
     core.setGain (synthGain());
 }
 
-forcedinline void Synth::renderSample (float* left, float* right, int index) noexcept
-{
-    // Read in the order of the voice's getters; each reaches the core before the sample is made.
-    const auto wave1 = osc1Wave.at (index);
-    const auto wave2 = osc2Wave.at (index);
-    const auto note = midiPitch.at (index);
-    const auto pitch2 = osc2Pitch.at (index);
-    const auto detune1 = osc1Detune.at (index);
-    const auto detune2 = osc2Detune.at (index);
-    core.setWaves (wave1, wave2);
-    core.setPitch (note, pitch2);
-    core.setDetune (detune1, detune2);
-    core.setAccent (accentMod.at (index));
-    core.setOsc2Gain (osc2Gain.at (index));
-    core.setDrive (filterDrive.at (index));
-    core.setCutoffFrequency (filterCutoff.at (index));
-    core.setResonance (filterRes.at (index));
-    core.setLevel (ampEnvLevel.at (index));
-
-    const auto out = core.processSample (matrix->getTriggerBus().triggerAt (index).level != 0.0f);
-    left[index] = out;
-    right[index] = out;
-}
-
 void Synth::renderBlock (float* left, float* right, int numSamples) noexcept
 {
+    // A getter that no slot modulates holds one value for the whole block, and every setter of
+    // the core gives the same state when it is handed the value it already has: such a value is
+    // handed over once, here, and the samples read only the getters that move. The setters work
+    // out each setting from their own inputs alone, so the order they are called in does not
+    // matter, and nothing reaches the oscillators or the ladder before the core's next sample.
+    const auto setOnce = [] (Getter& getter, auto setter) {
+        if (! getter.isModulated())
+            setter (getter.at (0));
+    };
+
+    setOnce (osc1Wave, [this] (float v) { core.setWave1 (v); });
+    setOnce (osc2Wave, [this] (float v) { core.setWave2 (v); });
+    setOnce (midiPitch, [this] (float v) { core.setNote (v); });
+    setOnce (osc2Pitch, [this] (float v) { core.setOsc2Offset (v); });
+    setOnce (osc1Detune, [this] (float v) { core.setDetune1 (v); });
+    setOnce (osc2Detune, [this] (float v) { core.setDetune2 (v); });
+    setOnce (accentMod, [this] (float v) { core.setAccent (v); });
+    setOnce (osc2Gain, [this] (float v) { core.setOsc2Gain (v); });
+    setOnce (filterDrive, [this] (float v) { core.setDrive (v); });
+    setOnce (filterCutoff, [this] (float v) { core.setCutoffFrequency (v); });
+    setOnce (filterRes, [this] (float v) { core.setResonance (v); });
+    setOnce (ampEnvLevel, [this] (float v) { core.setLevel (v); });
+
+    // While the gate is closed every sample takes the empty event; while it is open, the
+    // buffer's events up to its end.
+    const auto& triggers = matrix->getTriggerBus();
+    const auto* events = triggers.isGateOpen() && triggers.size() > 0 ? &triggers.triggerAt (0) : nullptr;
+    const auto numEvents = events != nullptr ? (int) juce::jmin ((size_t) numSamples, triggers.size()) : 0;
+    const auto emptyTriggers = triggers.emptyTrigger().level != 0.0f;
+
     for (int i = 0; i < numSamples; ++i)
-        renderSample (left, right, i);
+    {
+        if (osc1Wave.isModulated())
+            core.setWave1 (osc1Wave.at (i));
+
+        if (osc2Wave.isModulated())
+            core.setWave2 (osc2Wave.at (i));
+
+        if (midiPitch.isModulated())
+            core.setNote (midiPitch.at (i));
+
+        if (osc2Pitch.isModulated())
+            core.setOsc2Offset (osc2Pitch.at (i));
+
+        if (osc1Detune.isModulated())
+            core.setDetune1 (osc1Detune.at (i));
+
+        if (osc2Detune.isModulated())
+            core.setDetune2 (osc2Detune.at (i));
+
+        if (accentMod.isModulated())
+            core.setAccent (accentMod.at (i));
+
+        if (osc2Gain.isModulated())
+            core.setOsc2Gain (osc2Gain.at (i));
+
+        if (filterDrive.isModulated())
+            core.setDrive (filterDrive.at (i));
+
+        if (filterCutoff.isModulated())
+            core.setCutoffFrequency (filterCutoff.at (i));
+
+        if (filterRes.isModulated())
+            core.setResonance (filterRes.at (i));
+
+        if (ampEnvLevel.isModulated())
+            core.setLevel (ampEnvLevel.at (i));
+
+        const auto out = core.processSample (i < numEvents ? events[i].level != 0.0f : emptyTriggers);
+        left[i] = out;
+        right[i] = out;
+    }
 }

@@ -12,8 +12,9 @@ class ModMatrix;
 
     It never sees MIDI: pitch, accent and level arrive through the matrix's pseudo targets and
     the trigger through the matrix's trigger buffer, so the voice runs whether the gate is open or
-    not. "Synth Gain" is read once per block, every other getter at every sample, and each value
-    reaches the core at the sample it is read. Getters are bound in prepare and read on the audio
+    not. "Synth Gain" is read once per block; every other getter is read at every sample while a
+    slot modulates it and once per block while none does, and each value reaches the core at the
+    sample it is read. Getters are bound in prepare and read on the audio
     thread only; nothing here locks or allocates after prepare.
 */
 class Synth
@@ -35,9 +36,6 @@ public:
     void renderBlock (float* left, float* right, int numSamples) noexcept;
 
 private:
-    /** Renders sample index of the block into left[index] and right[index]. */
-    void renderSample (float* left, float* right, int index) noexcept;
-
     // Inline readers: an unmodulated value is taken once per block, a modulated one per sample.
     using Getter = TargetReader;
 

@@ -97,6 +97,21 @@ public:
         }
     }
 
+    /** One step of a channel (0 or 1) returning the high-pass output whatever the type: for a
+        filter that is only ever a high-pass, without the type's test. */
+    float processHighPass (int channel, float input) noexcept
+    {
+        auto& ls1 = s1[(size_t) channel];
+        auto& ls2 = s2[(size_t) channel];
+
+        const auto yHP = h * (input - ls1 * (g + R2) - ls2);
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+        return yHP;
+    }
+
     /** One step of both channels: left in the left lane and right in the right lane of input
         and result. */
     FloatPair processPair (FloatPair input) noexcept

@@ -22,6 +22,7 @@ void VoiceCore::prepare (const juce::dsp::ProcessSpec& spec)
     lastNote = lastNote2 = unset;
     lastDetune1 = lastDetune2 = unset;
     lastCutoff = lastResonance = unset;
+    frequenciesMoved = ladderMoved = true;
 
     reset();
 }

@@ -23,51 +23,87 @@
 class VoiceCore
 {
 public:
-    VoiceCore() = default;
+    /** The high-pass is one from the start, so that its step needs no test of its type. */
+    VoiceCore() { dcBlocker.setType (juce::dsp::StateVariableTPTFilterType::highpass); }
 
     /** Sets the two oscillators' wave positions, 0 (saw) to 1 (square). */
     void setWaves (float wave1, float wave2) noexcept
     {
-        jassert (inRangeOrNaN (wave1, 0.0f, 1.0f) && inRangeOrNaN (wave2, 0.0f, 1.0f));
-        osc1.setWave (wave1);
-        osc2.setWave (wave2);
+        setWave1 (wave1);
+        setWave2 (wave2);
+    }
+
+    /** Sets the first oscillator's wave position, 0 (saw) to 1 (square). */
+    void setWave1 (float wave) noexcept
+    {
+        jassert (inRangeOrNaN (wave, 0.0f, 1.0f));
+        osc1.setWave (wave);
+    }
+
+    /** Sets the second oscillator's wave position, 0 (saw) to 1 (square). */
+    void setWave2 (float wave) noexcept
+    {
+        jassert (inRangeOrNaN (wave, 0.0f, 1.0f));
+        osc2.setWave (wave);
     }
 
     /** Sets the note (0..127) and the second oscillator's offset from it in semitones. */
-    void setPitch (float note, float osc2Offset) noexcept
+    void setPitch (float newNote, float newOsc2Offset) noexcept
     {
-        jassert (inRangeOrNaN (note, 0.0f, 127.0f) && inRangeOrNaN (osc2Offset, -24.0f, 24.0f));
+        jassert (inRangeOrNaN (newNote, 0.0f, 127.0f) && inRangeOrNaN (newOsc2Offset, -24.0f, 24.0f));
+        note = newNote;
+        osc2Offset = newOsc2Offset;
+        updateNote1();
+        updateNote2();
+    }
 
-        if (note != lastNote)
-        {
-            lastNote = note;
-            frequency1 = noteFrequency (note);
-        }
+    /** Sets the note, 0..127. */
+    void setNote (float newNote) noexcept
+    {
+        jassert (inRangeOrNaN (newNote, 0.0f, 127.0f));
+        note = newNote;
+        updateNote1();
+        updateNote2();
+    }
 
-        const auto note2 = note + osc2Offset;
-
-        if (note2 != lastNote2)
-        {
-            lastNote2 = note2;
-            frequency2 = noteFrequency (note2);
-        }
+    /** Sets the second oscillator's offset from the note in semitones, -24..24. */
+    void setOsc2Offset (float newOffset) noexcept
+    {
+        jassert (inRangeOrNaN (newOffset, -24.0f, 24.0f));
+        osc2Offset = newOffset;
+        updateNote2();
     }
 
     /** Sets the two oscillators' detune in cents, -50..50. */
     void setDetune (float cents1, float cents2) noexcept
     {
-        jassert (inRangeOrNaN (cents1, -50.0f, 50.0f) && inRangeOrNaN (cents2, -50.0f, 50.0f));
+        setDetune1 (cents1);
+        setDetune2 (cents2);
+    }
 
-        if (cents1 != lastDetune1)
+    /** Sets the first oscillator's detune in cents, -50..50. */
+    void setDetune1 (float cents) noexcept
+    {
+        jassert (inRangeOrNaN (cents, -50.0f, 50.0f));
+
+        if (cents != lastDetune1)
         {
-            lastDetune1 = cents1;
-            detuneFactor1 = std::pow (semitone, cents1 * 0.01f);
+            lastDetune1 = cents;
+            detuneFactor1 = std::pow (semitone, cents * 0.01f);
+            frequenciesMoved = true;
         }
+    }
 
-        if (cents2 != lastDetune2)
+    /** Sets the second oscillator's detune in cents, -50..50. */
+    void setDetune2 (float cents) noexcept
+    {
+        jassert (inRangeOrNaN (cents, -50.0f, 50.0f));
+
+        if (cents != lastDetune2)
         {
-            lastDetune2 = cents2;
-            detuneFactor2 = std::pow (semitone, cents2 * 0.01f);
+            lastDetune2 = cents;
+            detuneFactor2 = std::pow (semitone, cents * 0.01f);
+            frequenciesMoved = true;
         }
     }
 
@@ -95,6 +131,7 @@ public:
         {
             cutoff = newCutoffHz;
             ladderCutoff = liftedCutoff();
+            ladderMoved = true;
         }
     }
 
@@ -107,6 +144,7 @@ public:
         {
             resonance = newResonance;
             ladderResonance = juce::jlimit (0.0f, 1.0f, resonance / 5.0f);
+            ladderMoved = true;
         }
     }
 
@@ -120,6 +158,7 @@ public:
         {
             accent = newAccent;
             ladderCutoff = liftedCutoff();
+            ladderMoved = true;
         }
     }
 
@@ -152,9 +191,47 @@ public:
     /** Renders one sample. A trigger at this sample takes the accent as the held one. */
     forcedinline float processSample (bool triggered) noexcept
     {
-        const auto o1 = osc1.processSample (frequency1 * detuneFactor1);
-        const auto o2 = osc2.processSample (frequency2 * detuneFactor2);
+        if (frequenciesMoved)
+            handFrequencies();
 
+        const auto o1 = osc1.processSample();
+        const auto o2 = osc2.processSample();
+
+        if (ladderMoved)
+            handLadderSettings();
+
+        if (triggered)
+        {
+            heldAccent = accent;
+            driveLift = 1.0f + 0.5f * heldAccent;
+            highPassGain = 0.3f + 0.2f * heldAccent;
+        }
+
+        const auto x = drive * driveLift * (o1 + osc2Gain * o2) * 0.5f;
+        const auto y = clipper.processSample (x);
+        const auto h = dcBlocker.processHighPass (0, highPassGain * y);
+        const auto z = filter.processSample (h);
+
+        // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
+        return 0.0f + z * level * gain.getNextValue();
+    }
+
+private:
+    // The oscillators and the ladder take their settings only when an input moved, which is the
+    // same as handing them over every sample: each compares with what it holds. A setting that
+    // is not a number differs from itself, so it is handed over at every sample while it lasts,
+    // as before (the glides restart at each).
+    void handFrequencies() noexcept
+    {
+        const auto f1 = frequency1 * detuneFactor1;
+        const auto f2 = frequency2 * detuneFactor2;
+        osc1.setFrequency (f1);
+        osc2.setFrequency (f2);
+        frequenciesMoved = std::isnan (f1) || std::isnan (f2);
+    }
+
+    void handLadderSettings() noexcept
+    {
         if (ladderCutoff != lastCutoff)
         {
             lastCutoff = ladderCutoff;
@@ -167,30 +244,39 @@ public:
             filter.setResonance (ladderResonance);
         }
 
-        if (triggered)
-        {
-            heldAccent = accent;
-            driveLift = 1.0f + 0.5f * heldAccent;
-            highPassGain = 0.3f + 0.2f * heldAccent;
-        }
-
-        const auto x = drive * driveLift * (o1 + osc2Gain * o2) * 0.5f;
-        const auto y = clipper.processSample (x);
-        const auto h = dcBlocker.processSample (0, highPassGain * y);
-        const auto z = filter.processSample (h);
-
-        // 0.0f + makes a silent voice +0 rather than -0, so that the effects after it see silence.
-        return 0.0f + z * level * gain.getNextValue();
+        ladderMoved = std::isnan (ladderCutoff) || std::isnan (ladderResonance);
     }
 
-private:
+    void updateNote1() noexcept
+    {
+        if (note != lastNote)
+        {
+            lastNote = note;
+            frequency1 = noteFrequency (note);
+            frequenciesMoved = true;
+        }
+    }
+
+    void updateNote2() noexcept
+    {
+        const auto note2 = note + osc2Offset;
+
+        if (note2 != lastNote2)
+        {
+            lastNote2 = note2;
+            frequency2 = noteFrequency (note2);
+            frequenciesMoved = true;
+        }
+    }
+
     float liftedCutoff() const noexcept { return juce::jmin (cutoff + 5000.0f * accent, 8000.0f); }
 
-    static float noteFrequency (float note) noexcept
+    static float noteFrequency (float noteNumber) noexcept
     {
-        return (float) (440.0 * std::pow (2.0, ((double) std::trunc (note) - 69.0) / 12.0));
+        return (float) (440.0 * std::pow (2.0, ((double) std::trunc (noteNumber) - 69.0) / 12.0));
     }
 
+    float note = 0.0f, osc2Offset = 0.0f;
     float frequency1 = 0.0f, frequency2 = 0.0f;
     float detuneFactor1 = 1.0f, detuneFactor2 = 1.0f;
     float osc2Gain = 0.0f, drive = 1.0f, cutoff = 8000.0f, resonance = 0.1f, accent = 0.0f, level = 0.0f;
@@ -214,6 +300,9 @@ private:
     float lastNote = std::numeric_limits<float>::quiet_NaN(), lastNote2 = lastNote;
     float lastDetune1 = lastNote, lastDetune2 = lastNote;
     float lastCutoff = lastNote, lastResonance = lastNote;
+
+    // Whether an oscillator frequency or a ladder setting may differ from what was handed over.
+    bool frequenciesMoved = true, ladderMoved = true;
 
     JUCE_DECLARE_NON_COPYABLE (VoiceCore)
 };
