@@ -17,54 +17,77 @@ int scaledLength (int length, int rate)
     return (int) ((juce::int64) length * rate / 44100);
 }
 
-void resize (std::vector<float>& buffer, int& size, int& index, int newSize)
-{
-    if (size != newSize)
-    {
-        size = newSize;
-        index = 0;
-    }
-
-    buffer.assign ((size_t) std::max (newSize, 1), 0.0f);
-}
 } // namespace
 
 void ReverbTank::setSampleRate (int sampleRate)
 {
-    // The indices take in the steps the cursors have made before any buffer moves.
-    rewindCursors();
+    std::array<int, numRings> positions {};
 
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ring = 0; ring < numRings; ++ring)
     {
-        const auto spread = ch == 0 ? 0 : stereoSpread;
+        const auto channel = (int) ring % 2;
+        const auto spread = channel == 0 ? 0 : stereoSpread;
+        const auto filter = (int) ring / 2;
+        const auto tuning = filter < numCombs ? combTunings[(size_t) filter] : allPassTunings[(size_t) (filter - numCombs)];
+        const auto length = scaledLength (tuning + spread, sampleRate);
 
-        for (size_t i = 0; i < numCombs; ++i)
-        {
-            auto& comb = combs[i];
-            resize (comb.buffer[ch], comb.size[ch], comb.index[ch], scaledLength (combTunings[i] + spread, sampleRate));
-            held[2 * i + ch] = 0.0f;
-        }
+        if (length == lengths[ring])
+            positions[ring] = positionOf (ring);
 
-        for (size_t i = 0; i < numAllPasses; ++i)
-        {
-            auto& allPass = allPasses[i];
-            resize (allPass.buffer[ch], allPass.size[ch], allPass.index[ch], scaledLength (allPassTunings[i] + spread, sampleRate));
-        }
+        lengths[ring] = length;
+        buffers[ring].assign ((size_t) std::max (length, 1), 0.0f);
     }
 
-    rewindCursors();
+    held.fill (0.0f);
+    placeCursors (positions);
 
-    longestFilter = 1;
-
-    for (auto& comb : combs)
-        longestFilter = std::max ({ longestFilter, comb.size[0], comb.size[1] });
-
-    for (auto& allPass : allPasses)
-        longestFilter = std::max ({ longestFilter, allPass.size[0], allPass.size[1] });
+    longestFilter = std::max (1, *std::max_element (lengths.begin(), lengths.end()));
 
     // Sized afresh, every filter holds +0.
     stored = FloatQuad (0.0f);
     silentSamples = longestFilter;
+}
+
+void ReverbTank::placeCursors (const std::array<int, numRings>& positions) noexcept
+{
+    offset = 0;
+    nextWrap = std::numeric_limits<int>::max();
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+    {
+        auto& buffer = buffers[ring];
+        cursors[ring] = reinterpret_cast<std::uintptr_t> (buffer.data() + positions[ring]);
+        wrapsAt[ring] = (int) buffer.size() - positions[ring];
+        nextWrap = std::min (nextWrap, wrapsAt[ring]);
+    }
+}
+
+void ReverbTank::wrapRings() noexcept
+{
+    nextWrap = std::numeric_limits<int>::max();
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+    {
+        if (wrapsAt[ring] == offset)
+        {
+            const auto size = (int) buffers[ring].size();
+            cursors[ring] -= (std::uintptr_t) size * sizeof (float);
+            wrapsAt[ring] += size;
+        }
+
+        nextWrap = std::min (nextWrap, wrapsAt[ring]);
+    }
+
+    // Far from overflowing, the offset goes back to 0 now and then.
+    if (offset >= (1 << 24))
+    {
+        std::array<int, numRings> positions {};
+
+        for (size_t ring = 0; ring < numRings; ++ring)
+            positions[ring] = positionOf (ring);
+
+        placeCursors (positions);
+    }
 }
 
 void ReverbTank::skip (int numSamples) noexcept
@@ -72,80 +95,35 @@ void ReverbTank::skip (int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    if (numSamples < stepsToWrap - offset)
+    if (numSamples < nextWrap - offset)
     {
         offset += numSamples;
         return;
     }
 
-    // A stretch that reaches the first ring's end moves every ring on by all of it at once,
-    // wrapped by its own length, instead of once for every end that a silent block passes: the
-    // same positions, one rebasing per stretch.
-    const auto steps = offset + numSamples;
-    stepsToWrap = std::numeric_limits<int>::max();
+    // A stretch that reaches a ring's end moves every ring on by all of it at once, wrapped by its
+    // own length, instead of once for every end that a silent block passes: the same positions.
+    std::array<int, numRings> positions {};
 
-    const auto moveOn = [this, steps] (RingPair& ring) {
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            const auto length = (int) ring.buffer[ch].size();
+    for (size_t ring = 0; ring < numRings; ++ring)
+    {
+        const auto size = (int) buffers[ring].size();
 
-            if (length == 0)
-                continue;
+        if (size > 0)
+            positions[ring] = (int) (((juce::int64) positionOf (ring) + numSamples) % size);
+    }
 
-            auto& index = ring.index[ch];
-            index = (int) (((juce::int64) index + steps) % length);
-            ring.cursor[ch] = ring.buffer[ch].data() + index;
-            stepsToWrap = std::min (stepsToWrap, length - index);
-        }
-    };
-
-    std::for_each (combs.begin(), combs.end(), moveOn);
-    std::for_each (allPasses.begin(), allPasses.end(), moveOn);
-    offset = 0;
+    placeCursors (positions);
 }
 
 void ReverbTank::reset()
 {
-    const auto clear = [] (RingPair& ring) {
-        for (auto& buffer : ring.buffer)
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
-    };
-
-    std::for_each (combs.begin(), combs.end(), clear);
-    std::for_each (allPasses.begin(), allPasses.end(), clear);
+    for (auto& buffer : buffers)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
 
     held.fill (0.0f);
 
     // Cleared, every filter holds +0 already.
     stored = FloatQuad (0.0f);
     silentSamples = longestFilter;
-}
-
-void ReverbTank::rewindCursors() noexcept
-{
-    stepsToWrap = std::numeric_limits<int>::max();
-
-    const auto rewind = [this] (RingPair& ring) {
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            // A buffer holds at least one slot once sized: a filter of length 0 is a ring of one.
-            const auto length = (int) ring.buffer[ch].size();
-
-            if (length == 0)
-                continue;
-
-            auto& index = ring.index[ch];
-            index += offset;
-
-            if (index >= length)
-                index -= length;
-
-            ring.cursor[ch] = ring.buffer[ch].data() + index;
-            stepsToWrap = std::min (stepsToWrap, length - index);
-        }
-    };
-
-    std::for_each (combs.begin(), combs.end(), rewind);
-    std::for_each (allPasses.begin(), allPasses.end(), rewind);
-    offset = 0;
 }

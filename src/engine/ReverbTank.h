@@ -4,6 +4,7 @@
 #include "engine/TailFloor.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** The reverberator's filter network: eight damped feedback combs in parallel, then four
@@ -26,10 +27,10 @@ public:
     ReverbTank() = default;
 
     /** Returns the length of comb i of a channel, in samples. */
-    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) index].size[(size_t) channel]; }
+    int getCombLength (int channel, int index) const noexcept { return lengths[combRing (index, channel)]; }
 
     /** Returns the length of all-pass i of a channel, in samples. */
-    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) index].size[(size_t) channel]; }
+    int getAllPassLength (int channel, int index) const noexcept { return lengths[allPassRing (index, channel)]; }
 
     /** Sizes every filter from its length at 44100 Hz and clears the combs' held values. A
         filter whose length does not change keeps its position. */
@@ -58,33 +59,30 @@ public:
 
     /** One sample through the network: `input` feeds every comb of both channels; each comb
         keeps `keep` of its held value and takes `pass` of its output, and feeds `feedback` of
-        the result back. Returns the all-passes' output, left and right. */
-    FloatPair processSample (float input, FloatPair pass, FloatPair keep, FloatPair feedback) noexcept
+        the result back (each the same value in all four lanes). Returns the all-passes' output,
+        left and right. */
+    FloatPair processSample (float input, FloatQuad pass, FloatQuad keep, FloatQuad feedback) noexcept
     {
         const FloatQuad in (input);
-        const auto pass4 = FloatQuad::twice (pass);
-        const auto keep4 = FloatQuad::twice (keep);
-        const auto feedback4 = FloatQuad::twice (feedback);
         FloatPair sum;
 
-        // A pair store may alias any member, offset included: a local copy spares reloading it
-        // for every filter, and the union of what is stored gathers in a local too, written back
-        // once.
-        const auto at = offset;
+        // A pair store may alias any float member: the union of what is stored gathers in a
+        // local, written back once.
+        const auto shift = (std::uintptr_t) offset * sizeof (float);
         auto storedBits = stored;
 
         // Two combs at a time, both channels of each; their outputs join the sums one comb after
         // the other, in the order of a comb at a time.
         for (size_t i = 0; i < numCombs; i += 2)
         {
-            auto* l0 = combs[i].cursor[0] + at;
-            auto* r0 = combs[i].cursor[1] + at;
-            auto* l1 = combs[i + 1].cursor[0] + at;
-            auto* r1 = combs[i + 1].cursor[1] + at;
+            auto* l0 = at (2 * i, shift);
+            auto* r0 = at (2 * i + 1, shift);
+            auto* l1 = at (2 * i + 2, shift);
+            auto* r1 = at (2 * i + 3, shift);
             const auto o = FloatQuad::load (l0, r0, l1, r1);
-            const auto h = o * pass4 + FloatQuad::load (held.data() + 2 * i) * keep4;
+            const auto h = o * pass + FloatQuad::load (held.data() + 2 * i) * keep;
             h.store (held.data() + 2 * i);
-            const auto w = (in + h * feedback4).flushedBelow (tailFloor);
+            const auto w = (in + h * feedback).flushedBelow (tailFloor);
             w.store (l0, r0, l1, r1);
             storedBits = FloatQuad::unionOfBits (storedBits, FloatQuad::unionOfBits (h, w));
             sum = sum + o.low();
@@ -95,10 +93,10 @@ public:
         const FloatPair half (0.5f);
         FloatPair allPassBits;
 
-        for (auto& allPass : allPasses)
+        for (size_t i = 0; i < numAllPasses; ++i)
         {
-            auto* l = allPass.cursor[0] + at;
-            auto* r = allPass.cursor[1] + at;
+            auto* l = at (2 * numCombs + 2 * i, shift);
+            auto* r = at (2 * numCombs + 2 * i + 1, shift);
             const auto b = FloatPair::load (l, r);
             const auto w = x + half * b;
             w.store (l, r);
@@ -108,24 +106,32 @@ public:
 
         stored = FloatQuad::unionOfBits (storedBits, FloatQuad::fromPair (allPassBits));
 
-        if (++offset == stepsToWrap)
-            rewindCursors();
+        if (++offset == nextWrap)
+            wrapRings();
 
         return x;
     }
 
 private:
-    struct RingPair
-    {
-        std::array<std::vector<float>, 2> buffer;
-        std::array<int, 2> size {}, index {};
-        std::array<float*, 2> cursor {};
-    };
+    static constexpr size_t numRings = 2 * (numCombs + numAllPasses);
 
-    void rewindCursors() noexcept;
+    // The rings in the order one sample visits them: comb i's left and right at 2i and 2i + 1,
+    // then the all-passes' the same way.
+    static size_t combRing (int index, int channel) noexcept { return (size_t) (2 * index + channel); }
+    static size_t allPassRing (int index, int channel) noexcept { return (size_t) (2 * (numCombs + index) + channel); }
 
-    std::array<RingPair, numCombs> combs;
-    std::array<RingPair, numAllPasses> allPasses;
+    float* at (size_t ring, std::uintptr_t shift) const noexcept { return reinterpret_cast<float*> (cursors[ring] + shift); }
+
+    // Where each ring stands, 0 .. its buffer's size - 1.
+    int positionOf (size_t ring) const noexcept { return (int) buffers[ring].size() - (wrapsAt[ring] - offset); }
+
+    // Points every cursor at its ring's position with a shared offset of 0.
+    void placeCursors (const std::array<int, numRings>& positions) noexcept;
+
+    void wrapRings() noexcept;
+
+    std::array<std::vector<float>, numRings> buffers;
+    std::array<int, numRings> lengths {};
 
     // The combs' held values, left then right of each comb in turn.
     alignas (16) std::array<float, 2 * numCombs> held {};
@@ -136,10 +142,14 @@ private:
     int silentSamples = 0;
     int longestFilter = 1;
 
-    // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
-    // sample, the cursors stay put and one shared offset grows until the first ring reaches its
-    // end; only then are the indices moved on and wrapped.
-    int offset = 0, stepsToWrap = 1;
+    // Every ring moves on by one slot a sample. Instead of stepping 24 indices each sample, the
+    // cursors stay put and one shared offset grows: ring r's slot is at the address cursors[r]
+    // plus offset floats. When the offset reaches wrapsAt[r], ring r alone is at its end and its
+    // cursor moves back by its size; nextWrap is the nearest of these. The cursors are kept as
+    // addresses in integers, since one may stand before its buffer while the offset is large.
+    std::array<std::uintptr_t, numRings> cursors {};
+    std::array<int, numRings> wrapsAt {};
+    int offset = 0, nextWrap = 1;
 
     // The cursors point into this object's own buffers.
     ReverbTank (const ReverbTank&) = delete;
