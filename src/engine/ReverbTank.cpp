@@ -21,99 +21,95 @@ int scaledLength (int length, int rate)
 
 void ReverbTank::setSampleRate (int sampleRate)
 {
-    std::array<int, numRings> positions {};
+    for (size_t ring = 0; ring < numRings; ++ring)
+    {
+        const auto spread = ring % 2 == 0 ? 0 : stereoSpread;
+        const auto filter = ring / 2;
+        const auto tuning = filter < numCombs ? combTunings[filter] : allPassTunings[filter - numCombs];
+        lengths[ring] = scaledLength (tuning + spread, sampleRate);
+    }
+
+    // A filter of length 0 is a delay of one sample, as a ring of one slot is.
+    const auto delayOf = [this] (size_t ring) { return std::max (lengths[ring], 1); };
+
+    // Which buffer each ring's lane lies in, and how many floats a frame of that buffer holds.
+    const auto bufferOf = [] (size_t ring) { return ring < 2 * numCombs ? ring / 4 : numCombs / 2 + (ring - 2 * numCombs) / 2; };
+    const auto lanesOf = [] (size_t buffer) { return buffer < numCombs / 2 ? (size_t) 4 : (size_t) 2; };
+
+    historyFrames.fill (0);
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+        historyFrames[bufferOf (ring)] = std::max (historyFrames[bufferOf (ring)], delayOf (ring));
+
+    firstFrame = *std::max_element (historyFrames.begin(), historyFrames.end());
+    const auto room = std::max (historyRoom, firstFrame);
+    lastFrame = firstFrame + room;
+    frame = firstFrame;
+
+    for (size_t b = 0; b < numBuffers; ++b)
+    {
+        const auto lanes = lanesOf (b);
+        buffers[b].assign ((size_t) (historyFrames[b] + room) * lanes, 0.0f);
+
+        // Frame `frame` of the shared count is frame frame - firstFrame + historyFrames[b] of the
+        // buffer.
+        const auto frameBytes = (std::uintptr_t) (lanes * sizeof (float));
+        writers[b] = reinterpret_cast<std::uintptr_t> (buffers[b].data()) + (std::uintptr_t) historyFrames[b] * frameBytes
+                     - (std::uintptr_t) firstFrame * frameBytes;
+    }
 
     for (size_t ring = 0; ring < numRings; ++ring)
     {
-        const auto channel = (int) ring % 2;
-        const auto spread = channel == 0 ? 0 : stereoSpread;
-        const auto filter = (int) ring / 2;
-        const auto tuning = filter < numCombs ? combTunings[(size_t) filter] : allPassTunings[(size_t) (filter - numCombs)];
-        const auto length = scaledLength (tuning + spread, sampleRate);
-
-        if (length == lengths[ring])
-            positions[ring] = positionOf (ring);
-
-        lengths[ring] = length;
-        buffers[ring].assign ((size_t) std::max (length, 1), 0.0f);
+        const auto b = bufferOf (ring);
+        const auto lanes = lanesOf (b);
+        const auto lane = ring < 2 * numCombs ? ring % 4 : ring % 2;
+        readers[ring] = writers[b] - (std::uintptr_t) delayOf (ring) * (std::uintptr_t) (lanes * sizeof (float))
+                        + (std::uintptr_t) (lane * sizeof (float));
     }
 
     held.fill (0.0f);
-    placeCursors (positions);
 
-    longestFilter = std::max (1, *std::max_element (lengths.begin(), lengths.end()));
+    longestFilter = 1;
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+        longestFilter = std::max (longestFilter, lengths[ring]);
 
     // Sized afresh, every filter holds +0.
     stored = FloatQuad (0.0f);
     silentSamples = longestFilter;
 }
 
-void ReverbTank::placeCursors (const std::array<int, numRings>& positions) noexcept
+void ReverbTank::moveHistoryBack() noexcept
 {
-    offset = 0;
-    nextWrap = std::numeric_limits<int>::max();
-
-    for (size_t ring = 0; ring < numRings; ++ring)
+    // The frames still to be read, the last historyFrames of each buffer, go to its start; the
+    // rest is written before it is read again. Sixteen floats a step, in a plain loop rather than a
+    // library copy.
+    for (size_t b = 0; b < numBuffers; ++b)
     {
-        auto& buffer = buffers[ring];
-        cursors[ring] = reinterpret_cast<std::uintptr_t> (buffer.data() + positions[ring]);
-        wrapsAt[ring] = (int) buffer.size() - positions[ring];
-        nextWrap = std::min (nextWrap, wrapsAt[ring]);
-    }
-}
+        auto* data = buffers[b].data();
+        const auto count = buffers[b].size();
+        const auto history = (size_t) historyFrames[b] * (b < numCombs / 2 ? 4 : 2);
+        const auto* from = data + (count - history);
 
-void ReverbTank::wrapRings() noexcept
-{
-    nextWrap = std::numeric_limits<int>::max();
+        size_t i = 0;
 
-    for (size_t ring = 0; ring < numRings; ++ring)
-    {
-        if (wrapsAt[ring] == offset)
+        for (; i + 16 <= history; i += 16)
         {
-            const auto size = (int) buffers[ring].size();
-            cursors[ring] -= (std::uintptr_t) size * sizeof (float);
-            wrapsAt[ring] += size;
+            const auto q0 = FloatQuad::load (from + i);
+            const auto q1 = FloatQuad::load (from + i + 4);
+            const auto q2 = FloatQuad::load (from + i + 8);
+            const auto q3 = FloatQuad::load (from + i + 12);
+            q0.store (data + i);
+            q1.store (data + i + 4);
+            q2.store (data + i + 8);
+            q3.store (data + i + 12);
         }
 
-        nextWrap = std::min (nextWrap, wrapsAt[ring]);
+        for (; i < history; ++i)
+            data[i] = from[i];
     }
 
-    // Far from overflowing, the offset goes back to 0 now and then.
-    if (offset >= (1 << 24))
-    {
-        std::array<int, numRings> positions {};
-
-        for (size_t ring = 0; ring < numRings; ++ring)
-            positions[ring] = positionOf (ring);
-
-        placeCursors (positions);
-    }
-}
-
-void ReverbTank::skip (int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    if (numSamples < nextWrap - offset)
-    {
-        offset += numSamples;
-        return;
-    }
-
-    // A stretch that reaches a ring's end moves every ring on by all of it at once, wrapped by its
-    // own length, instead of once for every end that a silent block passes: the same positions.
-    std::array<int, numRings> positions {};
-
-    for (size_t ring = 0; ring < numRings; ++ring)
-    {
-        const auto size = (int) buffers[ring].size();
-
-        if (size > 0)
-            positions[ring] = (int) (((juce::int64) positionOf (ring) + numSamples) % size);
-    }
-
-    placeCursors (positions);
+    frame = firstFrame;
 }
 
 void ReverbTank::reset()

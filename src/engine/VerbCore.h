@@ -340,13 +340,10 @@ public:
         right = y.right();
     }
 
-    /** Moves on by numSamples samples without processing them: the ramps and the filters'
-        positions as processing that many samples of +0 leaves them on a silent state. */
-    void skip (int numSamples) noexcept
-    {
-        ramps.advance (numSamples);
-        tank.skip (numSamples);
-    }
+    /** Moves on by numSamples samples without processing them: the ramps as processing that
+        many samples of +0 leaves them on a silent state. The filters hold only +0 then, which
+        processing them leaves as they are wherever they stand. */
+    void skip (int numSamples) noexcept { ramps.advance (numSamples); }
 
     /** Closes a block of numSamples samples, processed or skipped: whether the filters took
         anything but +0 counts toward isSilent. */
