@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "EffectsTestRig.h"
+#include "engine/LinearRamp.h"
 #include "engine/Verb.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -152,5 +157,75 @@ TEST (EffectsReverb, PreparationClearsTheTail)
         verb.processSample (left, right);
         ASSERT_EQ (left, 0.0f) << "sample " << i;
         ASSERT_EQ (right, 0.0f) << "sample " << i;
+    }
+}
+
+TEST (EffectsReverb, LevelRampsGiveLinearRampsValuesBitForBit)
+{
+    // The reverb's ramps step in phases and lanes of their own; against five LinearRamps they must
+    // give the same floats under any mix of new targets (-0, NaN and repeats among them), steps and
+    // long advances, for ramp lengths of none, one step and more.
+    const auto bitsOf = [] (float v) {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+
+    const float targets[] = { 0.0f, -0.0f, 1.0f, 0.25f, 0.7f, 2.0f, 1.0e-30f, std::numeric_limits<float>::quiet_NaN() };
+
+    for (const int steps : { 0, 1, 7, 480 })
+    {
+        SCOPED_TRACE (steps);
+        VerbRamps ramps;
+        std::array<LinearRamp, VerbRamps::count> reference;
+        ramps.reset (steps);
+
+        for (auto& r : reference)
+            r.reset (steps);
+
+        std::mt19937 random (61u + (unsigned) steps);
+        std::array<float, VerbRamps::count> values {};
+
+        for (int action = 0; action < 20000; ++action)
+        {
+            const auto pick = random() % 100;
+
+            if (pick < 6)
+            {
+                const auto r = (int) (random() % VerbRamps::count);
+                const auto target = random() % 3 == 0 ? targets[random() % std::size (targets)] : (float) (random() % 1000) / 997.0f;
+                ramps.setTargetValue (r, target);
+                reference[(size_t) r].setTargetValue (target);
+            }
+
+            if (pick < 90)
+            {
+                if (ramps.isMoving())
+                    ramps.step();
+
+                for (size_t r = 0; r < reference.size(); ++r)
+                    values[r] = reference[r].getNextValue();
+            }
+            else
+            {
+                const auto n = (int) (random() % 700);
+                ramps.advance (n);
+
+                for (size_t r = 0; r < reference.size(); ++r)
+                {
+                    reference[r].advance (n);
+                    values[r] = reference[r].getCurrentValue();
+                }
+            }
+
+            ASSERT_EQ (bitsOf (ramps.keep.low().left()), bitsOf (values[VerbRamps::damping])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.keep.high().right()), bitsOf (values[VerbRamps::damping])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.pass.high().left()), bitsOf (1.0f - values[VerbRamps::damping])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.feedbackLanes.high().right()), bitsOf (values[VerbRamps::feedback])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.dryLanes.right()), bitsOf (values[VerbRamps::dry])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.wet1Lanes.left()), bitsOf (values[VerbRamps::wet1])) << "action " << action;
+            ASSERT_EQ (bitsOf (ramps.wet2Lanes.right()), bitsOf (values[VerbRamps::wet2])) << "action " << action;
+            ASSERT_EQ (ramps.isMoving(), std::any_of (reference.begin(), reference.end(), [] (auto& r) { return r.isSmoothing(); }));
+        }
     }
 }

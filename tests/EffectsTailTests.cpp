@@ -88,7 +88,8 @@ TEST (EffectsTail, TailsEndInZerosAndSkippedSilenceLeavesWhatWorkingThroughItLea
         { "phaser", { { &PHASER_FEEDBACK, 0.9f }, { &PHASER_MIX, 0.7f }, { &PHASER_AMOUNT, 0.3f } }, { &PHASER_CENTER }, twins<Phaser> ([] (Phaser& e, int n) { e.beginBlock (120.0f, n); }) },
         { "delay, two lines", { { &DELAY_FEEDBACK, 0.7f }, { &DELAY_MIX, 0.5f }, { &DELAY_FILT_MORPH, 0.3f } }, { &DELAY_TIME_MS, &DELAY_FILT_CUTOFF }, twins<Delay> ([] (Delay& e, int) { e.beginBlock (120.0f); }) },
         { "delay, ping-pong, synced", { { &DELAY_FEEDBACK, 0.6f }, { &DELAY_MIX, 1.0f }, { &DELAY_TYPE, 1.0f }, { &DELAY_SYNC, 1.0f } }, { &DELAY_FILT_MORPH, &DELAY_TIME_MS }, twins<Delay> ([] (Delay& e, int) { e.beginBlock (100.0f); }) },
-        { "reverb", { { &REVERB_MIX, 0.6f } }, { &REVERB_SPACE }, twins<Verb> ([] (Verb& e, int) { e.beginBlock(); }) }
+        { "reverb", { { &REVERB_MIX, 0.6f } }, { &REVERB_SPACE }, twins<Verb> ([] (Verb& e, int) { e.beginBlock(); }) },
+        { "reverb, nothing modulated", { { &REVERB_MIX, 0.6f }, { &REVERB_SPACE, 0.9f } }, {}, twins<Verb> ([] (Verb& e, int) { e.beginBlock(); }) }
     };
 
     for (const auto& c : cases)

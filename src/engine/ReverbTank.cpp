@@ -17,135 +17,109 @@ int scaledLength (int length, int rate)
     return (int) ((juce::int64) length * rate / 44100);
 }
 
-void resize (std::vector<float>& buffer, int& size, int& index, int newSize)
-{
-    if (size != newSize)
-    {
-        size = newSize;
-        index = 0;
-    }
-
-    buffer.assign ((size_t) std::max (newSize, 1), 0.0f);
-}
 } // namespace
 
 void ReverbTank::setSampleRate (int sampleRate)
 {
-    // The indices take in the steps the cursors have made before any buffer moves.
-    rewindCursors();
-
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ring = 0; ring < numRings; ++ring)
     {
-        const auto spread = ch == 0 ? 0 : stereoSpread;
-
-        for (size_t i = 0; i < numCombs; ++i)
-        {
-            auto& comb = combs[i];
-            resize (comb.buffer[ch], comb.size[ch], comb.index[ch], scaledLength (combTunings[i] + spread, sampleRate));
-            held[2 * i + ch] = 0.0f;
-        }
-
-        for (size_t i = 0; i < numAllPasses; ++i)
-        {
-            auto& allPass = allPasses[i];
-            resize (allPass.buffer[ch], allPass.size[ch], allPass.index[ch], scaledLength (allPassTunings[i] + spread, sampleRate));
-        }
+        const auto spread = ring % 2 == 0 ? 0 : stereoSpread;
+        const auto filter = ring / 2;
+        const auto tuning = filter < numCombs ? combTunings[filter] : allPassTunings[filter - numCombs];
+        lengths[ring] = scaledLength (tuning + spread, sampleRate);
     }
 
-    rewindCursors();
+    // A filter of length 0 is a delay of one sample, as a ring of one slot is.
+    const auto delayOf = [this] (size_t ring) { return std::max (lengths[ring], 1); };
+
+    // Which buffer each ring's lane lies in, and how many floats a frame of that buffer holds.
+    const auto bufferOf = [] (size_t ring) { return ring < 2 * numCombs ? ring / 4 : numCombs / 2 + (ring - 2 * numCombs) / 2; };
+    const auto lanesOf = [] (size_t buffer) { return buffer < numCombs / 2 ? (size_t) 4 : (size_t) 2; };
+
+    historyFrames.fill (0);
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+        historyFrames[bufferOf (ring)] = std::max (historyFrames[bufferOf (ring)], delayOf (ring));
+
+    firstFrame = *std::max_element (historyFrames.begin(), historyFrames.end());
+    const auto room = std::max (historyRoom, firstFrame);
+    lastFrame = firstFrame + room;
+    frame = firstFrame;
+
+    for (size_t b = 0; b < numBuffers; ++b)
+    {
+        const auto lanes = lanesOf (b);
+        buffers[b].assign ((size_t) (historyFrames[b] + room) * lanes, 0.0f);
+
+        // Frame `frame` of the shared count is frame frame - firstFrame + historyFrames[b] of the
+        // buffer.
+        const auto frameBytes = (std::uintptr_t) (lanes * sizeof (float));
+        writers[b] = reinterpret_cast<std::uintptr_t> (buffers[b].data()) + (std::uintptr_t) historyFrames[b] * frameBytes
+                     - (std::uintptr_t) firstFrame * frameBytes;
+    }
+
+    for (size_t ring = 0; ring < numRings; ++ring)
+    {
+        const auto b = bufferOf (ring);
+        const auto lanes = lanesOf (b);
+        const auto lane = ring < 2 * numCombs ? ring % 4 : ring % 2;
+        readers[ring] = writers[b] - (std::uintptr_t) delayOf (ring) * (std::uintptr_t) (lanes * sizeof (float))
+                        + (std::uintptr_t) (lane * sizeof (float));
+    }
+
+    held.fill (0.0f);
 
     longestFilter = 1;
 
-    for (auto& comb : combs)
-        longestFilter = std::max ({ longestFilter, comb.size[0], comb.size[1] });
-
-    for (auto& allPass : allPasses)
-        longestFilter = std::max ({ longestFilter, allPass.size[0], allPass.size[1] });
+    for (size_t ring = 0; ring < numRings; ++ring)
+        longestFilter = std::max (longestFilter, lengths[ring]);
 
     // Sized afresh, every filter holds +0.
     stored = FloatQuad (0.0f);
     silentSamples = longestFilter;
 }
 
-void ReverbTank::skip (int numSamples) noexcept
+void ReverbTank::moveHistoryBack() noexcept
 {
-    if (numSamples <= 0)
-        return;
-
-    if (numSamples < stepsToWrap - offset)
+    // The frames still to be read, the last historyFrames of each buffer, go to its start; the
+    // rest is written before it is read again. Sixteen floats a step, in a plain loop rather than a
+    // library copy.
+    for (size_t b = 0; b < numBuffers; ++b)
     {
-        offset += numSamples;
-        return;
+        auto* data = buffers[b].data();
+        const auto count = buffers[b].size();
+        const auto history = (size_t) historyFrames[b] * (b < numCombs / 2 ? 4 : 2);
+        const auto* from = data + (count - history);
+
+        size_t i = 0;
+
+        for (; i + 16 <= history; i += 16)
+        {
+            const auto q0 = FloatQuad::load (from + i);
+            const auto q1 = FloatQuad::load (from + i + 4);
+            const auto q2 = FloatQuad::load (from + i + 8);
+            const auto q3 = FloatQuad::load (from + i + 12);
+            q0.store (data + i);
+            q1.store (data + i + 4);
+            q2.store (data + i + 8);
+            q3.store (data + i + 12);
+        }
+
+        for (; i < history; ++i)
+            data[i] = from[i];
     }
 
-    // A stretch that reaches the first ring's end moves every ring on by all of it at once,
-    // wrapped by its own length, instead of once for every end that a silent block passes: the
-    // same positions, one rebasing per stretch.
-    const auto steps = offset + numSamples;
-    stepsToWrap = std::numeric_limits<int>::max();
-
-    const auto moveOn = [this, steps] (RingPair& ring) {
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            const auto length = (int) ring.buffer[ch].size();
-
-            if (length == 0)
-                continue;
-
-            auto& index = ring.index[ch];
-            index = (int) (((juce::int64) index + steps) % length);
-            ring.cursor[ch] = ring.buffer[ch].data() + index;
-            stepsToWrap = std::min (stepsToWrap, length - index);
-        }
-    };
-
-    std::for_each (combs.begin(), combs.end(), moveOn);
-    std::for_each (allPasses.begin(), allPasses.end(), moveOn);
-    offset = 0;
+    frame = firstFrame;
 }
 
 void ReverbTank::reset()
 {
-    const auto clear = [] (RingPair& ring) {
-        for (auto& buffer : ring.buffer)
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
-    };
-
-    std::for_each (combs.begin(), combs.end(), clear);
-    std::for_each (allPasses.begin(), allPasses.end(), clear);
+    for (auto& buffer : buffers)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
 
     held.fill (0.0f);
 
     // Cleared, every filter holds +0 already.
     stored = FloatQuad (0.0f);
     silentSamples = longestFilter;
-}
-
-void ReverbTank::rewindCursors() noexcept
-{
-    stepsToWrap = std::numeric_limits<int>::max();
-
-    const auto rewind = [this] (RingPair& ring) {
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            // A buffer holds at least one slot once sized: a filter of length 0 is a ring of one.
-            const auto length = (int) ring.buffer[ch].size();
-
-            if (length == 0)
-                continue;
-
-            auto& index = ring.index[ch];
-            index += offset;
-
-            if (index >= length)
-                index -= length;
-
-            ring.cursor[ch] = ring.buffer[ch].data() + index;
-            stepsToWrap = std::min (stepsToWrap, length - index);
-        }
-    };
-
-    std::for_each (combs.begin(), combs.end(), rewind);
-    std::for_each (allPasses.begin(), allPasses.end(), rewind);
-    offset = 0;
 }

@@ -4,18 +4,19 @@
 #include "engine/TailFloor.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 /** The reverberator's filter network: eight damped feedback combs in parallel, then four
     all-passes in series, for both channels at once.
 
-    The right channel's filters are 23 samples longer than the left's, so each channel has its own
-    ring, but both do the same arithmetic and step together in one FloatPair. The levels around
-    the network (input gain, damping, feedback, wet and dry) belong to the caller, which hands
-    them in each sample. What a comb feeds back is flushed to 0 below tailFloor, so a dying tail
-    ends in exact zeros (the held values and the all-passes, whose gains are well below 1, die
-    on their own); the tank notes what it stores, and knows when every filter holds only zeros.
-    Buffers are sized in setSampleRate(); processing allocates nothing.
+    The right channel's filters are 23 samples longer than the left's, but both channels do the
+    same arithmetic and step together in one FloatPair, two combs at a time in one FloatQuad. The
+    levels around the network (input gain, damping, feedback, wet and dry) belong to the caller,
+    which hands them in each sample. What a comb feeds back is flushed to 0 below tailFloor, so a
+    dying tail ends in exact zeros (the held values and the all-passes, whose gains are well below
+    1, die on their own); the tank notes what it stores, and knows when every filter holds only
+    zeros. Buffers are sized in setSampleRate(); processing allocates nothing.
 */
 class ReverbTank
 {
@@ -26,13 +27,12 @@ public:
     ReverbTank() = default;
 
     /** Returns the length of comb i of a channel, in samples. */
-    int getCombLength (int channel, int index) const noexcept { return combs[(size_t) index].size[(size_t) channel]; }
+    int getCombLength (int channel, int index) const noexcept { return lengths[combRing (index, channel)]; }
 
     /** Returns the length of all-pass i of a channel, in samples. */
-    int getAllPassLength (int channel, int index) const noexcept { return allPasses[(size_t) index].size[(size_t) channel]; }
+    int getAllPassLength (int channel, int index) const noexcept { return lengths[allPassRing (index, channel)]; }
 
-    /** Sizes every filter from its length at 44100 Hz and clears the combs' held values. A
-        filter whose length does not change keeps its position. */
+    /** Sizes every filter from its length at 44100 Hz and clears it and the combs' held values. */
     void setSampleRate (int sampleRate);
 
     /** Clears every buffer and held value. */
@@ -51,41 +51,31 @@ public:
         +0 and the state stays as it is. */
     bool isSilent() const noexcept { return silentSamples >= longestFilter; }
 
-    /** Moves every filter on by numSamples samples without processing them: what processing a
-        silent tank with a +0 input would do. The stretch is noted by noteStretch, as a processed
-        one is. */
-    void skip (int numSamples) noexcept;
-
     /** One sample through the network: `input` feeds every comb of both channels; each comb
         keeps `keep` of its held value and takes `pass` of its output, and feeds `feedback` of
-        the result back. Returns the all-passes' output, left and right. */
-    FloatPair processSample (float input, FloatPair pass, FloatPair keep, FloatPair feedback) noexcept
+        the result back (each the same value in all four lanes). Returns the all-passes' output,
+        left and right. */
+    FloatPair processSample (float input, FloatQuad pass, FloatQuad keep, FloatQuad feedback) noexcept
     {
         const FloatQuad in (input);
-        const auto pass4 = FloatQuad::twice (pass);
-        const auto keep4 = FloatQuad::twice (keep);
-        const auto feedback4 = FloatQuad::twice (feedback);
         FloatPair sum;
 
-        // A pair store may alias any member, offset included: a local copy spares reloading it
-        // for every filter, and the union of what is stored gathers in a local too, written back
-        // once.
-        const auto at = offset;
+        // A store may alias any float member: the union of what is stored gathers in a local,
+        // written back once.
+        const auto combShift = (std::uintptr_t) frame * sizeof (float[4]);
+        const auto allPassShift = (std::uintptr_t) frame * sizeof (float[2]);
         auto storedBits = stored;
 
         // Two combs at a time, both channels of each; their outputs join the sums one comb after
         // the other, in the order of a comb at a time.
         for (size_t i = 0; i < numCombs; i += 2)
         {
-            auto* l0 = combs[i].cursor[0] + at;
-            auto* r0 = combs[i].cursor[1] + at;
-            auto* l1 = combs[i + 1].cursor[0] + at;
-            auto* r1 = combs[i + 1].cursor[1] + at;
-            const auto o = FloatQuad::load (l0, r0, l1, r1);
-            const auto h = o * pass4 + FloatQuad::load (held.data() + 2 * i) * keep4;
+            const auto o = FloatQuad::load (at (readers[2 * i], combShift), at (readers[2 * i + 1], combShift),
+                                            at (readers[2 * i + 2], combShift), at (readers[2 * i + 3], combShift));
+            const auto h = o * pass + FloatQuad::load (held.data() + 2 * i) * keep;
             h.store (held.data() + 2 * i);
-            const auto w = (in + h * feedback4).flushedBelow (tailFloor);
-            w.store (l0, r0, l1, r1);
+            const auto w = (in + h * feedback).flushedBelow (tailFloor);
+            w.store (at (writers[i / 2], combShift));
             storedBits = FloatQuad::unionOfBits (storedBits, FloatQuad::unionOfBits (h, w));
             sum = sum + o.low();
             sum = sum + o.high();
@@ -95,37 +85,55 @@ public:
         const FloatPair half (0.5f);
         FloatPair allPassBits;
 
-        for (auto& allPass : allPasses)
+        for (size_t i = 0; i < numAllPasses; ++i)
         {
-            auto* l = allPass.cursor[0] + at;
-            auto* r = allPass.cursor[1] + at;
-            const auto b = FloatPair::load (l, r);
+            const auto ring = 2 * (numCombs + i);
+            const auto b = FloatPair::load (at (readers[ring], allPassShift), at (readers[ring + 1], allPassShift));
             const auto w = x + half * b;
-            w.store (l, r);
+            w.store (at (writers[numCombs / 2 + i], allPassShift));
             allPassBits = FloatPair::unionOfBits (allPassBits, w);
             x = b - x;
         }
 
         stored = FloatQuad::unionOfBits (storedBits, FloatQuad::fromPair (allPassBits));
 
-        if (++offset == stepsToWrap)
-            rewindCursors();
+        if (++frame == lastFrame)
+            moveHistoryBack();
 
         return x;
     }
 
 private:
-    struct RingPair
-    {
-        std::array<std::vector<float>, 2> buffer;
-        std::array<int, 2> size {}, index {};
-        std::array<float*, 2> cursor {};
-    };
+    static constexpr size_t numRings = 2 * (numCombs + numAllPasses);
+    static constexpr size_t numBuffers = numCombs / 2 + numAllPasses;
 
-    void rewindCursors() noexcept;
+    // The filters' lengths in the order one sample visits them: comb i's left and right at 2i and
+    // 2i + 1, then the all-passes' the same way.
+    static size_t combRing (int index, int channel) noexcept { return (size_t) (2 * index + channel); }
+    static size_t allPassRing (int index, int channel) noexcept { return (size_t) (2 * (numCombs + index) + channel); }
 
-    std::array<RingPair, numCombs> combs;
-    std::array<RingPair, numAllPasses> allPasses;
+    static float* at (std::uintptr_t address, std::uintptr_t shift) noexcept { return reinterpret_cast<float*> (address + shift); }
+
+    void moveHistoryBack() noexcept;
+
+    // Instead of circular buffers, each buffer holds its filters' samples in order, one frame a
+    // sample: a comb pair's four lanes (left and right of both combs), an all-pass's two. A
+    // sample writes one whole frame, and each lane reads its own value from its length ago.
+    // Every buffer steps on by one frame a sample, sharing one frame count; when it reaches
+    // lastFrame, each buffer's history (as many frames as its longest filter) moves back to its
+    // start, once every historyRoom samples.
+    static constexpr int historyRoom = 8192;
+
+    std::array<std::vector<float>, numBuffers> buffers;
+    std::array<int, numRings> lengths {};
+    std::array<int, numBuffers> historyFrames {};
+
+    // The addresses, at a frame count of 0, of each filter lane's reading (ring order) and of each
+    // buffer's frame (comb pairs, then the all-passes); kept in integers, since at a frame count
+    // of 0 they lie before their buffers.
+    std::array<std::uintptr_t, numRings> readers {};
+    std::array<std::uintptr_t, numBuffers> writers {};
+    int frame = 0, firstFrame = 0, lastFrame = 1;
 
     // The combs' held values, left then right of each comb in turn.
     alignas (16) std::array<float, 2 * numCombs> held {};
@@ -136,12 +144,7 @@ private:
     int silentSamples = 0;
     int longestFilter = 1;
 
-    // Every ring moves on by one slot a sample. Instead of stepping and wrapping 24 indices each
-    // sample, the cursors stay put and one shared offset grows until the first ring reaches its
-    // end; only then are the indices moved on and wrapped.
-    int offset = 0, stepsToWrap = 1;
-
-    // The cursors point into this object's own buffers.
+    // The addresses point into this object's own buffers.
     ReverbTank (const ReverbTank&) = delete;
     ReverbTank& operator= (const ReverbTank&) = delete;
 };

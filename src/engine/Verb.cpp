@@ -23,14 +23,28 @@ void Verb::beginBlock() noexcept
     spaceGetter.beginBlock();
     mixGetter.beginBlock();
     sampleIndex = 0;
+
+    // A reading that no slot modulates is the same at every sample of the block: it is handed to
+    // the core once here, and the samples read only what may move.
+    spaceMoves = spaceGetter.isModulated();
+    mixMoves = mixGetter.isModulated();
+
+    if (! spaceMoves)
+        spaceNow = spaceGetter.at (0);
+
+    if (! mixMoves)
+        mixNow = mixGetter.at (0);
+
+    if (! (spaceMoves || mixMoves))
+        core.setParameters (spaceNow, mixNow);
 }
 
 void Verb::processSample (float& left, float& right) noexcept
 {
-    const auto i = sampleIndex++;
-    const auto space = spaceGetter.at (i);
-    const auto mix = mixGetter.at (i);
-    core.setParameters (space, mix);
+    if (spaceMoves || mixMoves)
+        readParameters (sampleIndex);
+
+    ++sampleIndex;
     core.processSample (left, right);
 }
 
@@ -43,16 +57,22 @@ bool Verb::skipSilentBlock (const float* left, const float* right, int numSample
     // each change and on to the end.
     int stepped = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (spaceMoves || mixMoves)
     {
-        const auto space = spaceGetter.at (sampleIndex + i);
-        const auto mix = mixGetter.at (sampleIndex + i);
-
-        if (! core.hasParameters (space, mix))
+        for (int i = 0; i < numSamples; ++i)
         {
-            core.skip (i - stepped);
-            stepped = i;
-            core.setParameters (space, mix);
+            if (spaceMoves)
+                spaceNow = spaceGetter.at (sampleIndex + i);
+
+            if (mixMoves)
+                mixNow = mixGetter.at (sampleIndex + i);
+
+            if (! core.hasParameters (spaceNow, mixNow))
+            {
+                core.skip (i - stepped);
+                stepped = i;
+                core.setParameters (spaceNow, mixNow);
+            }
         }
     }
 

@@ -7,8 +7,8 @@
 
 class ModMatrix;
 
-/** The reverb as the engine runs it: VerbCore driven by "Reverb Space" and "Reverb Mix", both
-    read every sample and handed to the core at that sample.
+/** The reverb as the engine runs it: VerbCore driven by "Reverb Space" and "Reverb Mix", each
+    handed to the core at every sample where a slot modulates it, else once a block.
 */
 class Verb
 {
@@ -56,8 +56,24 @@ public:
     bool isSilent() const noexcept { return core.isSilent(); }
 
 private:
+    forcedinline void readParameters (int i) noexcept
+    {
+        if (spaceMoves)
+            spaceNow = spaceGetter.at (i);
+
+        if (mixMoves)
+            mixNow = mixGetter.at (i);
+
+        core.setParameters (spaceNow, mixNow);
+    }
+
     TargetReader spaceGetter, mixGetter;
     int sampleIndex = 0;
+
+    // Whether each reading may move within the block, and the last readings. Until the first
+    // block starts, both are read at every sample (live, as a unit run alone reads them).
+    bool spaceMoves = true, mixMoves = true;
+    float spaceNow = 0.0f, mixNow = 0.0f;
     ModMatrix* matrix;
     VerbCore core;
 

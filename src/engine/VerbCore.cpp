@@ -4,10 +4,7 @@ void VerbCore::setSampleRate (double sampleRate)
 {
     tank.setSampleRate ((int) sampleRate);
 
-    const auto steps = juce::roundToInt (0.01 * sampleRate);
-
-    for (auto* ramp : { &dampingRamp, &feedbackRamp, &dryGain, &wetGain1, &wetGain2 })
-        ramp->reset (steps);
+    ramps.reset (juce::roundToInt (0.01 * sampleRate));
 }
 
 void VerbCore::mapParameters (float newSpace, float newMix) noexcept
@@ -22,11 +19,11 @@ void VerbCore::mapParameters (float newSpace, float newMix) noexcept
     wetLevel = mix;
     dryLevel = 1.0f - mix;
 
-    dryGain.setTargetValue (2.0f * dryLevel);
+    ramps.setTargetValue (VerbRamps::dry, 2.0f * dryLevel);
     const auto wet = 3.0f * wetLevel;
-    wetGain1.setTargetValue (0.5f * wet * (1.0f + width));
-    wetGain2.setTargetValue (0.5f * wet * (1.0f - width));
+    ramps.setTargetValue (VerbRamps::wet1, 0.5f * wet * (1.0f + width));
+    ramps.setTargetValue (VerbRamps::wet2, 0.5f * wet * (1.0f - width));
     gain = 0.015f;
-    dampingRamp.setTargetValue (0.4f * damping);
-    feedbackRamp.setTargetValue (0.28f * roomSize + 0.7f);
+    ramps.setTargetValue (VerbRamps::damping, 0.4f * damping);
+    ramps.setTargetValue (VerbRamps::feedback, 0.28f * roomSize + 0.7f);
 }
