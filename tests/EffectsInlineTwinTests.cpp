@@ -76,19 +76,24 @@ TEST (EffectsInlineTwins, RingDelayMatchesJucesLinearDelayLineExactly)
                 }
             }
 
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                line.setDelay (d[ch]);
-                reference.setDelay (d[ch]);
-                ASSERT_EQ (line.popSample (ch), reference.popSample (ch)) << "sample " << i;
-            }
+            line.setDelays (d[0], d[1]);
+            const auto read = line.readPair();
 
             for (int ch = 0; ch < 2; ++ch)
             {
-                const auto v = samples (engine);
-                line.pushSample (ch, v);
-                reference.pushSample (ch, v);
+                reference.setDelay (d[ch]);
+                ASSERT_EQ (ch == 0 ? read.left() : read.right(), reference.popSample (ch)) << "sample " << i;
             }
+
+            float written[2];
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                written[ch] = samples (engine);
+                reference.pushSample (ch, written[ch]);
+            }
+
+            line.pushPair ({ written[0], written[1] });
         }
     }
 }

@@ -31,42 +31,80 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 void Delay::beginBlock (float bpm) noexcept
 {
     inverseBpm = 1.0f / bpm;
-    refreshCounter = 0;
     sampleIndex = 0;
 
     for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
         reader->beginBlock();
+
+    typeMoves = typeGetter.isModulated();
+    // The right time follows the type when it is refreshed, so a moving type refreshes the time.
+    timeMoves = typeMoves || syncGetter.isModulated() || rateGetter.isModulated() || timeGetter.isModulated();
+    morphMoves = morphGetter.isModulated();
+    feedbackMoves = feedbackGetter.isModulated();
+    mixMoves = mixGetter.isModulated();
+    cutoffMoves = cutoffGetter.isModulated();
+    anyMoves = timeMoves || morphMoves || feedbackMoves || mixMoves || cutoffMoves;
+
+    // What the first sample's refresh would hand over, for the readers that hold still; the
+    // refreshes after it would hand over the same again. The type goes first: the time reads it.
+    if (! typeMoves)
+        readType (0);
+
+    if (! timeMoves)
+        core.setDelayTime (readDelayTime (0));
+
+    if (! morphMoves)
+        core.setFilterMorph (morphGetter.at (0));
+
+    if (! feedbackMoves)
+        core.setFeedback (feedbackGetter.at (0));
+
+    if (! mixMoves)
+        core.setMix (mixGetter.at (0));
+
+    if (! cutoffMoves)
+        core.setFilterCutoff (cutoffGetter.at (0));
 }
 
-float Delay::refreshTargets (int i) noexcept
+float Delay::readDelayTime (int i) noexcept
 {
-    const auto sync = syncGetter.at (i);
-    float seconds;
+    if (const auto sync = syncGetter.at (i); std::isfinite (sync) && int (sync) == 0)
+        return timeGetter.at (i) * 0.001f;
 
-    if (std::isfinite (sync) && int (sync) == 0)
-        seconds = timeGetter.at (i) * 0.001f;
-    else
-        seconds = inverseBpm * tableEntry (delayRates, rateGetter.at (i));
+    return inverseBpm * tableEntry (delayRates, rateGetter.at (i));
+}
 
-    core.setDelayTime (seconds);
-    core.setFilterMorph (morphGetter.at (i));
-    core.setFeedback (feedbackGetter.at (i));
-    core.setMix (mixGetter.at (i));
-    return cutoffGetter.at (i);
+void Delay::refreshMovingTargets (int i) noexcept
+{
+    if (timeMoves)
+        core.setDelayTime (readDelayTime (i));
+
+    if (morphMoves)
+        core.setFilterMorph (morphGetter.at (i));
+
+    if (feedbackMoves)
+        core.setFeedback (feedbackGetter.at (i));
+
+    if (mixMoves)
+        core.setMix (mixGetter.at (i));
 }
 
 void Delay::processSample (float& left, float& right) noexcept
 {
     const auto i = sampleIndex++;
-    readType (i);
 
-    if (refreshCounter == 0)
-        core.setFilterCutoff (refreshTargets (i));
+    if (typeMoves)
+        readType (i);
+
+    if ((i & (refreshPeriod - 1)) == 0 && anyMoves)
+    {
+        refreshMovingTargets (i);
+
+        if (cutoffMoves)
+            core.setFilterCutoff (cutoffGetter.at (i));
+    }
 
     core.processSample (left, right);
-
-    // The counter never goes negative, so masking is the modulo, without a signed division.
-    refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
 
 bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
@@ -74,31 +112,53 @@ bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) no
     if (! (core.isSilent() && isSilentBlock (left, numSamples)))
         return false;
 
-    // The refreshes at their samples, and between them the ramps' steps. The morph filter's
-    // coefficients act on nothing but +0 meanwhile: the last cutoff read decides them.
-    auto cutoff = std::numeric_limits<float>::quiet_NaN();
-
-    for (int i = 0; i < numSamples;)
+    // The refreshes at their samples, and between them the ramps' steps. Between refreshes the
+    // type decides nothing but what is written, which is +0 either way.
+    if (timeMoves || morphMoves || feedbackMoves || mixMoves)
     {
-        if (refreshCounter == 0)
+        for (int i = 0; i < numSamples;)
         {
-            readType (sampleIndex);
+            const auto phase = sampleIndex & (refreshPeriod - 1);
 
-            if (const auto c = refreshTargets (sampleIndex); std::isfinite (c))
-                cutoff = c;
+            if (phase == 0)
+            {
+                if (typeMoves)
+                    readType (sampleIndex);
+
+                refreshMovingTargets (sampleIndex);
+            }
+
+            const auto steps = std::min (numSamples - i, refreshPeriod - phase);
+            core.skip (steps);
+            sampleIndex += steps;
+            i += steps;
         }
-
-        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
-        core.skip (steps);
-        sampleIndex += steps;
-        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
-        i += steps;
+    }
+    else
+    {
+        core.skip (numSamples);
+        sampleIndex += numSamples;
     }
 
-    if (numSamples > 0)
+    if (typeMoves && numSamples > 0)
         readType (sampleIndex - 1);
 
-    core.setFilterCutoff (cutoff);
+    // The morph filter's coefficients act on nothing but +0 meanwhile: the last finite cutoff
+    // read decides them. A reading changes nothing in its reader but what the next reading of
+    // the same value finds, so the readings before the last finite one need not be taken.
+    if (cutoffMoves)
+    {
+        const auto first = sampleIndex - numSamples;
+
+        for (auto i = (sampleIndex - 1) & ~(refreshPeriod - 1); i >= first; i -= refreshPeriod)
+        {
+            if (const auto c = cutoffGetter.at (i); std::isfinite (c))
+            {
+                core.setFilterCutoff (c);
+                break;
+            }
+        }
+    }
 
     // Both channels leave as the left input's +0.
     std::fill (right, right + numSamples, 0.0f);

@@ -57,13 +57,21 @@ private:
             core.setType (int (t));
     }
 
-    float refreshTargets (int i) noexcept;
+    float readDelayTime (int i) noexcept;
+
+    /** The refresh at sample i of the readers that move within the block; the cutoff's is left
+        to the caller. */
+    void refreshMovingTargets (int i) noexcept;
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.
     TargetReader syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
     ModMatrix* matrix;
     float inverseBpm = 1.0f / 120.0f;
-    int refreshCounter = 0;
     int sampleIndex = 0;
+
+    // Which readers may change within the block. Before the first block start every reader
+    // reads live, so all of them count as moving.
+    bool typeMoves = true, timeMoves = true, morphMoves = true, feedbackMoves = true, mixMoves = true,
+         cutoffMoves = true, anyMoves = true;
     DelayCore core;
 };

@@ -47,16 +47,28 @@ void DelayCore::reset() noexcept
     dcBlocker.reset();
     tone.reset();
     morphFilter.reset();
+    timeMoving = levelsMoving = true;
 }
 
 void DelayCore::skip (int numSamples) noexcept
 {
-    LinearRamp::advanceTogether (numSamples, time0, time1, feedback, mix, morph);
+    // Ramps at rest and taken since their last change stay as they are.
+    if (timeMoving || time0.isSmoothing() || time1.isSmoothing())
+    {
+        LinearRamp::advanceTogether (numSamples, time0, time1);
 
-    const auto limit = (float) maxDelay;
-    lastDelay[0] = juce::jlimit (0.0f, limit, time0.getCurrentValue());
-    lastDelay[1] = juce::jlimit (0.0f, limit, time1.getCurrentValue());
-    line.setDelay (lastDelay[1]);
+        const auto limit = (float) maxDelay;
+        lastDelay[0] = juce::jlimit (0.0f, limit, time0.getCurrentValue());
+        lastDelay[1] = juce::jlimit (0.0f, limit, time1.getCurrentValue());
+        timeMoving = true;
+    }
+
+    if (levelsMoving || feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing())
+    {
+        LinearRamp::advanceTogether (numSamples, feedback, mix, morph);
+        levelsMoving = true;
+    }
+
     line.skip (numSamples);
 }
 

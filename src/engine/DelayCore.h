@@ -40,6 +40,7 @@ public:
         {
             time0.setTargetValue (std::min (samples, rampCeiling));
             time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
+            timeMoving = true;
         }
     }
 
@@ -48,6 +49,7 @@ public:
     {
         jassert (inRangeOrNaN (newMorph, 0.0f, 1.0f));
         morph.setTargetValue (newMorph);
+        levelsMoving = true;
     }
 
     /** Sets the return filter's cutoff in hertz, held within 20 Hz..0.49 x rate; one that is not
@@ -66,6 +68,7 @@ public:
     {
         jassert (inRangeOrNaN (newFeedback, 0.0f, 1.0f));
         feedback.setTargetValue (newFeedback);
+        levelsMoving = true;
     }
 
     /** Sets the wet share of the output, 0 (dry) to 1 (wet). */
@@ -73,6 +76,7 @@ public:
     {
         jassert (inRangeOrNaN (newMix, 0.0f, 1.0f));
         mix.setTargetValue (newMix);
+        levelsMoving = true;
     }
 
     /** Returns the prepared sample rate. */
@@ -99,40 +103,35 @@ public:
     {
         const auto x = left;
 
-        // Limited here to what the line holds (its maximum is at least maxDelay), which also
-        // records what it reads at, so the line need not limit it again.
-        const auto limit = (float) maxDelay;
-        lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
-        line.setLimitedDelay (lastDelay[0]);
-        const auto r0 = line.popSample (0);
-        lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
-        line.setLimitedDelay (lastDelay[1]);
-        const auto r1 = line.popSample (1);
+        // A ramp at rest gives its target in every sample, so what is made of its values is
+        // made again only while one moves or after a setter.
+        if (timeMoving)
+            stepTimes();
+
+        if (levelsMoving)
+            stepLevels();
 
         // Both channels run the same filters with the same settings, side by side in one FloatPair.
-        const auto f = tone.processPair ({ r0, r1 });
+        const auto f = tone.processPair (line.readPair());
         const FloatPair in (x);
-        const auto fed = in + FloatPair (feedback.getNextValue()) * f;
+        const auto fed = in + feedbackNow * f;
 
         // What the line takes below tailFloor is 0: echoes fade out of it for good.
         if (type == 0)
         {
             const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) })
                                .flushedBelow (tailFloor);
-            line.pushSample (0, z.left());
-            line.pushSample (1, z.right());
+            line.pushPair (z);
             written = FloatPair::unionOfBits (written, z);
         }
         else
         {
-            const auto z = flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right())));
-            line.pushSample (0, z);
-            line.pushSample (1, z);
-            written = FloatPair::unionOfBits (written, FloatPair (z));
+            const FloatPair z (flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right()))));
+            line.pushPair (z);
+            written = FloatPair::unionOfBits (written, z);
         }
 
-        const FloatPair mx (mix.getNextValue());
-        const auto y = in + (morphFilter.processPair (f, morph.getNextValue()) - in) * mx;
+        const auto y = in + (morphFilter.processPair (f, blendNow) - in) * mixNow;
         left = y.left();
         right = y.right();
     }
@@ -154,6 +153,25 @@ public:
     }
 
 private:
+    void stepTimes() noexcept
+    {
+        // Limited here to what the line holds (its maximum is at least maxDelay), which also
+        // records what it reads at, so the line need not limit it again.
+        const auto limit = (float) maxDelay;
+        lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
+        lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
+        line.setLimitedDelays (lastDelay[0], lastDelay[1]);
+        timeMoving = time0.isSmoothing() || time1.isSmoothing();
+    }
+
+    void stepLevels() noexcept
+    {
+        feedbackNow = FloatPair (feedback.getNextValue());
+        mixNow = FloatPair (mix.getNextValue());
+        blendNow = MorphFilter::Blend (morph.getNextValue());
+        levelsMoving = feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing();
+    }
+
     static constexpr float minCutoff = 20.0f;
 
     // Delay targets stay finite and below this before they reach the ramps: an infinite target
@@ -172,6 +190,12 @@ private:
     int maxDelay = 0;
     float maxCutoff = 20000.0f;
     float lastDelay[2] = { 0.0f, 0.0f };
+
+    // The ramps' values of the last sample, while they rest the values of every sample; and
+    // whether the next sample must take them anew.
+    FloatPair feedbackNow, mixNow;
+    MorphFilter::Blend blendNow;
+    bool timeMoving = true, levelsMoving = true;
 
     // The union of the bits written to the line since the last block end, and for how many
     // samples running the line has taken nothing but +0.
