@@ -6,12 +6,6 @@
 #include "modulation/ModMatrix.h"
 #include "modulation/Rates.h"
 
-namespace
-{
-constexpr int refreshPeriod = 8;
-static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
-} // namespace
-
 Delay::Delay (ModMatrix& m) : matrix (&m) {}
 
 void Delay::prepare (const juce::dsp::ProcessSpec& spec)
@@ -74,7 +68,7 @@ float Delay::readDelayTime (int i) noexcept
     return inverseBpm * tableEntry (delayRates, rateGetter.at (i));
 }
 
-void Delay::refreshMovingTargets (int i) noexcept
+void Delay::refreshMovingReaders (int i, bool withCutoff) noexcept
 {
     if (timeMoves)
         core.setDelayTime (readDelayTime (i));
@@ -87,24 +81,9 @@ void Delay::refreshMovingTargets (int i) noexcept
 
     if (mixMoves)
         core.setMix (mixGetter.at (i));
-}
 
-void Delay::processSample (float& left, float& right) noexcept
-{
-    const auto i = sampleIndex++;
-
-    if (typeMoves)
-        readType (i);
-
-    if ((i & (refreshPeriod - 1)) == 0 && anyMoves)
-    {
-        refreshMovingTargets (i);
-
-        if (cutoffMoves)
-            core.setFilterCutoff (cutoffGetter.at (i));
-    }
-
-    core.processSample (left, right);
+    if (withCutoff && cutoffMoves)
+        core.setFilterCutoff (cutoffGetter.at (i));
 }
 
 bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
@@ -125,7 +104,7 @@ bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) no
                 if (typeMoves)
                     readType (sampleIndex);
 
-                refreshMovingTargets (sampleIndex);
+                refreshMovingReaders (sampleIndex, false);
             }
 
             const auto steps = std::min (numSamples - i, refreshPeriod - phase);

@@ -34,7 +34,18 @@ public:
     void beginBlock (float bpm) noexcept;
 
     /** Runs one stereo sample; the input is the left value. */
-    void processSample (float& left, float& right) noexcept;
+    forcedinline void processSample (float& left, float& right) noexcept
+    {
+        const auto i = sampleIndex++;
+
+        if (typeMoves)
+            readType (i);
+
+        if ((i & (refreshPeriod - 1)) == 0 && anyMoves)
+            refreshMovingReaders (i, true);
+
+        core.processSample (left, right);
+    }
 
     /** When the filters, the whole line and the block's input are +0, the delay has nothing to
         do: the block keeps its +0 samples and only the parameter reads, the ramps and the line's
@@ -59,9 +70,12 @@ private:
 
     float readDelayTime (int i) noexcept;
 
-    /** The refresh at sample i of the readers that move within the block; the cutoff's is left
-        to the caller. */
-    void refreshMovingTargets (int i) noexcept;
+    /** The refresh at sample i of the readers that move within the block; the cutoff's only
+        where withCutoff. */
+    void refreshMovingReaders (int i, bool withCutoff) noexcept;
+
+    static constexpr int refreshPeriod = 8;
+    static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.
     TargetReader syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;

@@ -3,6 +3,7 @@
 #include "engine/FloatPair.h"
 #include "engine/LinearRamp.h"
 #include "engine/MorphFilter.h"
+#include "engine/RampPair.h"
 #include "engine/RingDelay.h"
 #include "engine/SetterRange.h"
 #include "engine/TailFloor.h"
@@ -38,8 +39,7 @@ public:
 
         if (! std::isnan (samples))
         {
-            time0.setTargetValue (std::min (samples, rampCeiling));
-            time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
+            times.setTargetValues (std::min (samples, rampCeiling), std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
             timeMoving = true;
         }
     }
@@ -157,11 +157,16 @@ private:
     {
         // Limited here to what the line holds (its maximum is at least maxDelay), which also
         // records what it reads at, so the line need not limit it again.
-        const auto limit = (float) maxDelay;
-        lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
-        lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
+        limitedDelays (times.getNextValues()).store (lastDelay);
         line.setLimitedDelays (lastDelay[0], lastDelay[1]);
-        timeMoving = time0.isSmoothing() || time1.isSmoothing();
+        timeMoving = times.isSmoothing();
+    }
+
+    /** juce::jlimit (0, maxDelay, d) in each lane: max and min pick their first operand only
+        when it compares greater or smaller, so a NaN or a -0 comes through as jlimit lets it. */
+    FloatPair limitedDelays (FloatPair d) const noexcept
+    {
+        return FloatPair::max (FloatPair(), FloatPair::min (delayCeiling, d));
     }
 
     void stepLevels() noexcept
@@ -183,11 +188,13 @@ private:
     float sampleRate = 44100.0f;
     int type = 0;
     RingDelay line;
-    LinearRamp time0, time1, morph, feedback, mix;
+    RampPair times;
+    LinearRamp morph, feedback, mix;
     TanhClipper clipper;
     TptFilter dcBlocker, tone;
     MorphFilter morphFilter;
     int maxDelay = 0;
+    FloatPair delayCeiling;
     float maxCutoff = 20000.0f;
     float lastDelay[2] = { 0.0f, 0.0f };
 

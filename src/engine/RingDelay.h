@@ -54,11 +54,21 @@ public:
         jassert (! (left < 0.0f || left > (float) (totalSize - 1) || right < 0.0f || right > (float) (totalSize - 1)));
 
         // Limited to 0 or more, so truncation is the floor; std::floor itself is a long sequence
-        // without SSE4.1.
-        wholeLeft = (int) left;
-        wholeRight = (int) right;
-        fraction = FloatPair (left - (float) wholeLeft, right - (float) wholeRight);
+        // without SSE4.1. Equal delays (the two lines at one time) are split once.
         oneDelay = bitsOf (left) == bitsOf (right);
+        wholeLeft = (int) left;
+
+        if (oneDelay)
+        {
+            wholeRight = wholeLeft;
+            fraction = FloatPair (left - (float) wholeLeft);
+        }
+        else
+        {
+            wholeRight = (int) right;
+            float fractions[2] = { left - (float) wholeLeft, right - (float) wholeRight };
+            fraction = FloatPair::load (fractions);
+        }
     }
 
     /** Reads both channels at their delays. */
@@ -91,7 +101,7 @@ public:
     /** Moves the position on by numSamples reads and writes. */
     void skip (int numSamples) noexcept
     {
-        const auto steps = numSamples % totalSize;
+        const auto steps = numSamples < totalSize ? numSamples : numSamples % totalSize;
         position = position >= steps ? position - steps : position - steps + totalSize;
     }
 
