@@ -200,7 +200,8 @@ TEST (EffectsInlineTwins, RampPairStepsEachLaneAsALinearRamp)
         if (choice < 4)
         {
             const auto left = target (engine);
-            const auto right = choice == 0 ? lanes[1].getTargetValue() : choice == 1 ? left : target (engine);
+            const auto right = choice == 0 ? lanes[1].getTargetValue() : choice == 1 ? left
+                                                                                     : target (engine);
             pair.setTargetValues (left, right);
             lanes[0].setTargetValue (left);
             lanes[1].setTargetValue (right);
