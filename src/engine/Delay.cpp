@@ -4,7 +4,21 @@
 
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
-#include "modulation/Rates.h"
+
+namespace
+{
+/** isSilentBlock, four samples at a time. */
+bool isSilentInput (const float* samples, int numSamples) noexcept
+{
+    auto bits = FloatQuad (0.0f);
+    auto i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        bits = FloatQuad::unionOfBits (bits, FloatQuad::load (samples + i));
+
+    return bits.isPositiveZero() && isSilentBlock (samples + i, numSamples - i);
+}
+} // namespace
 
 Delay::Delay (ModMatrix& m) : matrix (&m) {}
 
@@ -30,9 +44,16 @@ void Delay::beginBlock (float bpm) noexcept
     for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
         reader->beginBlock();
 
+    syncMoves = syncGetter.isModulated();
     typeMoves = typeGetter.isModulated();
     // The right time follows the type when it is refreshed, so a moving type refreshes the time.
-    timeMoves = typeMoves || syncGetter.isModulated() || rateGetter.isModulated() || timeGetter.isModulated();
+    timeMoves = typeMoves || syncMoves || rateGetter.isModulated() || timeGetter.isModulated();
+
+    if (! syncMoves)
+    {
+        const auto sync = syncGetter.at (0);
+        freeTime = std::isfinite (sync) && int (sync) == 0;
+    }
     morphMoves = morphGetter.isModulated();
     feedbackMoves = feedbackGetter.isModulated();
     mixMoves = mixGetter.isModulated();
@@ -60,64 +81,39 @@ void Delay::beginBlock (float bpm) noexcept
         core.setFilterCutoff (cutoffGetter.at (0));
 }
 
-float Delay::readDelayTime (int i) noexcept
+void Delay::refreshMovingReaders (int i) noexcept
 {
-    if (const auto sync = syncGetter.at (i); std::isfinite (sync) && int (sync) == 0)
-        return timeGetter.at (i) * 0.001f;
+    refreshMovingLevels (i);
 
-    return inverseBpm * tableEntry (delayRates, rateGetter.at (i));
-}
-
-void Delay::refreshMovingReaders (int i, bool withCutoff) noexcept
-{
-    if (timeMoves)
-        core.setDelayTime (readDelayTime (i));
-
-    if (morphMoves)
-        core.setFilterMorph (morphGetter.at (i));
-
-    if (feedbackMoves)
-        core.setFeedback (feedbackGetter.at (i));
-
-    if (mixMoves)
-        core.setMix (mixGetter.at (i));
-
-    if (withCutoff && cutoffMoves)
+    if (cutoffMoves)
         core.setFilterCutoff (cutoffGetter.at (i));
 }
 
 bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
 {
-    if (! (core.isSilent() && isSilentBlock (left, numSamples)))
+    if (! (core.isSilent() && isSilentInput (left, numSamples)))
         return false;
 
     // The refreshes at their samples, and between them the ramps' steps. Between refreshes the
     // type decides nothing but what is written, which is +0 either way.
     if (timeMoves || morphMoves || feedbackMoves || mixMoves)
     {
-        for (int i = 0; i < numSamples;)
-        {
-            const auto phase = sampleIndex & (refreshPeriod - 1);
+        const auto start = sampleIndex;
+        const auto phase = start & (refreshPeriod - 1);
 
-            if (phase == 0)
-            {
-                if (typeMoves)
-                    readType (sampleIndex);
+        core.skip (numSamples, phase == 0 ? 0 : refreshPeriod - phase, refreshPeriod, [this, start] (int i) {
+            if (typeMoves)
+                readType (start + i);
 
-                refreshMovingReaders (sampleIndex, false);
-            }
-
-            const auto steps = std::min (numSamples - i, refreshPeriod - phase);
-            core.skip (steps);
-            sampleIndex += steps;
-            i += steps;
-        }
+            refreshMovingLevels (start + i);
+        });
     }
     else
     {
         core.skip (numSamples);
-        sampleIndex += numSamples;
     }
+
+    sampleIndex += numSamples;
 
     if (typeMoves && numSamples > 0)
         readType (sampleIndex - 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayCore.h"
+#include "modulation/Rates.h"
 #include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -42,7 +43,7 @@ public:
             readType (i);
 
         if ((i & (refreshPeriod - 1)) == 0 && anyMoves)
-            refreshMovingReaders (i, true);
+            refreshMovingReaders (i);
 
         core.processSample (left, right);
     }
@@ -68,11 +69,34 @@ private:
             core.setType (int (t));
     }
 
-    float readDelayTime (int i) noexcept;
+    float readDelayTime (int i) noexcept
+    {
+        const auto sync = syncMoves ? syncGetter.at (i) : 0.0f;
 
-    /** The refresh at sample i of the readers that move within the block; the cutoff's only
-        where withCutoff. */
-    void refreshMovingReaders (int i, bool withCutoff) noexcept;
+        if (syncMoves ? std::isfinite (sync) && int (sync) == 0 : freeTime)
+            return timeGetter.at (i) * 0.001f;
+
+        return inverseBpm * tableEntry (delayRates, rateGetter.at (i));
+    }
+
+    /** The refresh at sample i of the readers that move within the block. */
+    void refreshMovingReaders (int i) noexcept;
+
+    /** The same without the cutoff's, which a skipped block takes only at its end. */
+    forcedinline void refreshMovingLevels (int i) noexcept
+    {
+        if (timeMoves)
+            core.setDelayTime (readDelayTime (i));
+
+        if (morphMoves)
+            core.setFilterMorph (morphGetter.at (i));
+
+        if (feedbackMoves)
+            core.setFeedback (feedbackGetter.at (i));
+
+        if (mixMoves)
+            core.setMix (mixGetter.at (i));
+    }
 
     static constexpr int refreshPeriod = 8;
     static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
@@ -85,7 +109,10 @@ private:
 
     // Which readers may change within the block. Before the first block start every reader
     // reads live, so all of them count as moving.
-    bool typeMoves = true, timeMoves = true, morphMoves = true, feedbackMoves = true, mixMoves = true,
+    bool syncMoves = true, typeMoves = true, timeMoves = true, morphMoves = true, feedbackMoves = true, mixMoves = true,
          cutoffMoves = true, anyMoves = true;
+
+    // Whether a sync that holds still picks the free time in milliseconds.
+    bool freeTime = true;
     DelayCore core;
 };

@@ -50,25 +50,6 @@ void DelayCore::reset() noexcept
     timeMoving = levelsMoving = true;
 }
 
-void DelayCore::skip (int numSamples) noexcept
-{
-    // Ramps at rest and taken since their last change stay as they are.
-    if (timeMoving || times.isSmoothing())
-    {
-        times.advance (numSamples);
-        limitedDelays (times.getCurrentValues()).store (lastDelay);
-        timeMoving = true;
-    }
-
-    if (levelsMoving || feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing())
-    {
-        LinearRamp::advanceTogether (numSamples, feedback, mix, morph);
-        levelsMoving = true;
-    }
-
-    line.skip (numSamples);
-}
-
 void DelayCore::endBlock (int numSamples) noexcept
 {
     silentWrites = written.isPositiveZero() ? silentWrites + numSamples : 0;

@@ -39,8 +39,8 @@ public:
 
         if (! std::isnan (samples))
         {
-            times.setTargetValues (std::min (samples, rampCeiling), std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
-            timeMoving = true;
+            if (times.setTargetValues (std::min (samples, rampCeiling), std::min (type != 0 ? 2.0f * samples : samples, rampCeiling)))
+                timeMoving = true;
         }
     }
 
@@ -48,8 +48,7 @@ public:
     void setFilterMorph (float newMorph) noexcept
     {
         jassert (inRangeOrNaN (newMorph, 0.0f, 1.0f));
-        morph.setTargetValue (newMorph);
-        levelsMoving = true;
+        setLevelTarget (morph, newMorph);
     }
 
     /** Sets the return filter's cutoff in hertz, held within 20 Hz..0.49 x rate; one that is not
@@ -67,16 +66,14 @@ public:
     void setFeedback (float newFeedback) noexcept
     {
         jassert (inRangeOrNaN (newFeedback, 0.0f, 1.0f));
-        feedback.setTargetValue (newFeedback);
-        levelsMoving = true;
+        setLevelTarget (feedback, newFeedback);
     }
 
     /** Sets the wet share of the output, 0 (dry) to 1 (wet). */
     void setMix (float newMix) noexcept
     {
         jassert (inRangeOrNaN (newMix, 0.0f, 1.0f));
-        mix.setTargetValue (newMix);
-        levelsMoving = true;
+        setLevelTarget (mix, newMix);
     }
 
     /** Returns the prepared sample rate. */
@@ -138,7 +135,34 @@ public:
 
     /** Moves on by numSamples samples without processing them: the ramps and the line's
         positions as processing that many samples of +0 leaves them on a silent state. */
-    void skip (int numSamples) noexcept;
+    void skip (int numSamples) noexcept
+    {
+        skip (numSamples, numSamples, 1, [] (int) {});
+    }
+
+    /** skip, calling refresh (i) for every sample i of the numSamples from firstRefresh on, a
+        period apart, where processing would call the setters it calls: before that sample's
+        steps. */
+    template <typename Refresh>
+    void skip (int numSamples, int firstRefresh, int period, Refresh&& refresh) noexcept
+    {
+        auto done = 0;
+
+        for (auto i = firstRefresh; i < numSamples; i += period)
+        {
+            advanceRamps (i - done);
+            done = i;
+            refresh (i);
+        }
+
+        advanceRamps (numSamples - done);
+
+        // Times whose values were taken since their last change have not moved.
+        if (timeMoving)
+            limitedDelays (times.getCurrentValues()).store (lastDelay);
+
+        line.skip (numSamples);
+    }
 
     /** Closes a block of numSamples samples, processed or skipped: the filter states below
         tailFloor become 0 (the line takes nothing below it anyway), so that a tail ends, and what
@@ -153,6 +177,31 @@ public:
     }
 
 private:
+    void setLevelTarget (LinearRamp& ramp, float target) noexcept
+    {
+        // The ramp's own test: the same target changes nothing.
+        if (! (target == ramp.getTargetValue()))
+        {
+            ramp.setTargetValue (target);
+            levelsMoving = true;
+        }
+    }
+
+    void advanceRamps (int steps) noexcept
+    {
+        if (times.isSmoothing())
+        {
+            times.advance (steps);
+            timeMoving = true;
+        }
+
+        if (feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing())
+        {
+            LinearRamp::advanceTogether (steps, feedback, mix, morph);
+            levelsMoving = true;
+        }
+    }
+
     void stepTimes() noexcept
     {
         // Limited here to what the line holds (its maximum is at least maxDelay), which also

@@ -22,11 +22,12 @@ public:
     }
 
     /** Starts each lane's ramp to its new target from its current value; a lane given its
-        own target again changes nothing. */
-    void setTargetValues (float left, float right) noexcept
+        own target again changes nothing. Returns whether either lane changed. */
+    bool setTargetValues (float left, float right) noexcept
     {
-        setTargetValue (0, left);
-        setTargetValue (1, right);
+        const auto changedLeft = setTargetValue (0, left);
+        const auto changedRight = setTargetValue (1, right);
+        return changedLeft || changedRight;
     }
 
     /** One step on: the values (left, right) for the next sample. */
@@ -62,7 +63,13 @@ public:
             auto values = FloatPair::load (current);
             const auto steps = FloatPair::load (step);
 
-            for (int i = 0; i < numSteps; ++i)
+            // Four at a time: the count of loop tests is most of the cost of a run of additions.
+            auto i = 0;
+
+            for (; i + 4 <= numSteps; i += 4)
+                values = (((values + steps) + steps) + steps) + steps;
+
+            for (; i < numSteps; ++i)
                 values = values + steps;
 
             values.store (current);
@@ -107,20 +114,21 @@ private:
         countdown[lane] = 0;
     }
 
-    void setTargetValue (int lane, float value) noexcept
+    bool setTargetValue (int lane, float value) noexcept
     {
         if (value == target[lane])
-            return;
+            return false;
 
         if (stepsToTarget <= 0)
         {
             jumpTo (lane, value);
-            return;
+            return true;
         }
 
         target[lane] = value;
         countdown[lane] = stepsToTarget;
         step[lane] = (target[lane] - current[lane]) / (float) countdown[lane];
+        return true;
     }
 
     float getNextValue (int lane) noexcept
