@@ -2,6 +2,7 @@
 
 #include "EffectsTestRig.h"
 #include "engine/LinearRamp.h"
+#include "engine/RampPair.h"
 #include "engine/RingDelay.h"
 #include "engine/TptFilter.h"
 
@@ -76,19 +77,24 @@ TEST (EffectsInlineTwins, RingDelayMatchesJucesLinearDelayLineExactly)
                 }
             }
 
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                line.setDelay (d[ch]);
-                reference.setDelay (d[ch]);
-                ASSERT_EQ (line.popSample (ch), reference.popSample (ch)) << "sample " << i;
-            }
+            line.setDelays (d[0], d[1]);
+            const auto read = line.readPair();
 
             for (int ch = 0; ch < 2; ++ch)
             {
-                const auto v = samples (engine);
-                line.pushSample (ch, v);
-                reference.pushSample (ch, v);
+                reference.setDelay (d[ch]);
+                ASSERT_EQ (ch == 0 ? read.left() : read.right(), reference.popSample (ch)) << "sample " << i;
             }
+
+            float written[2];
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                written[ch] = samples (engine);
+                reference.pushSample (ch, written[ch]);
+            }
+
+            line.pushPair ({ written[0], written[1] });
         }
     }
 }
@@ -168,5 +174,70 @@ TEST (EffectsInlineTwins, LinearRampMatchesJucesSmoothedValueAndAdvancesByItsSte
         ASSERT_EQ (other.getCurrentValue(), partner.getCurrentValue()) << "round " << round;
         ASSERT_EQ (ramp.getNextValue(), reference.getNextValue()) << "round " << round;
         ASSERT_EQ (other.getNextValue(), partner.getNextValue()) << "round " << round;
+    }
+}
+
+TEST (EffectsInlineTwins, RampPairStepsEachLaneAsALinearRamp)
+{
+    // Lanes given targets together and apart (so that one rests or ends its ramp while the other
+    // moves), the same target again, ramp lengths changed on the way, and steps taken one at a
+    // time or many at once.
+    std::mt19937 engine (21);
+    std::uniform_real_distribution<float> target (0.0f, 5000.0f);
+    std::uniform_int_distribution<int> pick (0, 9), steps (0, 60);
+
+    RampPair pair;
+    LinearRamp lanes[2];
+    pair.reset (40);
+
+    for (auto& lane : lanes)
+        lane.reset (40);
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        const auto choice = pick (engine);
+
+        if (choice < 4)
+        {
+            const auto left = target (engine);
+            const auto right = choice == 0 ? lanes[1].getTargetValue() : choice == 1 ? left
+                                                                                     : target (engine);
+            pair.setTargetValues (left, right);
+            lanes[0].setTargetValue (left);
+            lanes[1].setTargetValue (right);
+        }
+        else if (choice == 4)
+        {
+            const auto length = steps (engine) % 50;
+            pair.reset (length);
+
+            for (auto& lane : lanes)
+                lane.reset (length);
+        }
+        else if (choice < 7)
+        {
+            const auto n = steps (engine);
+            pair.advance (n);
+
+            for (auto& lane : lanes)
+                lane.advance (n);
+        }
+        else
+        {
+            for (int i = steps (engine) % 8; i >= 0; --i)
+            {
+                const auto next = pair.getNextValues();
+                ASSERT_EQ (next.left(), lanes[0].getNextValue()) << "round " << round;
+                ASSERT_EQ (next.right(), lanes[1].getNextValue()) << "round " << round;
+            }
+        }
+
+        ASSERT_EQ (pair.isSmoothing(), lanes[0].isSmoothing() || lanes[1].isSmoothing()) << "round " << round;
+
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            ASSERT_EQ (pair.getCurrentValue (lane), lanes[lane].getCurrentValue()) << "round " << round;
+            ASSERT_EQ (pair.getTargetValue (lane), lanes[lane].getTargetValue()) << "round " << round;
+        }
     }
 }

@@ -4,12 +4,20 @@
 
 #include "parameters/params.h"
 #include "modulation/ModMatrix.h"
-#include "modulation/Rates.h"
 
 namespace
 {
-constexpr int refreshPeriod = 8;
-static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
+/** isSilentBlock, four samples at a time. */
+bool isSilentInput (const float* samples, int numSamples) noexcept
+{
+    auto bits = FloatQuad (0.0f);
+    auto i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+        bits = FloatQuad::unionOfBits (bits, FloatQuad::load (samples + i));
+
+    return bits.isPositiveZero() && isSilentBlock (samples + i, numSamples - i);
+}
 } // namespace
 
 Delay::Delay (ModMatrix& m) : matrix (&m) {}
@@ -31,74 +39,101 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 void Delay::beginBlock (float bpm) noexcept
 {
     inverseBpm = 1.0f / bpm;
-    refreshCounter = 0;
     sampleIndex = 0;
 
     for (auto* reader : { &syncGetter, &rateGetter, &morphGetter, &cutoffGetter, &timeGetter, &feedbackGetter, &mixGetter, &typeGetter })
         reader->beginBlock();
+
+    syncMoves = syncGetter.isModulated();
+    typeMoves = typeGetter.isModulated();
+    // The right time follows the type when it is refreshed, so a moving type refreshes the time.
+    timeMoves = typeMoves || syncMoves || rateGetter.isModulated() || timeGetter.isModulated();
+
+    if (! syncMoves)
+    {
+        const auto sync = syncGetter.at (0);
+        freeTime = std::isfinite (sync) && int (sync) == 0;
+    }
+    morphMoves = morphGetter.isModulated();
+    feedbackMoves = feedbackGetter.isModulated();
+    mixMoves = mixGetter.isModulated();
+    cutoffMoves = cutoffGetter.isModulated();
+    anyMoves = timeMoves || morphMoves || feedbackMoves || mixMoves || cutoffMoves;
+
+    // What the first sample's refresh would hand over, for the readers that hold still; the
+    // refreshes after it would hand over the same again. The type goes first: the time reads it.
+    if (! typeMoves)
+        readType (0);
+
+    if (! timeMoves)
+        core.setDelayTime (readDelayTime (0));
+
+    if (! morphMoves)
+        core.setFilterMorph (morphGetter.at (0));
+
+    if (! feedbackMoves)
+        core.setFeedback (feedbackGetter.at (0));
+
+    if (! mixMoves)
+        core.setMix (mixGetter.at (0));
+
+    if (! cutoffMoves)
+        core.setFilterCutoff (cutoffGetter.at (0));
 }
 
-float Delay::refreshTargets (int i) noexcept
+void Delay::refreshMovingReaders (int i) noexcept
 {
-    const auto sync = syncGetter.at (i);
-    float seconds;
+    refreshMovingLevels (i);
 
-    if (std::isfinite (sync) && int (sync) == 0)
-        seconds = timeGetter.at (i) * 0.001f;
-    else
-        seconds = inverseBpm * tableEntry (delayRates, rateGetter.at (i));
-
-    core.setDelayTime (seconds);
-    core.setFilterMorph (morphGetter.at (i));
-    core.setFeedback (feedbackGetter.at (i));
-    core.setMix (mixGetter.at (i));
-    return cutoffGetter.at (i);
-}
-
-void Delay::processSample (float& left, float& right) noexcept
-{
-    const auto i = sampleIndex++;
-    readType (i);
-
-    if (refreshCounter == 0)
-        core.setFilterCutoff (refreshTargets (i));
-
-    core.processSample (left, right);
-
-    // The counter never goes negative, so masking is the modulo, without a signed division.
-    refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
+    if (cutoffMoves)
+        core.setFilterCutoff (cutoffGetter.at (i));
 }
 
 bool Delay::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
 {
-    if (! (core.isSilent() && isSilentBlock (left, numSamples)))
+    if (! (core.isSilent() && isSilentInput (left, numSamples)))
         return false;
 
-    // The refreshes at their samples, and between them the ramps' steps. The morph filter's
-    // coefficients act on nothing but +0 meanwhile: the last cutoff read decides them.
-    auto cutoff = std::numeric_limits<float>::quiet_NaN();
-
-    for (int i = 0; i < numSamples;)
+    // The refreshes at their samples, and between them the ramps' steps. Between refreshes the
+    // type decides nothing but what is written, which is +0 either way.
+    if (timeMoves || morphMoves || feedbackMoves || mixMoves)
     {
-        if (refreshCounter == 0)
-        {
-            readType (sampleIndex);
+        const auto start = sampleIndex;
+        const auto phase = start & (refreshPeriod - 1);
 
-            if (const auto c = refreshTargets (sampleIndex); std::isfinite (c))
-                cutoff = c;
-        }
+        core.skip (numSamples, phase == 0 ? 0 : refreshPeriod - phase, refreshPeriod, [this, start] (int i) {
+            if (typeMoves)
+                readType (start + i);
 
-        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
-        core.skip (steps);
-        sampleIndex += steps;
-        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
-        i += steps;
+            refreshMovingLevels (start + i);
+        });
+    }
+    else
+    {
+        core.skip (numSamples);
     }
 
-    if (numSamples > 0)
+    sampleIndex += numSamples;
+
+    if (typeMoves && numSamples > 0)
         readType (sampleIndex - 1);
 
-    core.setFilterCutoff (cutoff);
+    // The morph filter's coefficients act on nothing but +0 meanwhile: the last finite cutoff
+    // read decides them. A reading changes nothing in its reader but what the next reading of
+    // the same value finds, so the readings before the last finite one need not be taken.
+    if (cutoffMoves)
+    {
+        const auto first = sampleIndex - numSamples;
+
+        for (auto i = (sampleIndex - 1) & ~(refreshPeriod - 1); i >= first; i -= refreshPeriod)
+        {
+            if (const auto c = cutoffGetter.at (i); std::isfinite (c))
+            {
+                core.setFilterCutoff (c);
+                break;
+            }
+        }
+    }
 
     // Both channels leave as the left input's +0.
     std::fill (right, right + numSamples, 0.0f);

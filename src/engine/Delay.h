@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayCore.h"
+#include "modulation/Rates.h"
 #include "modulation/TargetParameterInfo.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -34,7 +35,18 @@ public:
     void beginBlock (float bpm) noexcept;
 
     /** Runs one stereo sample; the input is the left value. */
-    void processSample (float& left, float& right) noexcept;
+    forcedinline void processSample (float& left, float& right) noexcept
+    {
+        const auto i = sampleIndex++;
+
+        if (typeMoves)
+            readType (i);
+
+        if ((i & (refreshPeriod - 1)) == 0 && anyMoves)
+            refreshMovingReaders (i);
+
+        core.processSample (left, right);
+    }
 
     /** When the filters, the whole line and the block's input are +0, the delay has nothing to
         do: the block keeps its +0 samples and only the parameter reads, the ramps and the line's
@@ -57,13 +69,50 @@ private:
             core.setType (int (t));
     }
 
-    float refreshTargets (int i) noexcept;
+    float readDelayTime (int i) noexcept
+    {
+        const auto sync = syncMoves ? syncGetter.at (i) : 0.0f;
+
+        if (syncMoves ? std::isfinite (sync) && int (sync) == 0 : freeTime)
+            return timeGetter.at (i) * 0.001f;
+
+        return inverseBpm * tableEntry (delayRates, rateGetter.at (i));
+    }
+
+    /** The refresh at sample i of the readers that move within the block. */
+    void refreshMovingReaders (int i) noexcept;
+
+    /** The same without the cutoff's, which a skipped block takes only at its end. */
+    forcedinline void refreshMovingLevels (int i) noexcept
+    {
+        if (timeMoves)
+            core.setDelayTime (readDelayTime (i));
+
+        if (morphMoves)
+            core.setFilterMorph (morphGetter.at (i));
+
+        if (feedbackMoves)
+            core.setFeedback (feedbackGetter.at (i));
+
+        if (mixMoves)
+            core.setMix (mixGetter.at (i));
+    }
+
+    static constexpr int refreshPeriod = 8;
+    static_assert ((refreshPeriod & (refreshPeriod - 1)) == 0);
 
     // "Delay Time" twice: in milliseconds, and normalised, where it picks the synced rate.
     TargetReader syncGetter, rateGetter, morphGetter, cutoffGetter, timeGetter, feedbackGetter, mixGetter, typeGetter;
     ModMatrix* matrix;
     float inverseBpm = 1.0f / 120.0f;
-    int refreshCounter = 0;
     int sampleIndex = 0;
+
+    // Which readers may change within the block. Before the first block start every reader
+    // reads live, so all of them count as moving.
+    bool syncMoves = true, typeMoves = true, timeMoves = true, morphMoves = true, feedbackMoves = true, mixMoves = true,
+         cutoffMoves = true, anyMoves = true;
+
+    // Whether a sync that holds still picks the free time in milliseconds.
+    bool freeTime = true;
     DelayCore core;
 };

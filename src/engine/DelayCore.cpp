@@ -7,6 +7,7 @@ void DelayCore::prepare (const juce::dsp::ProcessSpec& spec)
 
     maxDelay = int (8.0 * spec.sampleRate);
     line.prepare (maxDelay);
+    delayCeiling = FloatPair ((float) maxDelay);
 
     // The filters' tan-based coefficients only make sense below half the sample rate. 0.49 x rate
     // is the ceiling the phaser keeps too; it only bites below 24.5 kHz for the cutoff control
@@ -29,8 +30,7 @@ void DelayCore::prepare (const juce::dsp::ProcessSpec& spec)
 
     const auto timeSteps = juce::roundToInt (0.1 * spec.sampleRate);
     const auto smoothSteps = juce::roundToInt (0.03 * spec.sampleRate);
-    time0.reset (timeSteps);
-    time1.reset (timeSteps);
+    times.reset (timeSteps);
     morph.reset (smoothSteps);
     feedback.reset (smoothSteps);
     mix.reset (smoothSteps);
@@ -47,17 +47,7 @@ void DelayCore::reset() noexcept
     dcBlocker.reset();
     tone.reset();
     morphFilter.reset();
-}
-
-void DelayCore::skip (int numSamples) noexcept
-{
-    LinearRamp::advanceTogether (numSamples, time0, time1, feedback, mix, morph);
-
-    const auto limit = (float) maxDelay;
-    lastDelay[0] = juce::jlimit (0.0f, limit, time0.getCurrentValue());
-    lastDelay[1] = juce::jlimit (0.0f, limit, time1.getCurrentValue());
-    line.setDelay (lastDelay[1]);
-    line.skip (numSamples);
+    timeMoving = levelsMoving = true;
 }
 
 void DelayCore::endBlock (int numSamples) noexcept

@@ -3,6 +3,7 @@
 #include "engine/FloatPair.h"
 #include "engine/LinearRamp.h"
 #include "engine/MorphFilter.h"
+#include "engine/RampPair.h"
 #include "engine/RingDelay.h"
 #include "engine/SetterRange.h"
 #include "engine/TailFloor.h"
@@ -38,8 +39,8 @@ public:
 
         if (! std::isnan (samples))
         {
-            time0.setTargetValue (std::min (samples, rampCeiling));
-            time1.setTargetValue (std::min (type != 0 ? 2.0f * samples : samples, rampCeiling));
+            if (times.setTargetValues (std::min (samples, rampCeiling), std::min (type != 0 ? 2.0f * samples : samples, rampCeiling)))
+                timeMoving = true;
         }
     }
 
@@ -47,7 +48,7 @@ public:
     void setFilterMorph (float newMorph) noexcept
     {
         jassert (inRangeOrNaN (newMorph, 0.0f, 1.0f));
-        morph.setTargetValue (newMorph);
+        setLevelTarget (morph, newMorph);
     }
 
     /** Sets the return filter's cutoff in hertz, held within 20 Hz..0.49 x rate; one that is not
@@ -65,14 +66,14 @@ public:
     void setFeedback (float newFeedback) noexcept
     {
         jassert (inRangeOrNaN (newFeedback, 0.0f, 1.0f));
-        feedback.setTargetValue (newFeedback);
+        setLevelTarget (feedback, newFeedback);
     }
 
     /** Sets the wet share of the output, 0 (dry) to 1 (wet). */
     void setMix (float newMix) noexcept
     {
         jassert (inRangeOrNaN (newMix, 0.0f, 1.0f));
-        mix.setTargetValue (newMix);
+        setLevelTarget (mix, newMix);
     }
 
     /** Returns the prepared sample rate. */
@@ -99,47 +100,69 @@ public:
     {
         const auto x = left;
 
-        // Limited here to what the line holds (its maximum is at least maxDelay), which also
-        // records what it reads at, so the line need not limit it again.
-        const auto limit = (float) maxDelay;
-        lastDelay[0] = juce::jlimit (0.0f, limit, time0.getNextValue());
-        line.setLimitedDelay (lastDelay[0]);
-        const auto r0 = line.popSample (0);
-        lastDelay[1] = juce::jlimit (0.0f, limit, time1.getNextValue());
-        line.setLimitedDelay (lastDelay[1]);
-        const auto r1 = line.popSample (1);
+        // A ramp at rest gives its target in every sample, so what is made of its values is
+        // made again only while one moves or after a setter.
+        if (timeMoving)
+            stepTimes();
+
+        if (levelsMoving)
+            stepLevels();
 
         // Both channels run the same filters with the same settings, side by side in one FloatPair.
-        const auto f = tone.processPair ({ r0, r1 });
+        const auto f = tone.processPair (line.readPair());
         const FloatPair in (x);
-        const auto fed = in + FloatPair (feedback.getNextValue()) * f;
+        const auto fed = in + feedbackNow * f;
 
         // What the line takes below tailFloor is 0: echoes fade out of it for good.
         if (type == 0)
         {
             const auto z = dcBlocker.processPair ({ clipper.processSample (fed.left()), clipper.processSample (fed.right()) })
                                .flushedBelow (tailFloor);
-            line.pushSample (0, z.left());
-            line.pushSample (1, z.right());
+            line.pushPair (z);
             written = FloatPair::unionOfBits (written, z);
         }
         else
         {
-            const auto z = flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right())));
-            line.pushSample (0, z);
-            line.pushSample (1, z);
-            written = FloatPair::unionOfBits (written, FloatPair (z));
+            const FloatPair z (flushedTail (dcBlocker.processSample (1, clipper.processSample (fed.right()))));
+            line.pushPair (z);
+            written = FloatPair::unionOfBits (written, z);
         }
 
-        const FloatPair mx (mix.getNextValue());
-        const auto y = in + (morphFilter.processPair (f, morph.getNextValue()) - in) * mx;
+        const auto y = in + (morphFilter.processPair (f, blendNow) - in) * mixNow;
         left = y.left();
         right = y.right();
     }
 
     /** Moves on by numSamples samples without processing them: the ramps and the line's
         positions as processing that many samples of +0 leaves them on a silent state. */
-    void skip (int numSamples) noexcept;
+    void skip (int numSamples) noexcept
+    {
+        skip (numSamples, numSamples, 1, [] (int) {});
+    }
+
+    /** skip, calling refresh (i) for every sample i of the numSamples from firstRefresh on, a
+        period apart, where processing would call the setters it calls: before that sample's
+        steps. */
+    template <typename Refresh>
+    void skip (int numSamples, int firstRefresh, int period, Refresh&& refresh) noexcept
+    {
+        auto done = 0;
+
+        for (auto i = firstRefresh; i < numSamples; i += period)
+        {
+            advanceRamps (i - done);
+            done = i;
+            refresh (i);
+        }
+
+        advanceRamps (numSamples - done);
+
+        // Times whose values were taken since their last change have not moved.
+        if (timeMoving)
+            limitedDelays (times.getCurrentValues()).store (lastDelay);
+
+        line.skip (numSamples);
+    }
 
     /** Closes a block of numSamples samples, processed or skipped: the filter states below
         tailFloor become 0 (the line takes nothing below it anyway), so that a tail ends, and what
@@ -154,6 +177,55 @@ public:
     }
 
 private:
+    void setLevelTarget (LinearRamp& ramp, float target) noexcept
+    {
+        // The ramp's own test: the same target changes nothing.
+        if (! (target == ramp.getTargetValue()))
+        {
+            ramp.setTargetValue (target);
+            levelsMoving = true;
+        }
+    }
+
+    void advanceRamps (int steps) noexcept
+    {
+        if (times.isSmoothing())
+        {
+            times.advance (steps);
+            timeMoving = true;
+        }
+
+        if (feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing())
+        {
+            LinearRamp::advanceTogether (steps, feedback, mix, morph);
+            levelsMoving = true;
+        }
+    }
+
+    void stepTimes() noexcept
+    {
+        // Limited here to what the line holds (its maximum is at least maxDelay), which also
+        // records what it reads at, so the line need not limit it again.
+        limitedDelays (times.getNextValues()).store (lastDelay);
+        line.setLimitedDelays (lastDelay[0], lastDelay[1]);
+        timeMoving = times.isSmoothing();
+    }
+
+    /** juce::jlimit (0, maxDelay, d) in each lane: max and min pick their first operand only
+        when it compares greater or smaller, so a NaN or a -0 comes through as jlimit lets it. */
+    FloatPair limitedDelays (FloatPair d) const noexcept
+    {
+        return FloatPair::max (FloatPair(), FloatPair::min (delayCeiling, d));
+    }
+
+    void stepLevels() noexcept
+    {
+        feedbackNow = FloatPair (feedback.getNextValue());
+        mixNow = FloatPair (mix.getNextValue());
+        blendNow = MorphFilter::Blend (morph.getNextValue());
+        levelsMoving = feedback.isSmoothing() || mix.isSmoothing() || morph.isSmoothing();
+    }
+
     static constexpr float minCutoff = 20.0f;
 
     // Delay targets stay finite and below this before they reach the ramps: an infinite target
@@ -165,13 +237,21 @@ private:
     float sampleRate = 44100.0f;
     int type = 0;
     RingDelay line;
-    LinearRamp time0, time1, morph, feedback, mix;
+    RampPair times;
+    LinearRamp morph, feedback, mix;
     TanhClipper clipper;
     TptFilter dcBlocker, tone;
     MorphFilter morphFilter;
     int maxDelay = 0;
+    FloatPair delayCeiling;
     float maxCutoff = 20000.0f;
     float lastDelay[2] = { 0.0f, 0.0f };
+
+    // The ramps' values of the last sample, while they rest the values of every sample; and
+    // whether the next sample must take them anew.
+    FloatPair feedbackNow, mixNow;
+    MorphFilter::Blend blendNow;
+    bool timeMoving = true, levelsMoving = true;
 
     // The union of the bits written to the line since the last block end, and for how many
     // samples running the line has taken nothing but +0.

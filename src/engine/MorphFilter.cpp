@@ -14,18 +14,16 @@ void MorphFilter::setCutoffFrequency (float newCutoffHz)
 
 void MorphFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    jassert (spec.sampleRate > 0.0 && spec.numChannels > 0);
+    jassert (spec.sampleRate > 0.0 && spec.numChannels > 0 && spec.numChannels <= 2);
     sampleRate = spec.sampleRate;
-    s1.resize (spec.numChannels);
-    s2.resize (spec.numChannels);
     reset();
     update();
 }
 
 void MorphFilter::reset()
 {
-    std::fill (s1.begin(), s1.end(), 0.0f);
-    std::fill (s2.begin(), s2.end(), 0.0f);
+    s1.fill (0.0f);
+    s2.fill (0.0f);
 }
 
 void MorphFilter::update()
@@ -34,4 +32,7 @@ void MorphFilter::update()
     // landmark responses match it bit for bit.
     g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
     h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    step = FloatPair (g);
+    damping = FloatPair (R2 + g);
+    gain = FloatPair (h);
 }

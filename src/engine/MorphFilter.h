@@ -6,7 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <vector>
+#include <array>
 
 /** A 12 dB state-variable filter in topology-preserving form whose output glides from low-pass
     through band-pass to high-pass.
@@ -21,6 +21,31 @@
 class MorphFilter
 {
 public:
+    /** What a morph value asks of the blend, worked out once for as long as the morph holds:
+        which two responses it blends and with which weights. */
+    class Blend
+    {
+    public:
+        explicit Blend (float morph = 0.0f) noexcept
+            : upperHalf (! (morph < 0.5f)),
+              t (upperHalf ? 2.0f * (morph - 0.5f) : 2.0f * morph),
+              weight (t),
+              rest (1.0f - t),
+              landmark (t == 0.0f || t == 1.0f),
+              atOne (t == 1.0f),
+              beyond (t > 1.0f)
+        {
+        }
+
+    private:
+        friend class MorphFilter;
+
+        bool upperHalf;
+        float t;
+        FloatPair weight, rest;
+        bool landmark, atOne, beyond;
+    };
+
     MorphFilter();
 
     /** Sets the cutoff in hertz and recomputes the coefficients. */
@@ -32,7 +57,7 @@ public:
     /** Returns the sample rate the coefficients are computed for. */
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Takes the sample rate, sizes the states for the channel count and clears them. */
+    /** Takes the sample rate and clears the states; there are two channels at most. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Clears every channel's state. */
@@ -47,15 +72,7 @@ public:
     }
 
     /** Whether every state is +0: a +0 input then gives +0 and changes nothing. */
-    bool isSilent() const noexcept
-    {
-        for (const auto* states : { &s1, &s2 })
-            for (const auto s : *states)
-                if (! FloatPair::isPositiveZero (s))
-                    return false;
-
-        return true;
-    }
+    bool isSilent() const noexcept { return FloatPair::load (s1).isPositiveZero() && FloatPair::load (s2).isPositiveZero(); }
 
     /** One step of a channel's state, returning the blend chosen by morph (0..1). */
     float processSample (int channel, float input, float morph) noexcept
@@ -77,63 +94,69 @@ public:
 
     /** One step of channels 0 and 1 (the left and right lanes of input and result) with one
         morph. */
-    FloatPair processPair (FloatPair input, float morph) noexcept
+    FloatPair processPair (FloatPair input, float morph) noexcept { return processPair (input, Blend (morph)); }
+
+    /** processPair with the blend of a morph worked out beforehand. */
+    FloatPair processPair (FloatPair input, const Blend& blend) noexcept
     {
-        jassert (s1.size() >= 2);
-        const FloatPair G (g);
-        const auto ls1 = FloatPair::load (s1.data());
-        const auto ls2 = FloatPair::load (s2.data());
+        const auto ls1 = FloatPair::load (s1);
+        const auto ls2 = FloatPair::load (s2);
 
-        const auto hp = (input - FloatPair (R2 + g) * ls1 - ls2) * FloatPair (h);
-        const auto bp = G * hp + ls1;
-        (G * hp + bp).store (s1.data());
-        const auto lp = ls2 + G * bp;
-        (G * bp + lp).store (s2.data());
+        const auto hp = (input - damping * ls1 - ls2) * gain;
+        const auto bp = step * hp + ls1;
+        (step * hp + bp).store (s1);
+        const auto lp = ls2 + step * bp;
+        (step * bp + lp).store (s2);
 
-        if (morph < 0.5f)
-            return exactLerpPair (lp, bp, 2.0f * morph);
+        if (! blend.upperHalf)
+            return exactLerpPair (lp, bp, blend);
 
-        return exactLerpPair (bp, hp, 2.0f * (morph - 0.5f));
+        return exactLerpPair (bp, hp, blend);
     }
 
 private:
     /** exactLerp on both lanes, without its branches on the signal: each lane takes what the
         scalar function returns for it. FloatPair's max/min pick their first operand only when it
         compares greater/smaller, so they are its two clamps exactly, NaN included. */
-    static FloatPair exactLerpPair (FloatPair a, FloatPair b, float t) noexcept
+    static FloatPair exactLerpPair (FloatPair a, FloatPair b, const Blend& blend) noexcept
     {
         const FloatPair zero;
 
         // The morph knob rests on its landmarks, where one response has no weight. While both
         // lanes of both responses are finite and the weighted one holds no zero (whose sign the
         // other would settle), the blend is exactly the weighted response.
-        if (t == 0.0f || t == 1.0f)
+        if (blend.landmark)
         {
-            const auto kept = t == 0.0f ? a : b;
+            const auto kept = blend.atOne ? b : a;
             const auto finite = ((a - a) <= zero) & ((b - b) <= zero);
 
             if ((finite & ((kept > zero) | (zero > kept))).both())
                 return kept;
         }
 
-        const auto straddles = ((a <= zero) & (b >= zero)) | ((a >= zero) & (b <= zero));
-        const auto across = FloatPair (t) * b + FloatPair (1.0f - t) * a;
+        // a and b lie on both sides of 0 (or on it) where the smaller is <= 0 and the larger
+        // >= 0. With a NaN in a lane, min gives b there and max gives a, so one of the two
+        // tests fails, as both of exactLerp's do.
+        const auto straddles = (FloatPair::min (a, b) <= zero) & (FloatPair::max (b, a) >= zero);
+        const auto across = blend.weight * b + blend.rest * a;
 
-        if (t == 1.0f)
+        if (blend.atOne)
             return FloatPair::select (straddles, across, b);
 
-        const auto x = a + FloatPair (t) * (b - a);
+        const auto x = a + blend.weight * (b - a);
         const auto rising = b > a;
         const auto upper = FloatPair::max (x, b);
         const auto lower = FloatPair::min (x, b);
-        const auto held = t > 1.0f ? FloatPair::select (rising, upper, lower) : FloatPair::select (rising, lower, upper);
+        const auto held = blend.beyond ? FloatPair::select (rising, upper, lower) : FloatPair::select (rising, lower, upper);
         return FloatPair::select (straddles, across, held);
     }
 
     void update();
 
     float g = 0.0f, h = 0.0f;
-    std::vector<float> s1 { 0.0f, 0.0f }, s2 { 0.0f, 0.0f };
+    // g, R2 + g and h in both lanes, for processPair.
+    FloatPair step, damping, gain;
+    std::array<float, 2> s1 {}, s2 {};
     double sampleRate = 44100.0;
     float cutoff = 1000.0f;
     float resonance = 0.70710677f;

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "engine/FloatPair.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <vector>
 
 /** A two-channel delay line with linear interpolation: the same reads and writes as
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>, value for value,
-    with the positions stepped without integer division so that the per-sample calls inline.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> read and written
+    on both channels in every sample, value for value, with the positions stepped without integer
+    division so that the per-sample calls inline.
 
-    The delay lies between 0 and the maximum given to prepare; a read with delay d returns the
-    value pushed d pushes before, interpolated between its two neighbours. Allocates only in
-    prepare.
+    Each sample reads both channels (readPair) and then writes both (pushPair), as the delay unit
+    does; the two channels' read and write positions then always stand together, and one position
+    serves all four. The channels are stored side by side, so that a read or a write of both at
+    one delay is a single access. Each channel has its own delay, between 0 and the maximum given
+    to prepare; a read with delay d returns the value pushed d pushes before, interpolated between
+    its two neighbours. Allocates only in prepare.
 */
 class RingDelay
 {
@@ -21,87 +26,112 @@ public:
     {
         jassert (maxDelayInSamples >= 0);
         totalSize = std::max (4, maxDelayInSamples + 1);
-
-        for (auto& channel : buffer)
-            channel.assign ((size_t) totalSize, 0.0f);
-
+        buffer.assign (2 * (size_t) totalSize, 0.0f);
         reset();
     }
 
     /** Returns the longest delay the line holds. */
     int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
 
-    /** Clears both channels and their positions. */
+    /** Clears both channels and the position. */
     void reset() noexcept
     {
-        for (auto& channel : buffer)
-            std::fill (channel.begin(), channel.end(), 0.0f);
-
-        writePos.fill (0);
-        readPos.fill (0);
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        position = 0;
     }
 
-    /** Sets the delay of the following reads, limited to 0..maximum. */
-    void setDelay (float newDelay) noexcept { setLimitedDelay (juce::jlimit (0.0f, (float) (totalSize - 1), newDelay)); }
-
-    /** Sets the delay of the following reads from one that already lies within 0..maximum (or is
-        not a number, which the limit passes on): limiting it again would change nothing. */
-    void setLimitedDelay (float newDelay) noexcept
+    /** Sets the delays (left, right) of the following reads, each limited to 0..maximum. */
+    void setDelays (float left, float right) noexcept
     {
-        jassert (! (newDelay < 0.0f || newDelay > (float) (totalSize - 1)));
-        delay = newDelay;
+        const auto top = (float) (totalSize - 1);
+        setLimitedDelays (juce::jlimit (0.0f, top, left), juce::jlimit (0.0f, top, right));
+    }
+
+    /** Sets the delays of the following reads from ones that already lie within 0..maximum:
+        limiting them again would change nothing. */
+    void setLimitedDelays (float left, float right) noexcept
+    {
+        jassert (! (left < 0.0f || left > (float) (totalSize - 1) || right < 0.0f || right > (float) (totalSize - 1)));
+
         // Limited to 0 or more, so truncation is the floor; std::floor itself is a long sequence
-        // without SSE4.1, paid twice a sample.
-        delayInt = (int) delay;
-        delayFrac = delay - (float) delayInt;
+        // without SSE4.1. Equal delays (the two lines at one time) are split once.
+        oneDelay = bitsOf (left) == bitsOf (right);
+        wholeLeft = (int) left;
+
+        if (oneDelay)
+        {
+            wholeRight = wholeLeft;
+            fraction = FloatPair (left - (float) wholeLeft);
+        }
+        else
+        {
+            wholeRight = (int) right;
+            float fractions[2] = { left - (float) wholeLeft, right - (float) wholeRight };
+            fraction = FloatPair::load (fractions);
+        }
     }
 
-    /** Reads a channel at the set delay and moves its read position on. */
-    float popSample (int channel) noexcept
+    /** Reads both channels at their delays. */
+    FloatPair readPair() const noexcept
     {
-        const auto* samples = buffer[(size_t) channel].data();
-        auto& position = readPos[(size_t) channel];
+        const auto* samples = buffer.data();
 
-        auto index1 = position + delayInt;
-        auto index2 = index1 + 1;
-
-        if (index2 >= totalSize)
+        if (oneDelay)
         {
-            index1 = index1 >= totalSize ? index1 - totalSize : index1;
-            index2 -= totalSize;
+            const auto [index1, index2] = indicesAt (wholeLeft);
+            const auto value1 = FloatPair::load (samples + 2 * index1);
+            const auto value2 = FloatPair::load (samples + 2 * index2);
+            return value1 + fraction * (value2 - value1);
         }
 
-        const auto value1 = samples[index1];
-        const auto value2 = samples[index2];
-
-        position = position == 0 ? totalSize - 1 : position - 1;
-        return value1 + delayFrac * (value2 - value1);
+        const auto [left1, left2] = indicesAt (wholeLeft);
+        const auto [right1, right2] = indicesAt (wholeRight);
+        const auto value1 = FloatPair::load (samples + 2 * left1, samples + 2 * right1 + 1);
+        const auto value2 = FloatPair::load (samples + 2 * left2, samples + 2 * right2 + 1);
+        return value1 + fraction * (value2 - value1);
     }
 
-    /** Moves both channels' read and write positions on by numSamples reads and writes. */
+    /** Writes both channels' next values and moves the position on. */
+    void pushPair (FloatPair samples) noexcept
+    {
+        samples.store (buffer.data() + 2 * position);
+        position = position == 0 ? totalSize - 1 : position - 1;
+    }
+
+    /** Moves the position on by numSamples reads and writes. */
     void skip (int numSamples) noexcept
     {
-        const auto steps = numSamples % totalSize;
-
-        for (auto* positions : { &writePos, &readPos })
-            for (auto& position : *positions)
-                position = position >= steps ? position - steps : position - steps + totalSize;
+        const auto steps = numSamples < totalSize ? numSamples : numSamples % totalSize;
+        position = position >= steps ? position - steps : position - steps + totalSize;
     }
 
     /** Returns the number of slots each channel holds. */
     int getSize() const noexcept { return totalSize; }
 
-    /** Writes a channel's next value. */
-    void pushSample (int channel, float sample) noexcept
+private:
+    struct Indices
     {
-        auto& position = writePos[(size_t) channel];
-        buffer[(size_t) channel][(size_t) position] = sample;
-        position = position == 0 ? totalSize - 1 : position - 1;
+        int first, second;
+    };
+
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
     }
 
-private:
-    std::array<std::vector<float>, 2> buffer;
-    std::array<int, 2> writePos {}, readPos {};
-    float delay = 0.0f, delayFrac = 0.0f;
-    int delayInt = 0, totalSize = 4;
+    Indices indicesAt (int whole) const noexcept
+    {
+        // position + whole + 1 lies below twice the size, so one subtraction wraps each.
+        const auto first = position + whole;
+        const auto second = first + 1;
+        return { first >= totalSize ? first - totalSize : first, second >= totalSize ? second - totalSize : second };
+    }
+
+    std::vector<float> buffer;
+    FloatPair fraction;
+    int position = 0;
+    int wholeLeft = 0, wholeRight = 0, totalSize = 4;
+    bool oneDelay = true;
 };
