@@ -41,8 +41,9 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
     // An effect whose state and input are silent skips the block, and its output is silent, so
     // the next may skip too; from the first effect that works on, every one works.
+    // A skipping distortion leaves both channels +0, which the phaser need not look at again.
     const auto firstWorking = ! distortion.skipSilentBlock (left, right, numSamples) ? 0
-                              : ! phaser.skipSilentBlock (left, right, numSamples)   ? 1
+                              : ! phaser.skipSilentBlock (numSamples)                ? 1
                               : ! delay.skipSilentBlock (left, right, numSamples)    ? 2
                               : ! verb.skipSilentBlock (left, right, numSamples)     ? 3
                                                                                      : 4;
@@ -81,6 +82,12 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
         for (int i = std::max (3, numSamples); i < numSamples + 3; ++i)
             stepAt (i);
+    }
+    else if (! level.isSmoothing() && level.getTargetValue() == factorLevel && factor < std::numeric_limits<float>::infinity())
+    {
+        // Every effect skipped, so the block is +0 throughout, and a settled finite factor (never
+        // negative) leaves every +0 as it is.
+        return;
     }
 
     applyMasterGain (left, right, numSamples);

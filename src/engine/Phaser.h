@@ -46,6 +46,9 @@ public:
         returns true. Otherwise changes nothing and returns false. */
     bool skipSilentBlock (const float* left, const float* right, int blockLength) noexcept;
 
+    /** skipSilentBlock for a caller that knows the block's input to be +0 on both channels. */
+    bool skipSilentBlock (int blockLength) noexcept;
+
     /** Closes a block, processed or skipped: the state below tailFloor becomes 0, so that a tail
         ends, and the 4-sample grid carries over to the next block. */
     void endBlock (int blockLength) noexcept { core.endBlock (blockLength); }

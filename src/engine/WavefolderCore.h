@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LinearRamp.h"
+#include "engine/QuadRamp.h"
 #include "engine/SetterRange.h"
 #include "engine/TailFloor.h"
 #include "engine/TanhClipper.h"
@@ -37,22 +37,23 @@ public:
     /** Folds one sample; the result is both channels' value. */
     forcedinline float processSample (float input) noexcept
     {
-        const auto x = input * inputGain.getNextValue();
-        const auto c = saturation.getNextValue();
-        const auto fold = foldFrequency.getNextValue();
+        ramps.next();
+        const auto x = input * ramps.value (inputGain);
+        const auto c = ramps.value (saturation);
+        const auto fold = ramps.value (foldFrequency);
 
         const auto y = c * clipper.processSample (x) + (1.0f - c) * x + feedback * clipper.processSample (lastOutput)
                        - 0.4f * std::sin (juce::MathConstants<float>::twoPi * fold * x / sampleRate);
         lastOutput = y;
 
         const auto d = dcBlocker.processSample (0, y / (feedback + 1.0f));
-        const auto w = wet.getNextValue();
+        const auto w = ramps.value (wet);
         return d * w + x * (1.0f - w);
     }
 
     /** Moves the ramps on by numSamples steps: what processing that many samples of +0 does to
         a silent state. */
-    void skip (int numSamples) noexcept { LinearRamp::advanceTogether (numSamples, inputGain, saturation, foldFrequency, wet); }
+    void skip (int numSamples) noexcept { ramps.advance (numSamples); }
 
     /** Sets the state below tailFloor to 0, so that a tail ends; once per block. */
     void endBlock (int) noexcept
@@ -67,12 +68,17 @@ public:
 private:
     static constexpr float log10Of200 = 2.30103f;
 
+    static constexpr float feedback = 0.9f;
+
+    // The lanes of the four 200-sample ramps.
+    static constexpr size_t inputGain = 0, saturation = 1, foldFrequency = 2, wet = 3;
+
     float sampleRate = 44100.0f;
     float lastOutput = 0.0f;
-    LinearRamp foldFrequency, wet, saturation, inputGain;
+    QuadRamp ramps;
     TanhClipper clipper;
     TptFilter dcBlocker;
-    float feedback = 0.9f;
+    float lastShape = std::numeric_limits<float>::quiet_NaN(); // the shape the targets were taken from
     float maxFoldFrequency = 15000.0f;
     float logMaxFoldFrequency = std::log10 (15000.0f);
 };
