@@ -81,8 +81,17 @@ void PhaserCore::beginBlock (int numSamples) noexcept
     else
     {
         const auto increment = twoPi * sweepRate.getTargetValue() / sweepSampleRate;
+        int k = 0;
 
-        for (int k = 0; k < sweepCount; ++k)
+        for (; k + 4 <= sweepCount; k += 4)
+        {
+            advance (k, increment);
+            advance (k + 1, increment);
+            advance (k + 2, increment);
+            advance (k + 3, increment);
+        }
+
+        for (; k < sweepCount; ++k)
             advance (k, increment);
     }
 

@@ -24,6 +24,9 @@ public:
         gain. */
     void setShape (float shape) noexcept;
 
+    /** Whether setShape (shape) would change nothing: the shape the targets were taken from. */
+    bool hasShape (float shape) const noexcept { return shape == lastShape; }
+
     /** Returns the highest fold frequency the shape reaches at the prepared rate. */
     float getMaxFoldFrequency() const noexcept { return maxFoldFrequency; }
 
