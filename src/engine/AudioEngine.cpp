@@ -48,17 +48,19 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
                               : ! verb.skipSilentBlock (left, right, numSamples)     ? 3
                                                                                      : 4;
 
-    // The working effects run one sample apart: an effect's sample depends on the one before it
-    // only, so the processor overlaps their chains of dependent operations (the phaser's six
-    // stages with its feedback, the filters' states), which one effect after the other cannot.
-    // Only the first three and the last three steps have effects out of range; the steps between
-    // run every working effect without a test.
+    // The distortion takes the whole block in a loop of its own: every sample of it calls the
+    // sine, which leaves no register to an effect overlapped with it.
+    if (firstWorking == 0)
+        distortion.processBlock (left, right, numSamples);
+
+    // The working effects after it run one sample apart: an effect's sample depends on the one
+    // before it only, so the processor overlaps their chains of dependent operations (the
+    // phaser's six stages with its feedback, the filters' states), which one effect after the
+    // other cannot. Only the first three and the last three steps have effects out of range; the
+    // steps between run every working effect without a test.
     if (firstWorking < 4)
     {
         const auto stepAt = [&] (int i) {
-            if (firstWorking <= 0 && i < numSamples)
-                distortion.processSample (left[i], right[i]);
-
             if (firstWorking <= 1 && i >= 1 && i <= numSamples)
                 phaser.processSample (left[i - 1], right[i - 1]);
 
@@ -74,7 +76,7 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
 
         switch (firstWorking)
         {
-            case 0: renderEffectsBetween<0> (left, right, 3, numSamples); break;
+            case 0:
             case 1: renderEffectsBetween<1> (left, right, 3, numSamples); break;
             case 2: renderEffectsBetween<2> (left, right, 3, numSamples); break;
             default: renderEffectsBetween<3> (left, right, 3, numSamples); break;
@@ -98,9 +100,6 @@ void AudioEngine::renderEffectsBetween (float* left, float* right, int begin, in
 {
     for (int i = begin; i < end; ++i)
     {
-        if constexpr (firstWorking <= 0)
-            distortion.processSample (left[i], right[i]);
-
         if constexpr (firstWorking <= 1)
             phaser.processSample (left[i - 1], right[i - 1]);
 

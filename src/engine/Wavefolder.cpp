@@ -39,6 +39,23 @@ void Wavefolder::processSample (float& left, float& right) noexcept
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
 
+void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples;)
+    {
+        if (refreshCounter == 0)
+            core.setShape (shape.at (sampleIndex));
+
+        const auto run = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        for (const auto end = i + run; i < end; ++i)
+            left[i] = right[i] = core.processSample (left[i]);
+
+        sampleIndex += run;
+        refreshCounter = (refreshCounter + run) & (refreshPeriod - 1);
+    }
+}
+
 bool Wavefolder::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
 {
     if (! (core.isSilent() && isSilentBlock (left, numSamples)))

@@ -9,10 +9,7 @@ void WavefolderCore::prepare (const juce::dsp::ProcessSpec& spec)
     maxFoldFrequency = std::min (15000.0f, sampleRate / 2.0f);
     logMaxFoldFrequency = std::log10 (maxFoldFrequency);
 
-    dcBlocker.prepare (spec);
-    dcBlocker.setType (TptFilter::Type::highpass);
-    dcBlocker.setCutoffFrequency (5.0f);
-    dcBlocker.setResonance (1.0f / std::sqrt (2.0f));
+    dcBlocker.prepare (spec.sampleRate, 5.0f, 1.0f / std::sqrt (2.0f));
 
     ramps.reset (200);
 

@@ -4,7 +4,6 @@
 #include "engine/SetterRange.h"
 #include "engine/TailFloor.h"
 #include "engine/TanhClipper.h"
-#include "engine/TptFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -49,7 +48,7 @@ public:
                        - 0.4f * std::sin (juce::MathConstants<float>::twoPi * fold * x / sampleRate);
         lastOutput = y;
 
-        const auto d = dcBlocker.processSample (0, y / (feedback + 1.0f));
+        const auto d = dcBlocker.processSample (y / (feedback + 1.0f));
         const auto w = ramps.value (wet);
         return d * w + x * (1.0f - w);
     }
@@ -71,6 +70,46 @@ public:
 private:
     static constexpr float log10Of200 = 2.30103f;
 
+    /** The high-pass that takes the fold's DC away: the high-pass output of TptFilter (and so of
+        juce::dsp::StateVariableTPTFilter<float>) on one channel, operation for operation, with
+        the sum of its two coefficients that the step uses taken once when they are set. */
+    struct DcBlocker
+    {
+        /** Takes the rate, the cutoff and the resonance, as TptFilter's setters do. */
+        void prepare (double newSampleRate, float cutoff, float resonance) noexcept
+        {
+            sampleRate = newSampleRate;
+            g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+            R2 = static_cast<float> (1.0 / resonance);
+            h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+            gPlusR2 = g + R2;
+        }
+
+        void reset() noexcept { s1 = s2 = 0.0f; }
+
+        forcedinline float processSample (float input) noexcept
+        {
+            const auto yHP = h * (input - s1 * gPlusR2 - s2);
+            const auto yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const auto yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            return yHP;
+        }
+
+        void settle() noexcept
+        {
+            s1 = flushedTail (s1);
+            s2 = flushedTail (s2);
+        }
+
+        bool isSilent() const noexcept { return FloatPair::isPositiveZero (s1) && FloatPair::isPositiveZero (s2); }
+
+        double sampleRate = 44100.0;
+        float g = 0.0f, h = 0.0f, R2 = 0.0f, gPlusR2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
     static constexpr float feedback = 0.9f;
 
     // The lanes of the four 200-sample ramps.
@@ -80,7 +119,7 @@ private:
     float lastOutput = 0.0f;
     QuadRamp ramps;
     TanhClipper clipper;
-    TptFilter dcBlocker;
+    DcBlocker dcBlocker;
     float lastShape = std::numeric_limits<float>::quiet_NaN(); // the shape the targets were taken from
     float maxFoldFrequency = 15000.0f;
     float logMaxFoldFrequency = std::log10 (15000.0f);
