@@ -108,6 +108,72 @@ void PhaserCore::beginBlock (int numSamples) noexcept
     sweepIndex = 0;
 }
 
+void PhaserCore::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples;)
+    {
+        if (counter == 0)
+        {
+            if (sweepIndex < sweepCount)
+                if (const auto f = sweepFrequency (sweepIndex); f != stageFrequency)
+                    setStageFrequency (f);
+
+            ++sweepIndex;
+        }
+
+        // Up to the next sweep point the cutoff holds, and the states live in locals.
+        const auto run = std::min (numSamples - i, 4 - counter);
+        const FloatPair G (stageCoefficient);
+        std::array<FloatPair, numStages> states;
+
+        for (size_t k = 0; k < numStages; ++k)
+            states[k] = FloatPair::load (stages[k].state);
+
+        auto fed = FloatPair::load (lastOutput);
+
+        const auto step = [&] (int n) {
+            const auto u = FloatPair::load (left + n, right + n);
+            auto wet = u - fed;
+
+            for (auto& s : states)
+            {
+                const auto v = G * (wet - s);
+                const auto y = v + s;
+                s = y + v;
+                wet = FloatPair (2.0f) * y - wet;
+            }
+
+            if (rampsMoving)
+                stepRamps();
+
+            (u + (wet - u) * mixNow).store (left + n, right + n);
+            fed = wet * feedbackNow;
+        };
+
+        // A whole group of four in a straight line, which frees the register allocator from
+        // holding each state in one register from one sample to the next.
+        if (run == 4)
+        {
+            step (i);
+            step (i + 1);
+            step (i + 2);
+            step (i + 3);
+            i += 4;
+        }
+        else
+        {
+            for (const auto end = i + run; i < end; ++i)
+                step (i);
+        }
+
+        for (size_t k = 0; k < numStages; ++k)
+            states[k].store (stages[k].state);
+
+        fed.store (lastOutput);
+        counter = (counter + run) & 3;
+    }
+}
+
 bool PhaserCore::isSilent() const noexcept
 {
     if (! FloatPair::load (lastOutput).isPositiveZero())

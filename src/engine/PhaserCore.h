@@ -125,6 +125,10 @@ public:
         counter = (counter + 1) & 3;
     }
 
+    /** processSample on each of numSamples stereo samples, in place: between two sweep points
+        the stages' states stay in registers. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
     /** Moves on by numSamples samples without processing them: the cutoff, the ramps and the grid
         as processing that many samples of +0 leaves them on a silent state. */
     void skip (int numSamples) noexcept;
