@@ -123,7 +123,7 @@ void PhaserCore::process (float* left, float* right, int numSamples) noexcept
 
         // Up to the next sweep point the cutoff holds, and the states live in locals.
         const auto run = std::min (numSamples - i, 4 - counter);
-        const FloatPair G (stageCoefficient);
+        const auto G = stageCoefficients;
         std::array<FloatPair, numStages> states;
 
         for (size_t k = 0; k < numStages; ++k)

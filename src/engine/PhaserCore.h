@@ -105,7 +105,7 @@ public:
 
         // Both channels through the same six stages, side by side.
         const FloatPair u (left, right);
-        const FloatPair G (stageCoefficient);
+        const auto G = stageCoefficients;
         auto wet = u - FloatPair::load (lastOutput);
 
         for (auto& stage : stages)
@@ -188,6 +188,7 @@ private:
         stageFrequency = frequency;
         const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
         stageCoefficient = g / (1 + g);
+        stageCoefficients = FloatPair (stageCoefficient);
     }
 
     /** The stage frequency of the block's sweep point `index`. The sweep oscillator's phase and
@@ -214,6 +215,7 @@ private:
     float sweepSampleRate = 48000.0f;
     std::array<AllPassStage, numStages> stages;
     float stageCoefficient = 0.0f;
+    FloatPair stageCoefficients; // stageCoefficient in both lanes
     LinearRamp depthRamp, feedbackRamp, mixRamp;
     std::array<float, 2> lastOutput {};
     FloatPair mixNow, feedbackNow;
