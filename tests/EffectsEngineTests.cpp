@@ -5,9 +5,19 @@
 #include "EffectsTestRig.h"
 #include "engine/AudioEngine.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 constexpr int blockSize = 64;
+
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
 
 /** Runs equal left and right inputs through the chain after the voice, in engine blocks. */
 void runChain (AudioEngine& engine, const std::vector<float>& input, std::vector<float>* left = nullptr,
@@ -222,4 +232,58 @@ TEST (EffectsEngine, ImpulsesThroughTheChainEchoAsEachEffectPlaces)
         EXPECT_EQ (firstNonZero (left), c.left);
         EXPECT_EQ (firstNonZero (right), c.right);
     }
+}
+
+TEST (EffectsEngine, SilenceTheEngineSkipsLeavesWhatWorkingThroughItLeaves)
+{
+    // The engine skips the effects and the master gain on silent blocks; a twin that works
+    // through every sample of the same input is the reference. The master gain and the shape
+    // change in the silence, so the first sound after it tells whether the level's ramp and the
+    // distortion's ramps moved on as working through it moves them.
+    MatrixHost rig;
+    auto& level = ModMatrixTestAccess::targets (rig.matrix).at (AMP_ENV_LEVEL.getParamID())->value;
+    ModMatrixTestAccess::targets (rig.matrix).at (MIDI_PITCH.getParamID())->value = 57.5f / 127.0f;
+    rig.set (DISTORTION_SHAPE, 0.6f);
+    rig.set (PHASER_MIX, 0.5f);
+
+    AudioEngine engine (rig.matrix), working (rig.matrix);
+    Synth voice (rig.matrix);
+    engine.prepare (stereoSpec (8000.0, blockSize));
+    working.prepare (stereoSpec (8000.0, blockSize));
+    voice.prepare (stereoSpec (8000.0, blockSize));
+
+    float left[blockSize], right[blockSize], refLeft[blockSize], refRight[blockSize];
+    int silentBlocks = 0;
+
+    for (int block = 0; block < 3000; ++block)
+    {
+        level = block < 100 || block >= 2900 ? 1.0f : 0.0f;
+
+        if (block == 2000)
+            rig.set (MASTER_GAIN, -23.0f);
+
+        if (block == 2500)
+            rig.set (DISTORTION_SHAPE, 0.9f);
+
+        engine.beginBlock (120.0f, blockSize);
+        working.beginBlock (120.0f, blockSize);
+        voice.beginBlock();
+        engine.renderBlock (left, right, blockSize);
+        voice.renderBlock (refLeft, refRight, blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+            AudioEngineTestAccess::processEffects (working, refLeft[i], refRight[i]);
+
+        engine.endBlock (blockSize);
+        working.endBlock (blockSize);
+        silentBlocks += engine.verb.isSilent() ? 1 : 0;
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (bitsOf (left[i]), bitsOf (refLeft[i])) << "block " << block << ", sample " << i;
+            ASSERT_EQ (bitsOf (right[i]), bitsOf (refRight[i])) << "block " << block << ", sample " << i;
+        }
+    }
+
+    EXPECT_GT (silentBlocks, 1000);
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -43,7 +44,13 @@ Unit drive (Effect& e, std::function<void (Effect&, int)> begin)
 {
     return { [&e, begin] (int n) { begin (e, n); },
              [&e] (float* l, float* r, int n) {
-                 if (! e.skipSilentBlock (l, r, n))
+                 if (e.skipSilentBlock (l, r, n))
+                     return;
+
+                 // The units the engine runs in loops of their own take the block as it does.
+                 if constexpr (std::is_same_v<Effect, Wavefolder> || std::is_same_v<Effect, Phaser>)
+                     e.processBlock (l, r, n);
+                 else
                      for (int i = 0; i < n; ++i)
                          e.processSample (l[i], r[i]);
              },

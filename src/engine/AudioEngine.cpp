@@ -40,68 +40,55 @@ void AudioEngine::renderBlock (float* left, float* right, int numSamples) noexce
     synth.renderBlock (left, right, numSamples);
 
     // An effect whose state and input are silent skips the block, and its output is silent, so
-    // the next may skip too; from the first effect that works on, every one works.
+    // the next may skip too; from the first effect that works on, every one works. A skipping
+    // distortion leaves both channels +0, which the phaser need not look at again.
     const auto firstWorking = ! distortion.skipSilentBlock (left, right, numSamples) ? 0
-                              : ! phaser.skipSilentBlock (left, right, numSamples)   ? 1
+                              : ! phaser.skipSilentBlock (numSamples)                ? 1
                               : ! delay.skipSilentBlock (left, right, numSamples)    ? 2
                               : ! verb.skipSilentBlock (left, right, numSamples)     ? 3
                                                                                      : 4;
 
-    // The working effects run one sample apart: an effect's sample depends on the one before it
-    // only, so the processor overlaps their chains of dependent operations (the phaser's six
-    // stages with its feedback, the filters' states), which one effect after the other cannot.
-    // Only the first three and the last three steps have effects out of range; the steps between
-    // run every working effect without a test.
-    if (firstWorking < 4)
+    // The distortion and the phaser take the whole block each in a loop of their own: every
+    // sample of the distortion calls the sine, which leaves no register to an effect overlapped
+    // with it, and the phaser keeps its stages in registers between its sweep points.
+    if (firstWorking == 0)
+        distortion.processBlock (left, right, numSamples);
+
+    if (firstWorking <= 1)
+        phaser.processBlock (left, right, numSamples);
+
+    // The delay and the reverb run one sample apart: the reverb's sample depends on the delay's
+    // only, so the processor overlaps their chains of dependent operations (the filters' states),
+    // which one effect after the other cannot. Only the first and the last step have an effect
+    // out of range; the steps between run both without a test.
+    if (firstWorking <= 2)
     {
-        const auto stepAt = [&] (int i) {
-            if (firstWorking <= 0 && i < numSamples)
-                distortion.processSample (left[i], right[i]);
+        if (numSamples > 0)
+            delay.processSample (left[0], right[0]);
 
-            if (firstWorking <= 1 && i >= 1 && i <= numSamples)
-                phaser.processSample (left[i - 1], right[i - 1]);
-
-            if (firstWorking <= 2 && i >= 2 && i <= numSamples + 1)
-                delay.processSample (left[i - 2], right[i - 2]);
-
-            if (i >= 3)
-                verb.processSample (left[i - 3], right[i - 3]);
-        };
-
-        for (int i = 0; i < 3; ++i)
-            stepAt (i);
-
-        switch (firstWorking)
+        for (int i = 1; i < numSamples; ++i)
         {
-            case 0: renderEffectsBetween<0> (left, right, 3, numSamples); break;
-            case 1: renderEffectsBetween<1> (left, right, 3, numSamples); break;
-            case 2: renderEffectsBetween<2> (left, right, 3, numSamples); break;
-            default: renderEffectsBetween<3> (left, right, 3, numSamples); break;
+            delay.processSample (left[i], right[i]);
+            verb.processSample (left[i - 1], right[i - 1]);
         }
 
-        for (int i = std::max (3, numSamples); i < numSamples + 3; ++i)
-            stepAt (i);
+        if (numSamples > 0)
+            verb.processSample (left[numSamples - 1], right[numSamples - 1]);
+    }
+    else if (firstWorking == 3)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            verb.processSample (left[i], right[i]);
+    }
+
+    if (firstWorking == 4 && ! level.isSmoothing() && level.getTargetValue() == factorLevel && factor < std::numeric_limits<float>::infinity())
+    {
+        // Every effect skipped, so the block is +0 throughout, and a settled finite factor (never
+        // negative) leaves every +0 as it is.
+        return;
     }
 
     applyMasterGain (left, right, numSamples);
-}
-
-template <int firstWorking>
-void AudioEngine::renderEffectsBetween (float* left, float* right, int begin, int end) noexcept
-{
-    for (int i = begin; i < end; ++i)
-    {
-        if constexpr (firstWorking <= 0)
-            distortion.processSample (left[i], right[i]);
-
-        if constexpr (firstWorking <= 1)
-            phaser.processSample (left[i - 1], right[i - 1]);
-
-        if constexpr (firstWorking <= 2)
-            delay.processSample (left[i - 2], right[i - 2]);
-
-        verb.processSample (left[i - 3], right[i - 3]);
-    }
 }
 
 void AudioEngine::endBlock (int numSamples) noexcept

@@ -58,9 +58,6 @@ private:
     // order that renderBlock's overlapped loop keeps.
     void processEffects (float& left, float& right) noexcept;
 
-    template <int firstWorking>
-    void renderEffectsBetween (float* left, float* right, int begin, int end) noexcept;
-
     void applyMasterGain (float& left, float& right) noexcept;
     void applyMasterGain (float* left, float* right, int numSamples) noexcept;
 

@@ -77,7 +77,15 @@ void Phaser::processSample (float& left, float& right) noexcept
 
 bool Phaser::skipSilentBlock (const float* left, const float* right, int blockLength) noexcept
 {
-    if (! (core.isSilent() && isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength)))
+    if (! (isSilentBlock (left, blockLength) && isSilentBlock (right, blockLength)))
+        return false;
+
+    return skipSilentBlock (blockLength);
+}
+
+bool Phaser::skipSilentBlock (int blockLength) noexcept
+{
+    if (! core.isSilent())
         return false;
 
     core.skip (blockLength);

@@ -41,10 +41,16 @@ public:
     /** Runs both channels through the stages and mixes them with the input. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples, in place. */
+    void processBlock (float* left, float* right, int blockLength) noexcept { core.process (left, right, blockLength); }
+
     /** When the state and the block's input are +0, the phaser has nothing to do: the block keeps
         its +0 samples and only the sweep and the ramps move on, as processing would move them;
         returns true. Otherwise changes nothing and returns false. */
     bool skipSilentBlock (const float* left, const float* right, int blockLength) noexcept;
+
+    /** skipSilentBlock for a caller that knows the block's input to be +0 on both channels. */
+    bool skipSilentBlock (int blockLength) noexcept;
 
     /** Closes a block, processed or skipped: the state below tailFloor becomes 0, so that a tail
         ends, and the 4-sample grid carries over to the next block. */

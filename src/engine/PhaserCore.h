@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 /** The phaser's arithmetic: six first-order all-passes with feedback on both channels, swept by
     a sine around a centre frequency, mixed with the dry signal.
@@ -29,7 +30,7 @@ public:
     void setRate (float newRateHz) noexcept
     {
         jassert (inRangeOrNaN (newRateHz, 0.0f, (float) (sampleRate / 8.0)));
-        lfo.setFrequency (newRateHz);
+        sweepRate.setTargetValue (newRateHz);
     }
 
     /** Sets the sweep depth, 0..1 (1 sweeps half the logarithmic range each way). */
@@ -43,7 +44,14 @@ public:
     void setCentreFrequency (float newCentreHz) noexcept
     {
         jassert (newCentreHz > 0.0f);
+
+        // The wrapper hands the centre over every block, mostly unchanged: the logs are taken
+        // again only when it or the range's top moved (a NaN never matches, so it is passed on).
+        if (newCentreHz == centre && maxFrequency == normCentreTop)
+            return;
+
         centre = newCentreHz;
+        normCentreTop = maxFrequency;
         normCentre = (std::log10 (centre) - log10Of20) / (std::log10 (maxFrequency) - log10Of20);
     }
 
@@ -52,6 +60,7 @@ public:
     {
         jassert (inRangeOrNaN (newFeedback, 0.0f, 1.0f));
         feedbackRamp.setTargetValue (newFeedback);
+        takeRampsAtRest();
     }
 
     /** Sets the wet share of the output, 0 (dry) to 1 (wet). */
@@ -59,6 +68,7 @@ public:
     {
         jassert (inRangeOrNaN (newMix, 0.0f, 1.0f));
         mixRamp.setTargetValue (newMix);
+        takeRampsAtRest();
     }
 
     /** Returns the highest stage frequency at the prepared rate. */
@@ -95,21 +105,29 @@ public:
 
         // Both channels through the same six stages, side by side.
         const FloatPair u (left, right);
-        const FloatPair G (stageCoefficient);
+        const auto G = stageCoefficients;
         auto wet = u - FloatPair::load (lastOutput);
 
         for (auto& stage : stages)
             wet = stage.processPair (wet, G);
 
-        const auto y = u + (wet - u) * FloatPair (mixRamp.getNextValue());
+        // At rest a ramp gives its target every sample: the pair taken when it came to rest.
+        if (rampsMoving)
+            stepRamps();
+
+        const auto y = u + (wet - u) * mixNow;
         left = y.left();
         right = y.right();
 
-        (wet * FloatPair (feedbackRamp.getNextValue())).store (lastOutput);
+        (wet * feedbackNow).store (lastOutput);
 
         // The counter never goes negative, so masking is the modulo, without a signed division.
         counter = (counter + 1) & 3;
     }
+
+    /** processSample on each of numSamples stereo samples, in place: between two sweep points
+        the stages' states stay in registers. */
+    void process (float* left, float* right, int numSamples) noexcept;
 
     /** Moves on by numSamples samples without processing them: the cutoff, the ramps and the grid
         as processing that many samples of +0 leaves them on a silent state. */
@@ -145,28 +163,70 @@ private:
         std::array<float, 2> state {};
     };
 
+    /** Puts the sweep oscillator back at phase 0 with its rate at rest. */
+    void restartSweep() noexcept;
+
+    /** Sets mixNow and feedbackNow to the ramps' values for the next sample where both rest, and
+        rampsMoving where either still moves. */
+    void takeRampsAtRest() noexcept
+    {
+        rampsMoving = mixRamp.isSmoothing() || feedbackRamp.isSmoothing();
+        mixNow = FloatPair (mixRamp.getTargetValue());
+        feedbackNow = FloatPair (feedbackRamp.getTargetValue());
+    }
+
+    /** One step of the moving ramps, their values for this sample in mixNow and feedbackNow. */
+    void stepRamps() noexcept
+    {
+        mixNow = FloatPair (mixRamp.getNextValue());
+        feedbackNow = FloatPair (feedbackRamp.getNextValue());
+        rampsMoving = mixRamp.isSmoothing() || feedbackRamp.isSmoothing();
+    }
+
     void setStageFrequency (float frequency) noexcept
     {
         stageFrequency = frequency;
         const auto g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * frequency / sampleRate));
         stageCoefficient = g / (1 + g);
+        stageCoefficients = FloatPair (stageCoefficient);
     }
 
+    /** The stage frequency of the block's sweep point `index`. The sweep oscillator's phase and
+        the depth were taken at beginBlock; the sine is taken here, where the point is applied, so
+        that a skipped block takes only the one it ends with. */
     float sweepFrequency (int index) const noexcept
     {
+        // As the oscillator adds its sine to an input of 0 and the sweep adds that to a cleared
+        // value before scaling it by the depth.
+        const auto oscillator = 0.0f + std::sin (sweepPhases[(size_t) index] - juce::MathConstants<float>::pi);
+        const auto depth = sweepDepthMoved ? sweepDepths[(size_t) index] : sweepDepth;
+        const auto value = (0.0f + oscillator) * depth;
+
         const auto range = maxFrequency / minFrequency;
-        const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, sweep.getSample (0, index) + sweepCentre));
+        const auto frequency = minFrequency * std::pow (range, juce::jlimit (0.0f, 1.0f, value + sweepCentre));
         return frequency >= minFrequency ? std::min (frequency, maxFrequency) : minFrequency;
     }
 
-    juce::dsp::Oscillator<float> lfo { [] (float x) { return std::sin (x); } };
+    // The sweep oscillator: a sine whose phase steps by 2 pi rate / (rate of the sweep) and wraps
+    // below 2 pi, its rate ramped over 0.05 s, with the very float operations of
+    // juce::dsp::Oscillator, without the call through a std::function for every value.
+    juce::SmoothedValue<float> sweepRate { 440.0f };
+    float sweepPhase = 0.0f;
+    float sweepSampleRate = 48000.0f;
     std::array<AllPassStage, numStages> stages;
     float stageCoefficient = 0.0f;
+    FloatPair stageCoefficients; // stageCoefficient in both lanes
     LinearRamp depthRamp, feedbackRamp, mixRamp;
     std::array<float, 2> lastOutput {};
-    juce::AudioBuffer<float> sweep;
+    FloatPair mixNow, feedbackNow;
+    bool rampsMoving = false;
+    std::vector<float> sweepPhases, sweepDepths; // the oscillator's phase and the depth at each point
+    float sweepDepth = 0.0f; // the depth of every point while it rested for the whole block
+    bool sweepDepthMoved = false;
+    int sweepCapacity = 0;
     float centre = 1300.0f;
     float normCentre = 0.5f;
+    float normCentreTop = 0.0f; // maxFrequency as normCentre was taken
     float sweepCentre = 0.5f; // normCentre as the block's sweep was taken
     double sampleRate = 44100.0;
     float maxFrequency = 20000.0f;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 /** The magnitude below which a value in an effect's feedback path or filter state is taken as
     exactly 0: far below anything audible (-160 dBFS) and far above the denormal range, which a
     dying tail then never reaches.
@@ -25,8 +29,26 @@ inline float flushedTail (float x) noexcept
 inline bool isSilentBlock (const float* samples, int numSamples) noexcept
 {
     std::uint32_t bits = 0;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen samples a step: every skipping effect asks this of a whole block.
+    auto lanes = _mm_setzero_si128();
+
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto a = _mm_or_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i)),
+                                     _mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i + 4)));
+        const auto b = _mm_or_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i + 8)),
+                                     _mm_loadu_si128 (reinterpret_cast<const __m128i*> (samples + i + 12)));
+        lanes = _mm_or_si128 (lanes, _mm_or_si128 (a, b));
+    }
+
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (lanes, _mm_setzero_si128())) != 0xffff)
+        return false;
+#endif
+
+    for (; i < numSamples; ++i)
     {
         std::uint32_t b;
         std::memcpy (&b, samples + i, sizeof b);

@@ -39,25 +39,49 @@ void Wavefolder::processSample (float& left, float& right) noexcept
     refreshCounter = (refreshCounter + 1) & (refreshPeriod - 1);
 }
 
-bool Wavefolder::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+void Wavefolder::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    if (! (core.isSilent() && isSilentBlock (left, numSamples)))
-        return false;
-
-    // The reads at their samples, and between them the ramps' steps.
     for (int i = 0; i < numSamples;)
     {
         if (refreshCounter == 0)
             core.setShape (shape.at (sampleIndex));
 
-        const auto steps = std::min (numSamples - i, refreshPeriod - refreshCounter);
-        core.skip (steps);
-        sampleIndex += steps;
-        refreshCounter = (refreshCounter + steps) & (refreshPeriod - 1);
-        i += steps;
+        const auto run = std::min (numSamples - i, refreshPeriod - refreshCounter);
+
+        for (const auto end = i + run; i < end; ++i)
+            left[i] = right[i] = core.processSample (left[i]);
+
+        sampleIndex += run;
+        refreshCounter = (refreshCounter + run) & (refreshPeriod - 1);
+    }
+}
+
+bool Wavefolder::skipSilentBlock (const float* left, float* right, int numSamples) noexcept
+{
+    if (! (core.isSilent() && isSilentBlock (left, numSamples)))
+        return false;
+
+    // The reads at their samples, and between them the ramps' steps. A read that changes nothing
+    // leaves the steps before and after it to be taken together, in one run.
+    int stepped = 0;
+
+    for (int i = (refreshPeriod - refreshCounter) & (refreshPeriod - 1); i < numSamples; i += refreshPeriod)
+    {
+        if (const auto value = shape.at (sampleIndex + i); ! core.hasShape (value))
+        {
+            core.skip (i - stepped);
+            stepped = i;
+            core.setShape (value);
+        }
     }
 
-    // Both channels leave equal, as the left input's +0.
-    std::fill (right, right + numSamples, 0.0f);
+    core.skip (numSamples - stepped);
+    sampleIndex += numSamples;
+    refreshCounter = (refreshCounter + numSamples) & (refreshPeriod - 1);
+
+    // Both channels leave equal, as the left input's +0; the voice mostly made the right so.
+    if (! isSilentBlock (right, numSamples))
+        std::fill (right, right + numSamples, 0.0f);
+
     return true;
 }

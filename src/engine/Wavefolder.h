@@ -30,6 +30,10 @@ public:
     /** Folds the left value and writes the result to both channels. */
     void processSample (float& left, float& right) noexcept;
 
+    /** processSample on each of numSamples samples, the block's own loop: the reads of "Shape"
+        fall between runs of samples that take nothing but the core's step. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     /** When the state and the block's input are +0, the distortion has nothing to do: the block
         keeps its +0 samples and only the parameter reads and ramps move on, as processing would
         move them; returns true. Otherwise changes nothing and returns false. */

@@ -9,13 +9,12 @@ void WavefolderCore::prepare (const juce::dsp::ProcessSpec& spec)
     maxFoldFrequency = std::min (15000.0f, sampleRate / 2.0f);
     logMaxFoldFrequency = std::log10 (maxFoldFrequency);
 
-    dcBlocker.prepare (spec);
-    dcBlocker.setType (TptFilter::Type::highpass);
-    dcBlocker.setCutoffFrequency (5.0f);
-    dcBlocker.setResonance (1.0f / std::sqrt (2.0f));
+    dcBlocker.prepare (spec.sampleRate, 5.0f, 1.0f / std::sqrt (2.0f));
 
-    for (auto* ramp : { &foldFrequency, &wet, &saturation, &inputGain })
-        ramp->reset (200);
+    ramps.reset (200);
+
+    // The fold frequency's target depends on the ceiling just taken.
+    lastShape = std::numeric_limits<float>::quiet_NaN();
 
     dcBlocker.reset();
 }
@@ -23,10 +22,17 @@ void WavefolderCore::prepare (const juce::dsp::ProcessSpec& spec)
 void WavefolderCore::setShape (float shape) noexcept
 {
     jassert (inRangeOrNaN (shape, 0.0f, 1.0f));
+
+    // Equal shapes (+0 and -0 too) give equal targets, which the ramps would ignore. A NaN
+    // never matches, so it still restarts the ramps every time.
+    if (shape == lastShape)
+        return;
+
+    lastShape = shape;
     const auto t1 = juce::jlimit (0.0f, 1.0f, (shape - 0.4f) / 0.6f);
-    foldFrequency.setTargetValue (std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
-    wet.setTargetValue (juce::jlimit (0.0f, 1.0f, shape / 0.4f));
+    ramps.setTargetValue (foldFrequency, std::pow (10.0f, (logMaxFoldFrequency - log10Of200) * t1 + log10Of200));
+    ramps.setTargetValue (wet, juce::jlimit (0.0f, 1.0f, shape / 0.4f));
     const auto t3 = juce::jlimit (0.0f, 1.0f, (shape - 0.7f) / 0.3f);
-    saturation.setTargetValue (0.7f + 0.3f * t3);
-    inputGain.setTargetValue (1.0f + 2.8f * t3 * t3);
+    ramps.setTargetValue (saturation, 0.7f + 0.3f * t3);
+    ramps.setTargetValue (inputGain, 1.0f + 2.8f * t3 * t3);
 }
