@@ -2,6 +2,8 @@
 
 #include "engine/FloatPair.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
