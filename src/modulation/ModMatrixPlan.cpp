@@ -422,8 +422,7 @@ void ModMatrix::buildOps() noexcept
         auto& op = ops[(size_t) i];
         op.lane = scratch;
 
-        if (op.target == nullptr || std::find (written.begin(), written.begin() + (std::ptrdiff_t) numWritten, op.target)
-                                        != written.begin() + (std::ptrdiff_t) numWritten)
+        if (op.target == nullptr || std::find (written.begin(), written.begin() + (std::ptrdiff_t) numWritten, op.target) != written.begin() + (std::ptrdiff_t) numWritten)
             continue;
 
         written[numWritten++] = op.target;
@@ -614,8 +613,8 @@ forcedinline void ModMatrix::evaluateOp (Op& op, int s) noexcept
 template <bool withLanes>
 void ModMatrix::runFullSample (int s) noexcept
 {
-    if constexpr (withLanes)
-        catchUpWaitingLanes (s);
+    // Also past the lanes' end: the ops picked anew start their lanes here.
+    catchUpWaitingLanes (s);
 
     for (int i = 0; i < numOps; ++i)
         evaluateOp<withLanes, Section::any, false> (ops[(size_t) i], s);
