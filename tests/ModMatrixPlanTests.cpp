@@ -345,3 +345,101 @@ TEST (ModMatrixPlan, RouteChangesMadeDuringABlockHoldAtEveryLaterBlock)
 
     EXPECT_EQ (lfo2.processed, lfo2Before);
 }
+
+TEST (ModMatrixPlan, LanesOfAWholeBlockMatchTheValuesSampleBySample)
+{
+    // A block run whole leaves out the steps whose source waits and whose value stands, and fills
+    // their lanes at once. Its lanes must hold what a run one sample at a time leaves after each
+    // sample: with sources that step now and then, one that moves every sample, two routes on one
+    // target, a back route adding to its target's value, and (in the second case) a route made
+    // in the middle of the block.
+    constexpr int blockSize = 24;
+    const char* targets[] = { "Osc 1 Wave", "Delay Mix", "Filter Cutoff", "Osc 2 Gain", "Midi Pitch", "Accent Mod" };
+
+    struct Run
+    {
+        MatrixRig rig;
+        int routeAt;
+
+        explicit Run (int routeMadeAt) : routeAt (routeMadeAt)
+        {
+            rig.matrix.prepareToPlay (48000.0, blockSize);
+            rig.matrix.routeModulation ("Random 1", "Osc 1 Wave", 1);
+            rig.matrix.routeModulation ("LFO 1", "Delay Mix", 2);
+            rig.matrix.routeModulation ("Random 2", "Filter Cutoff", 3);
+            rig.matrix.routeModulation ("LFO 1", "Filter Cutoff", 4);
+
+            // Steps every few samples, each source at its own pace; the LFO moves every sample.
+            const auto stepping = [] (int every, float size) {
+                return [every, size] (FakeSource& s) {
+                    s.output = std::fmod (s.output + size, 1.0f);
+                    s.nextWorkSample = s.sampleInBlock + every;
+                };
+            };
+
+            rig.source ("Random 1").onSample = stepping (5, 0.37f);
+            rig.source ("Random 2").onSample = stepping (7, 0.21f);
+            rig.source ("Quillet").onSample = stepping (6, 0.05f);
+            rig.source ("Accent").onSample = stepping (9, 0.3f);
+            rig.source ("LFO 1").onSample = [] (FakeSource& s) { s.output = std::fmod (s.output + 0.093f, 1.0f); };
+            rig.source ("Quant").output = 0.4f;
+        }
+
+        void startBlock()
+        {
+            for (auto* name : { "Random 1", "Random 2", "Quillet", "Accent" })
+                rig.source (name).nextWorkSample = 0;
+
+            rig.matrix.beginBlock (rig.clock, blockSize);
+        }
+
+        void changeRoutesAt (int sample)
+        {
+            if (sample == routeAt)
+                rig.matrix.routeModulation ("LFO 1", "Osc 2 Gain", 5);
+        }
+    };
+
+    for (const int routeAt : { -1, 11 })
+    {
+        SCOPED_TRACE (routeAt);
+        Run whole (routeAt), bySample (routeAt);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            std::vector<std::vector<std::uint32_t>> expected (std::size (targets));
+            bySample.startBlock();
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                bySample.changeRoutesAt (block == 1 ? i : -1);
+                ModMatrixTestAccess::processSample (bySample.rig.matrix);
+
+                for (size_t t = 0; t < std::size (targets); ++t)
+                    expected[t].push_back (bitsOf (bySample.rig.target (juce::ParameterID { targets[t], 1 }).value.load()));
+            }
+
+            bySample.rig.matrix.endBlock();
+
+            // The whole block in two calls, split where the route is made.
+            whole.startBlock();
+            const int split = block == 1 && routeAt >= 0 ? routeAt : blockSize / 2;
+            whole.rig.matrix.processSamples (split);
+            whole.changeRoutesAt (block == 1 ? split : -1);
+            whole.rig.matrix.processSamples (blockSize - split);
+
+            for (size_t t = 0; t < std::size (targets); ++t)
+            {
+                const auto& target = whole.rig.target (juce::ParameterID { targets[t], 1 });
+
+                if (target.lane == nullptr)
+                    continue;
+
+                for (int i = 0; i < blockSize; ++i)
+                    EXPECT_EQ (bitsOf (target.lane[i]), expected[t][(size_t) i]) << targets[t] << " block " << block << " sample " << i;
+            }
+
+            whole.rig.matrix.endBlock();
+        }
+    }
+}

@@ -101,6 +101,7 @@ void ModMatrix::prepareToPlay (double newSampleRate, int newBlockSize)
 
     numLaneTargets = 0;
     lanePool.assign ((size_t) (numSlots + numBackSlots) * (size_t) juce::jmax (0, newBlockSize), 0.0f);
+    scratchLane.assign ((size_t) juce::jmax (0, newBlockSize), 0.0f);
 
     for (auto& [name, source] : sources)
         source->prepareToPlay (newSampleRate, newBlockSize);

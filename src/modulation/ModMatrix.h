@@ -299,7 +299,7 @@ private:
     void compilePlan() noexcept;
 
     /** Audio thread: what the plan's steps read from the host once a block (the bases of steps
-        that start from a parameter and the fixed scales), and fresh memos. */
+        that start from a parameter and the fixed scales), then the ops built anew. */
     void takeBlockValues() noexcept;
 
     RouteGuard routeGuard;
@@ -312,36 +312,6 @@ private:
 
     // Audio thread only.
 
-    /** For a step whose write depends on its source's output alone (its scale and base hold for
-        the plan, and no other step writes its target): the output bits of its last write. The
-        same output again writes the same value, which the target holds already. */
-    struct OutputMemo
-    {
-        bool usable = false;
-        bool valid = false;
-        std::uint32_t bits = 0;
-
-        /** Whether the write of this output can be left out; remembers it otherwise. */
-        bool repeats (float output) noexcept
-        {
-            std::uint32_t b;
-            std::memcpy (&b, &output, sizeof b);
-
-            if (valid && b == bits)
-                return true;
-
-            valid = usable;
-            bits = b;
-            return false;
-        }
-
-        void forget() noexcept
-        {
-            valid = false;
-            bits = 0;
-        }
-    };
-
     /** One back route of the plan. The pointers are copies: a slot rewritten meanwhile changes
         nothing here, and sources and holders live as long as the matrix. */
     struct BackStep
@@ -352,7 +322,7 @@ private:
         bool runsSource = false; // the first step of the sample that uses the source
         bool addsToValue = false; // a pseudo target that keeps its value
         float base = 0.0f; // otherwise: the host parameter's value this block, or 0
-        OutputMemo memo;
+        bool holdsBetweenRuns = false; // see Op::holdsBetweenRuns
     };
 
     /** A route's amount and polarity as the three factors of the route formula:
@@ -383,7 +353,7 @@ private:
         bool generatesTriggers = false;
         bool startsFromParameter = false; // the first route step on a host target
         bool scaleMoves = false;
-        OutputMemo memo;
+        bool holdsBetweenRuns = false;
     };
 
     struct QuantiserStep
@@ -391,14 +361,101 @@ private:
         ModulationSource* source = nullptr; // none when no quantiser runs
         TargetParameterInfo* target = nullptr;
         bool runsSource = false;
+        bool holdsBetweenRuns = false;
+    };
+
+    /** One step of the plan as each sample runs it: the back steps, the route steps and the
+        quantiser's step in their order of evaluation, each reduced to the one formula it writes
+        with what holds for the block already in place. */
+    struct Op
+    {
+        enum class Kind : std::uint8_t
+        {
+            runOnly, // a trigger source: it runs, and writes nothing
+            back, // clamp01 (base + output)
+            backAdding, // clamp01 (value + output), the target's own value as the base
+            route, // the route formula with the block's scale and the parameter as the base
+            routeChained, // the route formula as the route step works it out in the sample
+            triggerBase, // the parameter's value, for a trigger source's first route on it
+            quantiser // the output itself
+        };
+
+        ModulationSource* source = nullptr;
+        TargetParameterInfo* target = nullptr;
+        // The lane of the target's last writer in the sample; the others, and a target without a
+        // lane, write to a scratch lane, so that no step asks which it is.
+        float* lane = nullptr;
+        ModSlot* slot = nullptr; // backAdding: the slot whose base it keeps
+        const RouteStep* route = nullptr; // routeChained
+        RouteScale scale;
+        float base = 0.0f;
+        float written = 0.0f; // the value of the last write
+        std::uint32_t writtenFrom = 0; // the bits of the output it was worked out from
+        Kind kind = Kind::runOnly;
+        bool runsSource = false;
+        bool ofBackStep = false;
+        std::uint8_t sourceIndex = 0;
+        // The one step writing its target, whose write depends on its source's output alone: the
+        // output moves only when the source runs, so between runs the value stands as written,
+        // and so it does after a run that gave the same output again.
+        bool holdsBetweenRuns = false;
+        bool holding = false; // a write made since the ops were built
+        // Left out of the samples until the next full pass: its source waits for a later sample
+        // and its value stands; its lane is filled from laneFrom on when it is taken up again.
+        bool waiting = false;
+        int laneFrom = 0;
     };
 
     /** Audio thread, at block start: gives every target that a slot in use writes a lane for
         the block's values. */
     void assignLanes() noexcept;
 
-    /** One sample of evaluation, inlined into both processSample and processSamples. */
-    void evaluateSample() noexcept;
+    /** Audio thread, after the plan or the block's values are taken: the ops of the plan, each
+        pointed at the lane it writes, and the lane targets no op writes. */
+    void buildOps() noexcept;
+
+    /** Compiles the plan again after a slot changed, in the middle of a block: from then on
+        the lanes are copied from the targets after each sample. */
+    void followSlotChanges() noexcept;
+
+    /** Whether the slots changed since the plan was compiled; if so, compiles it again. */
+    bool planOutdated() const noexcept { return slotGeneration.load (std::memory_order_acquire) != planGeneration; }
+
+    /** What op writes for its source's output o; routeChained reads its route step. */
+    template <Op::Kind kind>
+    static float valueOf (Op& op, float o) noexcept;
+
+    /** The parts of the plan whose ops one loop runs: the back steps, the route steps, or any. */
+    enum class Section
+    {
+        back,
+        routes,
+        any
+    };
+
+    /** One op in one sample: its source run where it has work, then its write. An op picked
+        after a full sample holds its value between runs exactly when it can (picked). */
+    template <bool withLanes, Section section, bool picked>
+    void evaluateOp (Op& op, int sample) noexcept;
+
+    /** A sample that runs every op, then picks the ops the next samples run until one of the
+        waiting sources has work. */
+    template <bool withLanes>
+    void runFullSample (int sample) noexcept;
+
+    /** A sample that runs the ops picked by the last full one. */
+    template <bool withLanes>
+    void runPickedSample (int sample) noexcept;
+
+    template <bool withLanes>
+    void runSamples (int end) noexcept;
+
+    /** Fills the lanes of the waiting ops up to sample `end`, from where each was left. */
+    void catchUpWaitingLanes (int end) noexcept;
+
+    /** Fills the lanes of the targets no op writes, for the samples from `from` to where the
+        block has got to: their values do not move while the ops run. */
+    void fillUnwrittenLanes (int from) noexcept;
 
     std::array<BackStep, numBackSlots> backSteps {};
     int numBackSteps = 0;
@@ -406,6 +463,23 @@ private:
     int numRouteSteps = 0;
     QuantiserStep quantiserStep;
     std::uint32_t planGeneration = 0;
+    std::array<Op, numSlots + numBackSlots + 1> ops {};
+    int numOps = 0;
+    // Whether the source of index i ran in the current sample, set by the op that runs it.
+    std::array<bool, numSlots + numBackSlots + 1> sourceRan {};
+    std::array<Op*, numSlots + numBackSlots + 1> pickedOps {};
+    int numPickedOps = 0;
+    // The picked ops keep the plan's order: the back steps' up to here, then the route steps'
+    // up to pickedRoutesEnd, then the quantiser's.
+    int pickedBackEnd = 0;
+    int pickedRoutesEnd = 0;
+    int nextFullSample = 0;
+    std::array<TargetParameterInfo*, numSlots + numBackSlots> unwrittenLaneTargets {};
+    int numUnwrittenLaneTargets = 0;
+    // Set when the plan changes in the middle of a block: from then on every lane is copied from
+    // its target after each sample, as the ops no longer match the lanes given at block start.
+    bool copyingLanes = false;
+    std::vector<float> scratchLane;
     ModSlot* planQuantiserSlot = nullptr; // the quantiser's slot when the plan was compiled
     std::array<ModulationSource*, numSlots + numBackSlots> activeSources {};
     int numActiveSources = 0;

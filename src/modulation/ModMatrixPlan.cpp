@@ -1,6 +1,8 @@
 #include "modulation/ModMatrix.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -144,6 +146,7 @@ void ModMatrix::assignLanes() noexcept
 
     numLaneTargets = 0;
     sampleInBlock = 0;
+    copyingLanes = false;
 
     const auto laneLength = blockSize;
 
@@ -293,16 +296,17 @@ void ModMatrix::compilePlan() noexcept
     for (int i = 0; i < numBackSteps; ++i)
     {
         auto& step = backSteps[(size_t) i];
-        step.memo = {};
-        step.memo.usable = step.target != nullptr && ! step.addsToValue && writers (step.target) == 1;
+        step.holdsBetweenRuns = step.target != nullptr && ! step.addsToValue && writers (step.target) == 1;
     }
 
     for (int i = 0; i < numRouteSteps; ++i)
     {
         auto& step = routeSteps[(size_t) i];
-        step.memo = {};
-        step.memo.usable = ! step.generatesTriggers && step.startsFromParameter && ! step.scaleMoves && writers (step.target) == 1;
+        step.holdsBetweenRuns = step.startsFromParameter && ! step.scaleMoves && writers (step.target) == 1;
     }
+
+    if (quantiserStep.source != nullptr)
+        quantiserStep.holdsBetweenRuns = writers (quantiserStep.target) == 1;
 
     takeBlockValues();
 }
@@ -310,12 +314,10 @@ void ModMatrix::compilePlan() noexcept
 void ModMatrix::takeBlockValues() noexcept
 {
     // A host parameter's value lands at block start, so a base or a scale read from it holds for
-    // the block. The memos start again: the value a write left out would repeat may have been
-    // changed between blocks by other hands, and a base or scale that moved writes anew anyway.
+    // the block.
     for (int i = 0; i < numBackSteps; ++i)
     {
         auto& step = backSteps[(size_t) i];
-        step.memo.forget();
 
         if (auto* target = step.target)
             step.base = target->parameter != nullptr ? target->getParameterValue() : 0.0f;
@@ -324,7 +326,6 @@ void ModMatrix::takeBlockValues() noexcept
     for (int i = 0; i < numRouteSteps; ++i)
     {
         auto& step = routeSteps[(size_t) i];
-        step.memo.forget();
 
         if (step.startsFromParameter)
             step.base = step.target->getParameterValue();
@@ -332,73 +333,178 @@ void ModMatrix::takeBlockValues() noexcept
         if (! step.scaleMoves)
             step.scale = RouteScale::of (step.amount.live(), step.polarity.live());
     }
+
+    buildOps();
 }
 
-namespace
+void ModMatrix::buildOps() noexcept
 {
-// A source that the plan runs in this sample runs only where it has work (see
-// ModulationSource::nextWorkSample).
-forcedinline void runSource (ModulationSource& source, int sampleInBlock) noexcept
-{
-    if (source.nextWorkSample <= sampleInBlock)
-    {
-        source.sampleInBlock = sampleInBlock;
-        source.processSample();
-    }
-}
-} // namespace
+    // The ops start without a write: the value a write left out would repeat may have been
+    // changed between blocks by other hands, and a base or scale that moved writes anew anyway.
+    std::array<const ModulationSource*, numSlots + numBackSlots + 1> indexed {};
+    size_t numIndexed = 0;
 
-forcedinline void ModMatrix::evaluateSample() noexcept
-{
-    if (slotGeneration.load (std::memory_order_acquire) != planGeneration)
-    {
-        beginReading();
-        compilePlan();
-        endReading();
-    }
+    const auto indexOf = [&] (const ModulationSource* source) {
+        for (size_t i = 0; i < numIndexed; ++i)
+            if (indexed[i] == source)
+                return (std::uint8_t) i;
+
+        indexed[numIndexed] = source;
+        return (std::uint8_t) numIndexed++;
+    };
+
+    numOps = 0;
+
+    const auto add = [&] (ModulationSource* source, bool runsSource, Op::Kind kind, TargetParameterInfo* target) -> Op& {
+        auto& op = ops[(size_t) numOps++];
+        op = {};
+        op.source = source;
+        op.runsSource = runsSource;
+        op.sourceIndex = indexOf (source);
+        op.kind = kind;
+        op.target = target;
+        return op;
+    };
 
     for (int i = 0; i < numBackSteps; ++i)
     {
-        auto& step = backSteps[(size_t) i];
+        const auto& step = backSteps[(size_t) i];
 
-        if (step.runsSource)
-            runSource (*step.source, sampleInBlock);
-
-        auto* target = step.target;
-
-        if (target == nullptr || step.memo.repeats (step.source->output))
+        if (step.target == nullptr)
+        {
+            add (step.source, step.runsSource, Op::Kind::runOnly, nullptr).ofBackStep = true;
             continue;
+        }
 
-        const float base = step.addsToValue ? target->value.load (std::memory_order_relaxed) : step.base;
-        step.slot->base = base;
-        target->value.store (clamp01 (base + step.source->output), std::memory_order_relaxed);
+        auto& op = add (step.source, step.runsSource, step.addsToValue ? Op::Kind::backAdding : Op::Kind::back, step.target);
+        op.ofBackStep = true;
+        op.slot = step.slot;
+        op.base = step.base;
+        op.holdsBetweenRuns = step.holdsBetweenRuns;
+
+        // Every write of a step from a fixed base keeps that base in the slot; the first sample
+        // of the block writes.
+        if (! step.addsToValue)
+            step.slot->base = step.base;
     }
 
     for (int i = 0; i < numRouteSteps; ++i)
     {
-        auto& step = routeSteps[(size_t) i];
-        auto* target = step.target;
+        const auto& step = routeSteps[(size_t) i];
 
-        if (step.runsSource)
-            runSource (*step.source, sampleInBlock);
-
-        // A trigger source adds nothing, but its target must not stay frozen at whatever value
-        // it last held: the readers read the stored value while a slot holds the target.
         if (step.generatesTriggers)
         {
-            if (step.startsFromParameter)
-                target->value.store (step.base, std::memory_order_relaxed);
-
+            add (step.source, step.runsSource, step.startsFromParameter ? Op::Kind::triggerBase : Op::Kind::runOnly,
+                 step.startsFromParameter ? step.target : nullptr)
+                .base = step.base;
             continue;
         }
 
-        const float o = step.source->output;
+        const bool fixed = step.startsFromParameter && ! step.scaleMoves;
+        auto& op = add (step.source, step.runsSource, fixed ? Op::Kind::route : Op::Kind::routeChained, step.target);
+        op.route = &step;
+        op.scale = step.scale;
+        op.base = step.base;
+        op.holdsBetweenRuns = step.holdsBetweenRuns;
+    }
 
-        if (step.memo.repeats (o))
+    if (quantiserStep.source != nullptr)
+        add (quantiserStep.source, quantiserStep.runsSource, Op::Kind::quantiser, quantiserStep.target).holdsBetweenRuns =
+            quantiserStep.holdsBetweenRuns;
+
+    // After each sample a target's lane takes its value, which is what its last writer wrote.
+    std::array<const TargetParameterInfo*, numSlots + numBackSlots + 1> written {};
+    size_t numWritten = 0;
+    auto* scratch = scratchLane.empty() ? nullptr : scratchLane.data();
+
+    for (int i = numOps; --i >= 0;)
+    {
+        auto& op = ops[(size_t) i];
+        op.lane = scratch;
+
+        if (op.target == nullptr || std::find (written.begin(), written.begin() + (std::ptrdiff_t) numWritten, op.target) != written.begin() + (std::ptrdiff_t) numWritten)
             continue;
 
-        const auto scale = step.scaleMoves ? RouteScale::of (step.amount.live(), step.polarity.live())
-                                           : step.scale;
+        written[numWritten++] = op.target;
+
+        if (op.target->lane != nullptr)
+            op.lane = op.target->lane;
+    }
+
+    numUnwrittenLaneTargets = 0;
+
+    for (int i = 0; i < numLaneTargets; ++i)
+        if (std::find (written.begin(), written.begin() + (std::ptrdiff_t) numWritten, laneTargets[(size_t) i])
+            == written.begin() + (std::ptrdiff_t) numWritten)
+            unwrittenLaneTargets[(size_t) numUnwrittenLaneTargets++] = laneTargets[(size_t) i];
+}
+
+void ModMatrix::followSlotChanges() noexcept
+{
+    // The lanes the ops have left so far hold their targets' values up to here; from now on
+    // every lane is copied after each sample, whatever the new ops write.
+    catchUpWaitingLanes (sampleInBlock);
+
+    if (! copyingLanes)
+    {
+        fillUnwrittenLanes (0);
+        copyingLanes = true;
+    }
+
+    beginReading();
+    compilePlan();
+    endReading();
+}
+
+void ModMatrix::fillUnwrittenLanes (int from) noexcept
+{
+    const auto end = juce::jmin (sampleInBlock, blockSize);
+
+    for (int i = 0; i < numUnwrittenLaneTargets; ++i)
+    {
+        auto* target = unwrittenLaneTargets[(size_t) i];
+        std::fill (target->lane + from, target->lane + juce::jmax (from, end), target->value.load (std::memory_order_relaxed));
+    }
+}
+
+void ModMatrix::catchUpWaitingLanes (int end) noexcept
+{
+    const auto laneEnd = juce::jmin (end, blockSize);
+
+    for (int i = 0; i < numOps; ++i)
+    {
+        auto& op = ops[(size_t) i];
+
+        if (op.waiting && op.laneFrom < laneEnd)
+            std::fill (op.lane + op.laneFrom, op.lane + laneEnd, op.written);
+
+        op.laneFrom = juce::jmax (op.laneFrom, end);
+    }
+}
+
+template <ModMatrix::Op::Kind kind>
+forcedinline float ModMatrix::valueOf (Op& op, float o) noexcept
+{
+    auto* target = op.target;
+
+    if constexpr (kind == Op::Kind::back)
+    {
+        return clamp01 (op.base + o);
+    }
+    else if constexpr (kind == Op::Kind::backAdding)
+    {
+        const float base = target->value.load (std::memory_order_relaxed);
+        op.slot->base = base;
+        return clamp01 (base + o);
+    }
+    else if constexpr (kind == Op::Kind::route)
+    {
+        return clamp01 (op.scale.amount * (op.scale.sign * (o - 0.5f) + op.scale.halfOffset) + op.base);
+    }
+    else if constexpr (kind == Op::Kind::routeChained)
+    {
+        const auto& step = *op.route;
+        const auto scale = step.scaleMoves ? RouteScale::of (step.amount.live(), step.polarity.live()) : step.scale;
 
         // The first step on a host target starts from the parameter; every later one from what
         // the steps before it wrote in this sample.
@@ -411,34 +517,209 @@ forcedinline void ModMatrix::evaluateSample() noexcept
         else
             base = target->value.load (std::memory_order_relaxed);
 
-        target->value.store (clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base),
-                             std::memory_order_relaxed);
+        return clamp01 (scale.amount * (scale.sign * (o - 0.5f) + scale.halfOffset) + base);
     }
-
-    if (quantiserStep.source != nullptr)
+    else if constexpr (kind == Op::Kind::triggerBase)
     {
-        if (quantiserStep.runsSource)
-            runSource (*quantiserStep.source, sampleInBlock);
+        // A trigger source adds nothing, but its target must not stay frozen at whatever value
+        // it last held: the readers read the stored value while a slot holds the target.
+        return op.base;
+    }
+    else
+    {
+        return o;
+    }
+}
 
-        quantiserStep.target->value.store (quantiserStep.source->output, std::memory_order_relaxed);
+template <bool withLanes, ModMatrix::Section section, bool picked>
+forcedinline void ModMatrix::evaluateOp (Op& op, int s) noexcept
+{
+    auto& source = *op.source;
+    bool ran;
+
+    // A source that the plan runs in this sample runs only where it has work (see
+    // ModulationSource::nextWorkSample).
+    if (op.runsSource)
+    {
+        ran = source.nextWorkSample <= s;
+
+        if (ran)
+        {
+            source.sampleInBlock = s;
+            source.processSample();
+        }
+
+        sourceRan[op.sourceIndex] = ran;
+    }
+    else
+    {
+        ran = sourceRan[op.sourceIndex];
     }
 
-    if (sampleInBlock < blockSize)
-        for (int i = 0; i < numLaneTargets; ++i)
-            laneTargets[(size_t) i]->lane[sampleInBlock] = laneTargets[(size_t) i]->value.load (std::memory_order_relaxed);
+    const auto kind = op.kind;
 
-    ++sampleInBlock;
+    if (kind == Op::Kind::runOnly)
+        return;
+
+    const float o = source.output;
+    std::uint32_t bits;
+    std::memcpy (&bits, &o, sizeof bits);
+
+    // After a full sample, every op that can hold its value holds it. The back steps' sources
+    // (the envelopes, the accent) mostly give the same output again while they run; the routes'
+    // seldom do, and there comparing would cost more than it saves.
+    if ((picked ? op.holdsBetweenRuns : op.holding) && (! ran || (section == Section::back && bits == op.writtenFrom)))
+    {
+        if constexpr (withLanes)
+            op.lane[s] = op.written;
+
+        return;
+    }
+
+    float v;
+
+    if (section == Section::back && kind == Op::Kind::back)
+        v = valueOf<Op::Kind::back> (op, o);
+    else if (section == Section::back && kind == Op::Kind::backAdding)
+        v = valueOf<Op::Kind::backAdding> (op, o);
+    else if (section == Section::routes && kind == Op::Kind::route)
+        v = valueOf<Op::Kind::route> (op, o);
+    else
+    {
+        switch (kind)
+        {
+            case Op::Kind::back: v = valueOf<Op::Kind::back> (op, o); break;
+            case Op::Kind::backAdding: v = valueOf<Op::Kind::backAdding> (op, o); break;
+            case Op::Kind::route: v = valueOf<Op::Kind::route> (op, o); break;
+            case Op::Kind::routeChained: v = valueOf<Op::Kind::routeChained> (op, o); break;
+            case Op::Kind::triggerBase: v = valueOf<Op::Kind::triggerBase> (op, o); break;
+            case Op::Kind::quantiser:
+            case Op::Kind::runOnly:
+            default: v = valueOf<Op::Kind::quantiser> (op, o); break;
+        }
+    }
+
+    if constexpr (! picked)
+        op.holding = op.holdsBetweenRuns;
+
+    op.target->value.store (v, std::memory_order_relaxed);
+    op.written = v;
+    op.writtenFrom = bits;
+
+    if constexpr (withLanes)
+        op.lane[s] = v;
+}
+
+template <bool withLanes>
+void ModMatrix::runFullSample (int s) noexcept
+{
+    // Also past the lanes' end: the ops picked anew start their lanes here.
+    catchUpWaitingLanes (s);
+
+    for (int i = 0; i < numOps; ++i)
+        evaluateOp<withLanes, Section::any, false> (ops[(size_t) i], s);
+
+    // An op whose source has no work before a later sample and whose value stands does nothing
+    // until then: the samples up to the first such work run only the others. A source that
+    // works in every sample keeps its ops in; one that stops working is still asked each sample.
+    numPickedOps = 0;
+    nextFullSample = std::numeric_limits<int>::max();
+
+    for (int i = 0; i < numOps; ++i)
+    {
+        auto& op = ops[(size_t) i];
+        const auto next = op.source->nextWorkSample;
+        const bool sourceWaits = next > s;
+
+        if (sourceWaits)
+            nextFullSample = juce::jmin (nextFullSample, next);
+
+        op.waiting = sourceWaits && (op.kind == Op::Kind::runOnly || op.holding);
+        op.laneFrom = s + 1;
+
+        if (! op.waiting)
+            pickedOps[(size_t) numPickedOps++] = &op;
+        else if (op.runsSource)
+            sourceRan[op.sourceIndex] = false;
+    }
+
+    pickedBackEnd = 0;
+
+    while (pickedBackEnd < numPickedOps && pickedOps[(size_t) pickedBackEnd]->ofBackStep)
+        ++pickedBackEnd;
+
+    pickedRoutesEnd = numPickedOps;
+
+    if (pickedRoutesEnd > pickedBackEnd && pickedOps[(size_t) pickedRoutesEnd - 1]->kind == Op::Kind::quantiser)
+        --pickedRoutesEnd;
+}
+
+template <bool withLanes>
+forcedinline void ModMatrix::runPickedSample (int s) noexcept
+{
+    for (int i = 0; i < pickedBackEnd; ++i)
+        evaluateOp<withLanes, Section::back, true> (*pickedOps[(size_t) i], s);
+
+    for (int i = pickedBackEnd; i < pickedRoutesEnd; ++i)
+        evaluateOp<withLanes, Section::routes, true> (*pickedOps[(size_t) i], s);
+
+    for (int i = pickedRoutesEnd; i < numPickedOps; ++i)
+        evaluateOp<withLanes, Section::any, true> (*pickedOps[(size_t) i], s);
+}
+
+template <bool withLanes>
+void ModMatrix::runSamples (int end) noexcept
+{
+    while (sampleInBlock < end)
+    {
+        const auto s = sampleInBlock;
+
+        if (planOutdated())
+        {
+            followSlotChanges();
+            nextFullSample = s;
+        }
+
+        if (s >= nextFullSample)
+            runFullSample<withLanes> (s);
+        else
+            runPickedSample<withLanes> (s);
+
+        if constexpr (withLanes)
+            if (copyingLanes)
+                for (int i = 0; i < numLaneTargets; ++i)
+                    laneTargets[(size_t) i]->lane[s] = laneTargets[(size_t) i]->value.load (std::memory_order_relaxed);
+
+        ++sampleInBlock;
+    }
 }
 
 void ModMatrix::processSample()
 {
-    evaluateSample();
+    // One sample on its own: the caller may have changed a source's output since the last one,
+    // so every op writes.
+    for (int i = 0; i < numOps; ++i)
+        ops[(size_t) i].holding = false;
+
+    processSamples (1);
 }
 
 void ModMatrix::processSamples (int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-        evaluateSample();
+    const auto from = sampleInBlock;
+    const auto end = from + juce::jmax (0, numSamples);
+    const auto laneEnd = juce::jlimit (from, end, blockSize);
+
+    // Each call starts with a full sample: whatever ran between calls is seen.
+    nextFullSample = from;
+
+    runSamples<true> (laneEnd);
+    runSamples<false> (end);
+
+    catchUpWaitingLanes (end);
+
+    if (! copyingLanes)
+        fillUnwrittenLanes (from);
 }
 
 void ModMatrix::endBlock()
