@@ -79,38 +79,20 @@ public:
     /** One step of a channel (0 or 1). */
     float processSample (int channel, float input) noexcept
     {
-        auto& ls1 = s1[(size_t) channel];
-        auto& ls2 = s2[(size_t) channel];
-
-        const auto yHP = h * (input - ls1 * (g + R2) - ls2);
-        const auto yBP = yHP * g + ls1;
-        ls1 = yHP * g + yBP;
-        const auto yLP = yBP * g + ls2;
-        ls2 = yBP * g + yLP;
+        const auto y = step (channel, input);
 
         switch (type)
         {
-            case Type::bandpass: return yBP;
-            case Type::highpass: return yHP;
+            case Type::bandpass: return y.bandPass;
+            case Type::highpass: return y.highPass;
             case Type::lowpass:
-            default: return yLP;
+            default: return y.lowPass;
         }
     }
 
     /** One step of a channel (0 or 1) returning the high-pass output whatever the type: for a
         filter that is only ever a high-pass, without the type's test. */
-    float processHighPass (int channel, float input) noexcept
-    {
-        auto& ls1 = s1[(size_t) channel];
-        auto& ls2 = s2[(size_t) channel];
-
-        const auto yHP = h * (input - ls1 * (g + R2) - ls2);
-        const auto yBP = yHP * g + ls1;
-        ls1 = yHP * g + yBP;
-        const auto yLP = yBP * g + ls2;
-        ls2 = yBP * g + yLP;
-        return yHP;
-    }
+    float processHighPass (int channel, float input) noexcept { return step (channel, input).highPass; }
 
     /** One step of both channels: left in the left lane and right in the right lane of input
         and result. */
@@ -136,6 +118,26 @@ public:
     }
 
 private:
+    struct Outputs
+    {
+        float highPass, bandPass, lowPass;
+    };
+
+    /** One step of a channel's state, with all three outputs; a caller's unused ones cost
+        nothing once inlined. */
+    forcedinline Outputs step (int channel, float input) noexcept
+    {
+        auto& ls1 = s1[(size_t) channel];
+        auto& ls2 = s2[(size_t) channel];
+
+        const auto yHP = h * (input - ls1 * (g + R2) - ls2);
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+        return { yHP, yBP, yLP };
+    }
+
     void update() noexcept
     {
         g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));

@@ -82,30 +82,10 @@ public:
     }
 
     /** Sets the first oscillator's detune in cents, -50..50. */
-    void setDetune1 (float cents) noexcept
-    {
-        jassert (inRangeOrNaN (cents, -50.0f, 50.0f));
-
-        if (cents != lastDetune1)
-        {
-            lastDetune1 = cents;
-            detuneFactor1 = std::pow (semitone, cents * 0.01f);
-            frequenciesMoved = true;
-        }
-    }
+    void setDetune1 (float cents) noexcept { takeDetune (cents, lastDetune1, detuneFactor1); }
 
     /** Sets the second oscillator's detune in cents, -50..50. */
-    void setDetune2 (float cents) noexcept
-    {
-        jassert (inRangeOrNaN (cents, -50.0f, 50.0f));
-
-        if (cents != lastDetune2)
-        {
-            lastDetune2 = cents;
-            detuneFactor2 = std::pow (semitone, cents * 0.01f);
-            frequenciesMoved = true;
-        }
-    }
+    void setDetune2 (float cents) noexcept { takeDetune (cents, lastDetune2, detuneFactor2); }
 
     /** Sets the second oscillator's level in the mix, 0..1. */
     void setOsc2Gain (float newGain) noexcept
@@ -217,6 +197,19 @@ public:
     }
 
 private:
+    /** One oscillator's detune: its factor is worked out again only when the cents change. */
+    void takeDetune (float cents, float& last, float& factor) noexcept
+    {
+        jassert (inRangeOrNaN (cents, -50.0f, 50.0f));
+
+        if (cents != last)
+        {
+            last = cents;
+            factor = std::pow (semitone, cents * 0.01f);
+            frequenciesMoved = true;
+        }
+    }
+
     // The oscillators and the ladder take their settings only when an input moved, which is the
     // same as handing them over every sample: each compares with what it holds. A setting that
     // is not a number differs from itself, so it is handed over at every sample while it lasts,
