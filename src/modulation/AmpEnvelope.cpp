@@ -17,9 +17,6 @@ AmpEnvelope::AmpEnvelope (juce::String moduleName, int number, ModMatrix* owner,
     decayGetter = matrix->getModulatedParameterGetter (AMP_ENV_DECAY.getParamID());
     sustainGetter = matrix->getModulatedParameterGetter (AMP_ENV_SUSTAIN.getParamID());
     curveGetter = matrix->getModulatedParameterGetter (AMP_ENV_CURVE.getParamID());
-
-    smoother.reset (200);
-    smoother.setCurrentAndTargetValue (0.0f);
 }
 
 void AmpEnvelope::reset()
@@ -47,6 +44,7 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int numSamples)
     phaseIndex = 0;
     sampleInBlock = 0;
     nextWorkSample = 0;
+    triggerCheckSample = 0;
     blockLength = numSamples;
     // The point counter runs on across blocks: restarting it here put a curve point at every
     // block's first sample, and a point moves the value only a quarter of the way towards the
@@ -112,25 +110,31 @@ void AmpEnvelope::processSample()
     if (const auto i = (juce::int64) sampleInBlock++; i > sampleIndex)
         catchUp (i);
 
-    const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
-
-    if (event.level > 0.0f)
+    // The clock writes an event only at the samples it works at; between them the lookup would
+    // find nothing.
+    if (clockRunning && sampleIndex >= triggerCheckSample)
     {
-        state = attack;
-        triggerLength = event.length;
-        gateSamples = event.gateSamples;
-        samplesSinceTrigger = 0;
-        attackTime = attackGetter.live() * triggerLength;
-        decayTime = decayGetter.live() * triggerLength;
-        sustainLevel = sustainGetter.live();
+        const auto& event = matrix->getTriggerBus().triggerAt ((int) sampleIndex);
+        triggerCheckSample = nextTriggerSample (triggerClock, (int) sampleIndex);
 
-        const float curve = curveGetter.live();
-        attackShape = (1.0f - curve) * -4.0f + 5.0f;
-        decayShape = (1.0f - curve) * -6.0f + 7.0f;
-        attackNormaliser = 1.0f - std::exp (-attackShape);
-        decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
-        takeRates();
-        reset();
+        if (event.level > 0.0f)
+        {
+            state = attack;
+            triggerLength = event.length;
+            gateSamples = event.gateSamples;
+            samplesSinceTrigger = 0;
+            attackTime = attackGetter.live() * triggerLength;
+            decayTime = decayGetter.live() * triggerLength;
+            sustainLevel = sustainGetter.live();
+
+            const float curve = curveGetter.live();
+            attackShape = (1.0f - curve) * -4.0f + 5.0f;
+            decayShape = (1.0f - curve) * -6.0f + 7.0f;
+            attackNormaliser = 1.0f - std::exp (-attackShape);
+            decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
+            takeRates();
+            reset();
+        }
     }
 
     const float s = sustainLevel;
@@ -228,8 +232,23 @@ void AmpEnvelope::processSample()
             break;
     }
 
-    smoother.setTargetValue (matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f);
-    output = smoother.getNextValue();
+    if (const float target = matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f; target != rampTarget)
+    {
+        // A new target restarts the ramp, whose first step is taken at once.
+        rampTarget = target;
+        rampStep = (target - rampValue) / (float) rampSamples;
+        rampValue += rampStep;
+        rampCountdown = rampSamples - 1;
+    }
+    else if (rampCountdown > 0)
+    {
+        if (--rampCountdown > 0)
+            rampValue += rampStep;
+        else
+            rampValue = rampTarget;
+    }
+
+    output = rampValue;
 
     const auto sample = (int) sampleIndex;
     ++sampleIndex;
@@ -242,6 +261,6 @@ void AmpEnvelope::processSample()
 
     // A sample that ran the idle or sustain branch once more, the ramp settled, is repeated as
     // it was by every sample up to the next trigger or the gate's end.
-    const bool resting = (stateRun == idle || stateRun == sustain) && state == stateRun && ! smoother.isSmoothing();
+    const bool resting = (stateRun == idle || stateRun == sustain) && state == stateRun && rampCountdown == 0;
     nextWorkSample = resting ? nextWorkAtRest (sample) : 0;
 }
