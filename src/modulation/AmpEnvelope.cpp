@@ -104,6 +104,30 @@ void AmpEnvelope::startRelease (float level) noexcept
     state = release;
 }
 
+// The curve points are worked out away from the sample's own code, which then keeps its values
+// in registers rather than saving them around the exponential's call.
+void AmpEnvelope::takeAttackPoint() noexcept
+{
+    const float t = x + 4.0f * segmentRate;
+    // (1 - t) - 1, not -t: the rounding of 1 - t is part of the attack's shape.
+    const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
+    pointIncrement = (y - curvePoint) * 0.25f;
+    curvePoint = y;
+}
+
+void AmpEnvelope::takeDecayPoint() noexcept
+{
+    const float s = sustainLevel;
+    const float t = x + 4.0f * segmentRate;
+    float y = std::exp ((t - 1.0f) * decayShape);
+
+    if (s < 0.98f)
+        y = (y - 1.0f) * (s - 1.0f) / (decayFloor - 1.0f) + 1.0f;
+
+    pointIncrement = (y - curvePoint) * 0.25f;
+    curvePoint = y;
+}
+
 void AmpEnvelope::processSample()
 {
     // The matrix sets the sample it runs; run sample by sample, the count goes on by itself.
@@ -140,96 +164,76 @@ void AmpEnvelope::processSample()
     const float s = sustainLevel;
     const int stateRun = state;
 
-    switch (state)
+    // Decay first: it holds most of a note's samples, and the others cost a comparison more.
+    if (state == decay)
     {
-        case attack:
+        segmentRate = decayRate;
+
+        if (pointCounter == 0)
+            takeDecayPoint();
+
+        envelopeValue += pointIncrement;
+        x += segmentRate;
+
+        if (s >= x)
         {
-            segmentRate = attackRate;
-
-            if (pointCounter == 0)
-            {
-                const float t = x + 4.0f * segmentRate;
-                // (1 - t) - 1, not -t: the rounding of 1 - t is part of the attack's shape.
-                const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
-                pointIncrement = (y - curvePoint) * 0.25f;
-                curvePoint = y;
-            }
-
-            envelopeValue += pointIncrement;
-            x += segmentRate;
-
-            if (x >= 1.0f)
-            {
-                x = 1.0f;
-                curvePoint = 1.0f;
-
-                if (samplesSinceTrigger < gateSamples)
-                {
-                    pointCounter = 0;
-                    state = decay;
-                }
-                else
-                {
-                    startRelease (envelopeValue);
-                }
-            }
-            break;
+            x = s;
+            state = s <= 0.0f ? idle : sustain;
         }
-
-        case decay:
+        else if (samplesSinceTrigger >= gateSamples)
         {
-            segmentRate = decayRate;
+            startRelease (envelopeValue);
+        }
+    }
+    else if (state == attack)
+    {
+        segmentRate = attackRate;
 
-            if (pointCounter == 0)
+        if (pointCounter == 0)
+            takeAttackPoint();
+
+        envelopeValue += pointIncrement;
+        x += segmentRate;
+
+        if (x >= 1.0f)
+        {
+            x = 1.0f;
+            curvePoint = 1.0f;
+
+            if (samplesSinceTrigger < gateSamples)
             {
-                const float t = x + 4.0f * segmentRate;
-                float y = std::exp ((t - 1.0f) * decayShape);
-
-                if (s < 0.98f)
-                    y = (y - 1.0f) * (s - 1.0f) / (decayFloor - 1.0f) + 1.0f;
-
-                pointIncrement = (y - curvePoint) * 0.25f;
-                curvePoint = y;
+                pointCounter = 0;
+                state = decay;
             }
-
-            envelopeValue += pointIncrement;
-            x += segmentRate;
-
-            if (s >= x)
-            {
-                x = s;
-                state = s <= 0.0f ? idle : sustain;
-            }
-            else if (samplesSinceTrigger >= gateSamples)
+            else
             {
                 startRelease (envelopeValue);
             }
-            break;
         }
+    }
+    else if (state == release)
+    {
+        envelopeValue = releaseLevel;
+        releaseLevel -= releaseStep;
 
-        case sustain:
-            x = s;
-            envelopeValue = s;
-
-            if (samplesSinceTrigger >= gateSamples)
-                startRelease (s);
-            break;
-
-        case release:
-            envelopeValue = releaseLevel;
-            releaseLevel -= releaseStep;
-
-            if (releaseLevel < 0.00001f)
-            {
-                envelopeValue = 0.0f;
-                state = idle;
-            }
-            break;
-
-        default:
-            x = 0.0f;
+        if (releaseLevel < 0.00001f)
+        {
             envelopeValue = 0.0f;
-            break;
+            state = idle;
+        }
+    }
+    else if (state == sustain)
+    {
+        x = s;
+        envelopeValue = s;
+
+        if (samplesSinceTrigger >= gateSamples)
+            startRelease (s);
+    }
+    else
+    {
+        x = 0.0f;
+        envelopeValue = 0.0f;
     }
 
     if (const float target = matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f; target != rampTarget)

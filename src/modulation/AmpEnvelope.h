@@ -76,6 +76,8 @@ private:
     void catchUp (juce::int64 sample) noexcept;
     void takeRates() noexcept;
     int nextWorkAtRest (int sample) const noexcept;
+    [[gnu::noinline]] void takeAttackPoint() noexcept;
+    [[gnu::noinline]] void takeDecayPoint() noexcept;
 
     // The attack's and the decay's step per sample, divided only when the increment or a
     // segment's length changes.
