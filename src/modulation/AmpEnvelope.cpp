@@ -17,9 +17,6 @@ AmpEnvelope::AmpEnvelope (juce::String moduleName, int number, ModMatrix* owner,
     decayGetter = matrix->getModulatedParameterGetter (AMP_ENV_DECAY.getParamID());
     sustainGetter = matrix->getModulatedParameterGetter (AMP_ENV_SUSTAIN.getParamID());
     curveGetter = matrix->getModulatedParameterGetter (AMP_ENV_CURVE.getParamID());
-
-    smoother.reset (200);
-    smoother.setCurrentAndTargetValue (0.0f);
 }
 
 void AmpEnvelope::reset()
@@ -47,6 +44,7 @@ void AmpEnvelope::prepareBlock (TempoClock& clock, int numSamples)
     phaseIndex = 0;
     sampleInBlock = 0;
     nextWorkSample = 0;
+    triggerCheckSample = 0;
     blockLength = numSamples;
     // The point counter runs on across blocks: restarting it here put a curve point at every
     // block's first sample, and a point moves the value only a quarter of the way towards the
@@ -106,130 +104,155 @@ void AmpEnvelope::startRelease (float level) noexcept
     state = release;
 }
 
+// The curve points are worked out away from the sample's own code, which then keeps its values
+// in registers rather than saving them around the exponential's call.
+void AmpEnvelope::takeAttackPoint() noexcept
+{
+    const float t = x + 4.0f * segmentRate;
+    // (1 - t) - 1, not -t: the rounding of 1 - t is part of the attack's shape.
+    const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
+    pointIncrement = (y - curvePoint) * 0.25f;
+    curvePoint = y;
+}
+
+void AmpEnvelope::takeDecayPoint() noexcept
+{
+    const float s = sustainLevel;
+    const float t = x + 4.0f * segmentRate;
+    float y = std::exp ((t - 1.0f) * decayShape);
+
+    if (s < 0.98f)
+        y = (y - 1.0f) * (s - 1.0f) / (decayFloor - 1.0f) + 1.0f;
+
+    pointIncrement = (y - curvePoint) * 0.25f;
+    curvePoint = y;
+}
+
 void AmpEnvelope::processSample()
 {
     // The matrix sets the sample it runs; run sample by sample, the count goes on by itself.
     if (const auto i = (juce::int64) sampleInBlock++; i > sampleIndex)
         catchUp (i);
 
-    const auto& event = clockRunning ? matrix->getTriggerBus().triggerAt ((int) sampleIndex) : matrix->getTriggerBus().emptyTrigger();
-
-    if (event.level > 0.0f)
+    // The clock writes an event only at the samples it works at; between them the lookup would
+    // find nothing.
+    if (clockRunning && sampleIndex >= triggerCheckSample)
     {
-        state = attack;
-        triggerLength = event.length;
-        gateSamples = event.gateSamples;
-        samplesSinceTrigger = 0;
-        attackTime = attackGetter.live() * triggerLength;
-        decayTime = decayGetter.live() * triggerLength;
-        sustainLevel = sustainGetter.live();
+        const auto& event = matrix->getTriggerBus().triggerAt ((int) sampleIndex);
+        triggerCheckSample = nextTriggerSample (triggerClock, (int) sampleIndex);
 
-        const float curve = curveGetter.live();
-        attackShape = (1.0f - curve) * -4.0f + 5.0f;
-        decayShape = (1.0f - curve) * -6.0f + 7.0f;
-        attackNormaliser = 1.0f - std::exp (-attackShape);
-        decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
-        takeRates();
-        reset();
+        if (event.level > 0.0f)
+        {
+            state = attack;
+            triggerLength = event.length;
+            gateSamples = event.gateSamples;
+            samplesSinceTrigger = 0;
+            attackTime = attackGetter.live() * triggerLength;
+            decayTime = decayGetter.live() * triggerLength;
+            sustainLevel = sustainGetter.live();
+
+            const float curve = curveGetter.live();
+            attackShape = (1.0f - curve) * -4.0f + 5.0f;
+            decayShape = (1.0f - curve) * -6.0f + 7.0f;
+            attackNormaliser = 1.0f - std::exp (-attackShape);
+            decayFloor = std::exp (decayShape * (sustainLevel - 1.0f));
+            takeRates();
+            reset();
+        }
     }
 
     const float s = sustainLevel;
     const int stateRun = state;
 
-    switch (state)
+    // Decay first: it holds most of a note's samples, and the others cost a comparison more.
+    if (state == decay)
     {
-        case attack:
+        segmentRate = decayRate;
+
+        if (pointCounter == 0)
+            takeDecayPoint();
+
+        envelopeValue += pointIncrement;
+        x += segmentRate;
+
+        if (s >= x)
         {
-            segmentRate = attackRate;
-
-            if (pointCounter == 0)
-            {
-                const float t = x + 4.0f * segmentRate;
-                // (1 - t) - 1, not -t: the rounding of 1 - t is part of the attack's shape.
-                const float y = (1.0f - std::exp ((1.0f - t - 1.0f) * attackShape)) / attackNormaliser;
-                pointIncrement = (y - curvePoint) * 0.25f;
-                curvePoint = y;
-            }
-
-            envelopeValue += pointIncrement;
-            x += segmentRate;
-
-            if (x >= 1.0f)
-            {
-                x = 1.0f;
-                curvePoint = 1.0f;
-
-                if (samplesSinceTrigger < gateSamples)
-                {
-                    pointCounter = 0;
-                    state = decay;
-                }
-                else
-                {
-                    startRelease (envelopeValue);
-                }
-            }
-            break;
+            x = s;
+            state = s <= 0.0f ? idle : sustain;
         }
-
-        case decay:
+        else if (samplesSinceTrigger >= gateSamples)
         {
-            segmentRate = decayRate;
+            startRelease (envelopeValue);
+        }
+    }
+    else if (state == attack)
+    {
+        segmentRate = attackRate;
 
-            if (pointCounter == 0)
+        if (pointCounter == 0)
+            takeAttackPoint();
+
+        envelopeValue += pointIncrement;
+        x += segmentRate;
+
+        if (x >= 1.0f)
+        {
+            x = 1.0f;
+            curvePoint = 1.0f;
+
+            if (samplesSinceTrigger < gateSamples)
             {
-                const float t = x + 4.0f * segmentRate;
-                float y = std::exp ((t - 1.0f) * decayShape);
-
-                if (s < 0.98f)
-                    y = (y - 1.0f) * (s - 1.0f) / (decayFloor - 1.0f) + 1.0f;
-
-                pointIncrement = (y - curvePoint) * 0.25f;
-                curvePoint = y;
+                pointCounter = 0;
+                state = decay;
             }
-
-            envelopeValue += pointIncrement;
-            x += segmentRate;
-
-            if (s >= x)
-            {
-                x = s;
-                state = s <= 0.0f ? idle : sustain;
-            }
-            else if (samplesSinceTrigger >= gateSamples)
+            else
             {
                 startRelease (envelopeValue);
             }
-            break;
         }
+    }
+    else if (state == release)
+    {
+        envelopeValue = releaseLevel;
+        releaseLevel -= releaseStep;
 
-        case sustain:
-            x = s;
-            envelopeValue = s;
-
-            if (samplesSinceTrigger >= gateSamples)
-                startRelease (s);
-            break;
-
-        case release:
-            envelopeValue = releaseLevel;
-            releaseLevel -= releaseStep;
-
-            if (releaseLevel < 0.00001f)
-            {
-                envelopeValue = 0.0f;
-                state = idle;
-            }
-            break;
-
-        default:
-            x = 0.0f;
+        if (releaseLevel < 0.00001f)
+        {
             envelopeValue = 0.0f;
-            break;
+            state = idle;
+        }
+    }
+    else if (state == sustain)
+    {
+        x = s;
+        envelopeValue = s;
+
+        if (samplesSinceTrigger >= gateSamples)
+            startRelease (s);
+    }
+    else
+    {
+        x = 0.0f;
+        envelopeValue = 0.0f;
     }
 
-    smoother.setTargetValue (matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f);
-    output = smoother.getNextValue();
+    if (const float target = matrix->getTriggerBus().isGateOpen() ? envelopeValue : 0.0f; target != rampTarget)
+    {
+        // A new target restarts the ramp, whose first step is taken at once.
+        rampTarget = target;
+        rampStep = (target - rampValue) / (float) rampSamples;
+        rampValue += rampStep;
+        rampCountdown = rampSamples - 1;
+    }
+    else if (rampCountdown > 0)
+    {
+        if (--rampCountdown > 0)
+            rampValue += rampStep;
+        else
+            rampValue = rampTarget;
+    }
+
+    output = rampValue;
 
     const auto sample = (int) sampleIndex;
     ++sampleIndex;
@@ -242,6 +265,6 @@ void AmpEnvelope::processSample()
 
     // A sample that ran the idle or sustain branch once more, the ramp settled, is repeated as
     // it was by every sample up to the next trigger or the gate's end.
-    const bool resting = (stateRun == idle || stateRun == sustain) && state == stateRun && ! smoother.isSmoothing();
+    const bool resting = (stateRun == idle || stateRun == sustain) && state == stateRun && rampCountdown == 0;
     nextWorkSample = resting ? nextWorkAtRest (sample) : 0;
 }

@@ -70,13 +70,14 @@ public:
     int samplesSinceTrigger = 0;
     int gateSamples = 0;
     float triggerLength = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother;
 
 private:
     void startRelease (float level) noexcept;
     void catchUp (juce::int64 sample) noexcept;
     void takeRates() noexcept;
     int nextWorkAtRest (int sample) const noexcept;
+    [[gnu::noinline]] void takeAttackPoint() noexcept;
+    [[gnu::noinline]] void takeDecayPoint() noexcept;
 
     // The attack's and the decay's step per sample, divided only when the increment or a
     // segment's length changes.
@@ -89,4 +90,16 @@ private:
     // the sample it stands at.
     juce::int64 phaseIndex = 0;
     int blockLength = 0;
+    // The first sample of the block at which the clock may have written a trigger: the lookup
+    // waits for it, in every state, as the rest does.
+    juce::int64 triggerCheckSample = 0;
+
+    // The output's linear ramp, a juce::SmoothedValue written out: in attack and decay its target
+    // moves every sample, and the restart then takes a known countdown. The same operations in
+    // the same order give the same floats. At a countdown of 0 the value is the target.
+    static constexpr int rampSamples = 200;
+    float rampTarget = 0.0f;
+    float rampValue = 0.0f;
+    float rampStep = 0.0f;
+    int rampCountdown = 0;
 };
