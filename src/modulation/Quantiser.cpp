@@ -70,6 +70,7 @@ Quantiser::Quantiser (juce::String sourceName, int /*number*/, ModMatrix* owner,
     fromGetter = matrix->getModulatedParameterGetter (QUANT_FROM.getParamID());
     rangeGetter = matrix->getModulatedParameterGetter (QUANT_RANGE.getParamID());
     pitchGetter = matrix->getModulatedParameterGetter (MIDI_PITCH.getParamID());
+    pitchHolder = matrix->getTarget (MIDI_PITCH.getParamID());
 }
 
 Quantiser::~Quantiser() = default;
@@ -145,6 +146,11 @@ void Quantiser::prepareBlock (TempoClock&, int)
     settingsMove = userModeGetter.isModulated() || scaleGetter.isModulated() || rootGetter.isModulated()
                    || fromGetter.isModulated() || rangeGetter.isModulated();
 
+    // The pitch reader reads a pseudo target's stored value while a slot holds the target.
+    const bool pitchIsValue = pitchGetter.isModulated() && pitchHolder != nullptr && pitchHolder->parameter == nullptr;
+    blockPitchValue = ! settingsMove && pitchIsValue ? &pitchHolder->value : nullptr;
+    pitchValue = nullptr;
+
     if (settingsMove)
         return;
 
@@ -155,8 +161,31 @@ void Quantiser::prepareBlock (TempoClock&, int)
 
 void Quantiser::processSample()
 {
+    if (pitchValue != nullptr)
+    {
+        const auto value = pitchValue->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+
+        // The same bits give the same note, which an earlier sample of the block has followed.
+        if (bits == lastPitchBits)
+            return;
+    }
+
+    processNewPitch();
+}
+
+void Quantiser::processNewPitch() noexcept
+{
     if (! settingsMove)
     {
+        if (blockPitchValue != nullptr)
+        {
+            const auto value = blockPitchValue->load (std::memory_order_relaxed);
+            std::memcpy (&lastPitchBits, &value, sizeof lastPitchBits);
+            pitchValue = blockPitchValue;
+        }
+
         const auto pitch = pitchGetter();
 
         // After the block's first sample the settings are the ones already followed.

@@ -107,6 +107,14 @@ private:
     // only a new input note can change the output.
     bool settingsMove = true;
     bool blockSettingsSeen = false;
+    // In a block in which the settings hold and the pitch reader reads the stored value of "Midi
+    // Pitch" as a note, blockPitchValue is that value; pitchValue points to it too once a sample
+    // of the block has followed it. The note is a function of the value's bits, so while they
+    // repeat lastPitchBits the sample has nothing to do.
+    const TargetParameterInfo* pitchHolder = nullptr;
+    const std::atomic<float>* blockPitchValue = nullptr;
+    const std::atomic<float>* pitchValue = nullptr;
+    std::uint32_t lastPitchBits = 0;
     Inputs blockInputs {};
     int blockMask = 0;
 
@@ -121,6 +129,7 @@ private:
     bool noteMemoValid = false;
     int memoMapped = 0, memoMask = 0, memoRoot = 0, memoNote = 0;
 
+    void processNewPitch() noexcept;
     void follow (const Inputs& in, int mask) noexcept;
     int quantise (int mapped) noexcept;
     int scaleIndexFor (bool user, float scaleValue) const noexcept;
