@@ -425,11 +425,13 @@ private:
     template <Op::Kind kind>
     static float valueOf (Op& op, float o) noexcept;
 
-    /** The parts of the plan whose ops one loop runs: the back steps, the route steps, or any. */
+    /** The parts of the plan whose ops one loop runs: the back steps, the route steps, the
+        quantiser's step alone, or any. */
     enum class Section
     {
         back,
         routes,
+        quantiser,
         any
     };
 

@@ -584,6 +584,8 @@ forcedinline void ModMatrix::evaluateOp (Op& op, int s) noexcept
         v = valueOf<Op::Kind::backAdding> (op, o);
     else if (section == Section::routes && kind == Op::Kind::route)
         v = valueOf<Op::Kind::route> (op, o);
+    else if (section == Section::quantiser)
+        v = valueOf<Op::Kind::quantiser> (op, o);
     else
     {
         switch (kind)
@@ -664,7 +666,7 @@ forcedinline void ModMatrix::runPickedSample (int s) noexcept
         evaluateOp<withLanes, Section::routes, true> (*pickedOps[(size_t) i], s);
 
     for (int i = pickedRoutesEnd; i < numPickedOps; ++i)
-        evaluateOp<withLanes, Section::any, true> (*pickedOps[(size_t) i], s);
+        evaluateOp<withLanes, Section::quantiser, true> (*pickedOps[(size_t) i], s);
 }
 
 template <bool withLanes>
