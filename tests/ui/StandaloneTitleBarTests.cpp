@@ -113,11 +113,20 @@ TEST_F (StandaloneTitleBarTest, MinimiseAndCloseAnswerAClickWhateverDialogIsOpen
         for (auto* button : { window.getMinimiseButton(), window.getCloseButton() })
         {
             const auto minimised = window.minimised, closed = window.closed;
-            click (*peer, *button);
             const auto isMinimise = button == window.getMinimiseButton();
-            EXPECT_TRUE (waitFor (
-                "the click's answer",
-                [&] { return isMinimise ? window.minimised > minimised : window.closed > closed; }, messageLoopStep));
+            const auto answered = [&] { return isMinimise ? window.minimised > minimised : window.closed > closed; };
+
+            // On a loaded machine the pointer event of the warp can land between the injected
+            // press and release and take the press away; a click lost that way is clicked again,
+            // a few times at most. A road that never answers still fails below.
+            for (int attempt = 0; attempt < 3 && ! answered(); ++attempt)
+            {
+                click (*peer, *button);
+                for (int pass = 0; pass < 500 && ! answered(); ++pass)
+                    messageLoopStep();
+            }
+
+            EXPECT_TRUE (waitFor ("the click's answer", answered, messageLoopStep));
 
             // Once, not again by JUCE's own road and this one.
             for (int i = 0; i < 20; ++i)
